@@ -1,0 +1,108 @@
+#include "engine/Input.h"
+
+#include "engine/Log.h"
+
+namespace engine {
+namespace {
+bool ValidFinger(int finger) {
+  if (finger >= 0 && finger < Input::kMaxTouches) return true;
+  Log::Warning("input: finger index out of range, ignored");
+  return false;
+}
+}  // namespace
+
+void Input::PointerDown(int finger, Vec2 pixels) {
+  if (!ValidFinger(finger)) return;
+  Finger& f = fingers_[static_cast<size_t>(finger)];
+  if (f.down) {  // a down without an up: treat as a move
+    PointerMove(finger, pixels);
+    return;
+  }
+  f = Finger{};
+  f.down = true;
+  f.began = true;
+  f.position = pixels;
+  f.lastReported = pixels;
+}
+
+void Input::PointerMove(int finger, Vec2 pixels) {
+  if (!ValidFinger(finger)) return;
+  Finger& f = fingers_[static_cast<size_t>(finger)];
+  if (!f.down) return;
+  if (!(f.position == pixels)) f.moved = true;
+  f.position = pixels;
+}
+
+void Input::PointerUp(int finger, Vec2 pixels) {
+  if (!ValidFinger(finger)) return;
+  Finger& f = fingers_[static_cast<size_t>(finger)];
+  if (!f.down) return;
+  if (!(f.position == pixels)) f.moved = true;
+  f.position = pixels;
+  f.down = false;
+  f.ended = true;
+}
+
+void Input::PointerCancel(int finger) {
+  if (!ValidFinger(finger)) return;
+  Finger& f = fingers_[static_cast<size_t>(finger)];
+  if (!f.down) return;
+  f.down = false;
+  f.ended = true;
+  f.cancelled = true;
+}
+
+void Input::KeyPressed(Key key) {
+  if (key == Key::Count) return;
+  keysPending_.set(static_cast<size_t>(key));
+}
+
+void Input::Clear() {
+  fingers_ = {};
+  touchCount_ = 0;
+  keysPending_.reset();
+  keysDown_.reset();
+}
+
+bool Input::anyFingerDown() const {
+  for (const auto& f : fingers_)
+    if (f.down) return true;
+  return false;
+}
+
+void Input::GatherFrame() {
+  keysDown_ = keysPending_;
+  keysPending_.reset();
+  touchCount_ = 0;
+  for (int i = 0; i < kMaxTouches; ++i) {
+    Finger& f = fingers_[static_cast<size_t>(i)];
+    if (!f.began && !f.down && !f.ended) {
+      f.reported = false;
+      continue;
+    }
+    Touch& t = touches_[static_cast<size_t>(touchCount_++)];
+    t.fingerId = i;
+    t.position = f.position;
+    t.deltaPosition = f.position - f.lastReported;
+    if (f.began) {
+      t.phase = TouchPhase::Began;
+      t.deltaPosition = {};
+      f.began = false;
+      // A tap shorter than a frame still shows its release in the next frame.
+      f.moved = false;
+    } else if (f.ended) {
+      t.phase = f.cancelled ? TouchPhase::Cancelled : TouchPhase::Ended;
+      f = Finger{};
+      continue;
+    } else if (f.moved) {
+      t.phase = TouchPhase::Moved;
+      f.moved = false;
+    } else {
+      t.phase = TouchPhase::Stationary;
+    }
+    f.lastReported = f.position;
+    f.reported = true;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Component.h"
+#include "engine/Vec2.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace engine {
+
+// A physics body: moved by its velocity at every fixed step. Only pairs of trigger volumes of
+// which at least one sits on an object with a body report contacts.
+class Body : public Component {
+ public:
+  Vec2 velocity;
+
+  void Activated() override;
+  void Deactivated() override;
+  void Destroyed() override;
+};
+
+// An axis-aligned box trigger volume centred on its object's position plus offset; size is in
+// world units and scaled by the object's scale.
+class BoxTrigger : public Component {
+ public:
+  BoxTrigger() : serial_(NextSerial()) {}
+  BoxTrigger(Vec2 size_, Vec2 offset_ = {}) : size(size_), offset(offset_), serial_(NextSerial()) {}
+
+  Vec2 size{1.0f, 1.0f};
+  Vec2 offset;
+
+  // World-space bounds.
+  Vec2 Min() const;
+  Vec2 Max() const;
+  bool Overlaps(const BoxTrigger& other) const;
+  bool Contains(Vec2 point) const;
+  Body* body() const { return body_; }
+  // Bodies link the volumes of their object when they become active and unlink when they stop.
+  void LinkBody(Body* b) { body_ = b; }
+
+  void Created() override;
+  void Activated() override;
+  void Deactivated() override;
+  void Destroyed() override;
+
+ private:
+  friend class PhysicsWorld;
+  static uint64_t NextSerial();
+  Body* body_ = nullptr;
+  uint64_t serial_;  // creation order, for a stable order of contact reports
+  bool registered_ = false;
+};
+
+}  // namespace engine

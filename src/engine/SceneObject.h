@@ -1,0 +1,117 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/Vec2.h"
+
+namespace engine {
+
+class World;
+
+// A node of the scene hierarchy: name, tag, active flag, parent and ordered children, a
+// transform (local position and local scale; no rotation) and its components.
+// Objects are created and destroyed through the World; refer to one that may die by Handle.
+class SceneObject : public Tracked {
+ public:
+  SceneObject(World& world, std::string name);
+  ~SceneObject() override;
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+
+  // Transform. Positions are in world units; the local position is relative to the parent and
+  // scaled by the parent's scale.
+  Vec2 localPosition() const { return localPosition_; }
+  void SetLocalPosition(Vec2 p) { localPosition_ = p; }
+  Vec2 localScale() const { return localScale_; }
+  void SetLocalScale(Vec2 s) { localScale_ = s; }
+  Vec2 position() const;
+  void SetPosition(Vec2 world);
+  Vec2 lossyScale() const;
+  void Translate(Vec2 delta) { SetPosition(position() + delta); }
+
+  SceneObject* parent() const { return parent_; }
+  const std::vector<SceneObject*>& children() const { return children_; }
+  SceneObject* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+  size_t childCount() const { return children_.size(); }
+  // Reparents, keeping the local position. nullptr makes it a root.
+  void SetParent(SceneObject* parent);
+  // Direct child by name, active or not.
+  SceneObject* FindChild(std::string_view name) const;
+  // Descendant by a path of names ("Panel/Title") or a plain name searched depth first.
+  SceneObject* FindDescendant(std::string_view name) const;
+
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    Attach(std::move(c), hooks::Of<T>());
+    return raw;
+  }
+
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (!c->destroyed_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  // This object and its descendants, depth first.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (SceneObject* c : children_)
+      if (T* t = c->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (const auto& c : components_)
+      if (!c->destroyed_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (SceneObject* c : children_) c->GetComponentsInChildren<T>(out, includeInactive);
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  World& world() const { return *world_; }
+  bool destroyed() const { return destroyed_; }
+  bool keptAcrossLoads() const { return keepAcrossLoads_; }
+
+ private:
+  friend class World;
+  void Attach(std::unique_ptr<Component> c, uint8_t hookBits);
+  void RefreshActive();  // recomputes activeInHierarchy_ for this subtree and runs hooks
+
+  World* world_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;
+  bool destroyed_ = false;
+  bool keepAcrossLoads_ = false;
+  Vec2 localPosition_;
+  Vec2 localScale_{1.0f, 1.0f};
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+using ObjectHandle = Handle<SceneObject>;
+
+}  // namespace engine

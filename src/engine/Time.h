@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// The engine's clocks. Nothing in game logic reads the wall clock: the front end hands each
+// frame's real delta to World::Frame, and every other figure here is derived from it.
+struct Time {
+  // Scale applied to real time to get scaled time; 0 freezes the game.
+  float timeScale = 1.0f;
+  // The fixed physics step, in seconds of scaled time.
+  static constexpr double kFixedDelta = 0.02;
+  // The largest real delta one frame may take (a stalled window must not fire a storm of steps).
+  static constexpr double kMaxDelta = 0.25;
+
+  double time = 0.0;              // scaled seconds since start
+  double unscaledTime = 0.0;      // real seconds since start
+  double timeSinceSceneLoad = 0;  // scaled seconds since the last scene load
+  float deltaTime = 0.0f;         // scaled delta of this frame (the fixed step inside physics)
+  float unscaledDeltaTime = 0.0f; // real delta of this frame
+  uint64_t frameCount = 0;
+  bool inPhysicsStep = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,516 @@
+#include "engine/World.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "engine/Log.h"
+
+namespace engine {
+namespace {
+World* g_current = nullptr;
+
+template <class T>
+void EraseValue(std::vector<T>& v, const T& value) {
+  v.erase(std::remove(v.begin(), v.end(), value), v.end());
+}
+}  // namespace
+
+World::World() : previous_(g_current) {
+  g_current = this;
+  objects_.reserve(256);
+  routines_.reserve(64);
+  timers_.reserve(32);
+  pendingStart_.reserve(64);
+}
+
+World::~World() {
+  // Run the destroyed hooks of everything, as an application does when it ends.
+  for (auto& o : objects_)
+    if (!o->destroyed_ && !o->parent_) MarkDestroyed(o.get());
+  FlushDestroyed();
+  for (auto& r : routines_)
+    if (r.handle) r.handle.destroy();
+  routines_.clear();
+  objects_.clear();
+  physics_.Clear();
+  g_current = previous_;
+}
+
+World& World::Current() {
+  assert(g_current && "no World exists");
+  return *g_current;
+}
+bool World::HasCurrent() { return g_current != nullptr; }
+
+// ---------------------------------------------------------------------------------- frame
+
+void World::Frame(double realDelta) {
+  if (!(realDelta >= 0)) realDelta = 0;  // also catches NaN
+  realDelta = std::min(realDelta, Time::kMaxDelta);
+  const double scaledDelta = realDelta * static_cast<double>(time_.timeScale);
+  time_.frameCount++;
+  time_.unscaledDeltaTime = static_cast<float>(realDelta);
+  time_.unscaledTime += realDelta;
+  time_.deltaTime = static_cast<float>(scaledDelta);
+  time_.time += scaledDelta;
+  time_.timeSinceSceneLoad = time_.time - sceneLoadTime_;
+
+  // 1. input
+  input_.GatherFrame();
+  // 2. platform callbacks, on this thread
+  for (size_t i = 0; i < pumps_.size(); ++i) pumps_[i]->Pump(realDelta);
+  // 3. components that have not started yet
+  RunStarts();
+  // 4. physics: the fixed steps that scaled time now owes
+  const auto owed = static_cast<uint64_t>(std::floor((time_.time + 1e-9) / Time::kFixedDelta));
+  if (owed > physicsStepsDone_) {
+    time_.inPhysicsStep = true;
+    time_.deltaTime = static_cast<float>(Time::kFixedDelta);
+    // A stalled frame never owes more than kMaxDelta's worth of steps.
+    uint64_t steps = std::min<uint64_t>(owed - physicsStepsDone_, 13);
+    while (steps--) RunPhysicsStep();
+    physicsStepsDone_ = owed;
+    time_.deltaTime = static_cast<float>(scaledDelta);
+    time_.inPhysicsStep = false;
+  }
+  // 5. every frame
+  RunStarts();
+  for (size_t i = 0, n = frameHooks_.size(); i < n && i < frameHooks_.size(); ++i) {
+    Component* c = frameHooks_[i];
+    if (c && c->activeCached_ && c->started_ && !c->destroyed_) c->EveryFrame();
+  }
+  // 6. timers and routines
+  RunTimers();
+  RunRoutines();
+  // 7. after every frame
+  for (size_t i = 0, n = afterHooks_.size(); i < n && i < afterHooks_.size(); ++i) {
+    Component* c = afterHooks_[i];
+    if (c && c->activeCached_ && c->started_ && !c->destroyed_) c->AfterFrame();
+  }
+  // 8. destruction and scene loads
+  FlushDestroyed();
+  if (scenePending_) {
+    scenePending_ = false;
+    DoLoadScene(pendingScene_);
+  }
+}
+
+void World::RunStarts() {
+  for (size_t i = 0; i < pendingStart_.size(); ++i) {
+    Component* c = pendingStart_[i];
+    if (!c || c->destroyed_ || c->started_ || !c->activeCached_) continue;
+    c->started_ = true;
+    c->Started();
+  }
+  // Keep only those still waiting (deactivated before their start).
+  pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
+                                     [](Component* c) {
+                                       return !c || c->destroyed_ || c->started_ ||
+                                              !c->activeCached_;
+                                     }),
+                      pendingStart_.end());
+}
+
+void World::RunPhysicsStep() {
+  for (size_t i = 0, n = physicsHooks_.size(); i < n && i < physicsHooks_.size(); ++i) {
+    Component* c = physicsHooks_[i];
+    if (c && c->activeCached_ && c->started_ && !c->destroyed_) c->PhysicsStep();
+  }
+  physics_.Step(static_cast<float>(Time::kFixedDelta));
+}
+
+// ---------------------------------------------------------------------------------- objects
+
+SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
+  objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+  SceneObject* obj = objects_.back().get();
+  if (parent) {
+    obj->parent_ = parent;
+    parent->children_.push_back(obj);
+  }
+  obj->activeInHierarchy_ = obj->activeSelf_ && (!parent || parent->activeInHierarchy_);
+  if (building()) builtObjects_.push_back(obj);
+  return obj;
+}
+
+SceneObject* World::Instantiate(const Prefab& prefab, SceneObject* parent) {
+  if (!prefab) {
+    Log::Error("Instantiate: the template is empty; nothing was made");
+    return nullptr;
+  }
+  BeginBuild();
+  SceneObject* obj = CreateObject(prefab.name, parent);
+  prefab.build(*obj);
+  EndBuild();
+  return obj;
+}
+
+void World::BeginBuild() { ++buildDepth_; }
+
+void World::EndBuild() {
+  assert(buildDepth_ > 0);
+  if (--buildDepth_ > 0) return;
+  // Activity may have changed while building without hooks; settle every built object now.
+  std::vector<SceneObject*> built;
+  built.swap(builtObjects_);
+  for (SceneObject* o : built) {
+    if (o->destroyed_) continue;
+    o->activeInHierarchy_ = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
+  }
+  for (SceneObject* o : built) {
+    if (o->destroyed_ || !o->activeInHierarchy_) continue;
+    for (size_t i = 0; i < o->components_.size(); ++i) ComponentBecameActive(o->components_[i].get());
+  }
+}
+
+void World::MarkDestroyed(SceneObject* obj) {
+  if (obj->destroyed_) return;
+  // Children first leave their volumes and stop, then the object itself.
+  for (size_t i = 0; i < obj->children_.size(); ++i) MarkDestroyed(obj->children_[i]);
+  obj->destroyed_ = true;
+  const bool wasActive = obj->activeInHierarchy_;
+  obj->activeInHierarchy_ = false;
+  for (auto& c : obj->components_) {
+    if (wasActive) ComponentBecameInactive(c.get());
+    c->destroyed_ = true;
+  }
+  destroyQueue_.push_back(obj);
+}
+
+void World::Destroy(SceneObject* obj) {
+  if (obj) MarkDestroyed(obj);
+}
+
+void World::Destroy(Component* c) {
+  if (!c || c->destroyed_) return;
+  ComponentBecameInactive(c);
+  c->destroyed_ = true;
+  destroyComponentQueue_.push_back(c);
+}
+
+void World::DestroyImmediate(SceneObject* obj) {
+  Destroy(obj);
+  FlushDestroyed();
+}
+
+void World::KeepAcrossLoads(SceneObject* obj) {
+  if (!obj) return;
+  if (obj->parent_) {
+    Log::Warning("KeepAcrossLoads: only root objects survive a scene load; '" + obj->name_ +
+                 "' is a child and was not kept");
+    return;
+  }
+  obj->keepAcrossLoads_ = true;
+}
+
+void World::FlushDestroyed() {
+  if (destroyQueue_.empty() && destroyComponentQueue_.empty()) return;
+  // Destroyed hooks may destroy more; loop until quiet.
+  while (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) {
+    std::vector<Component*> comps;
+    comps.swap(destroyComponentQueue_);
+    std::vector<SceneObject*> objs;
+    objs.swap(destroyQueue_);
+    for (SceneObject* o : objs)
+      for (auto& c : o->components_) comps.push_back(c.get());
+    for (Component* c : comps) {
+      CancelAllTimers(c);
+      StopRoutines(c);
+      if (c->created_) c->Destroyed();
+    }
+    // Unhook from the frame lists and the start queue.
+    auto unhook = [&](std::vector<Component*>& list) {
+      for (auto& entry : list)
+        if (entry && entry->destroyed_) entry = nullptr;
+    };
+    unhook(physicsHooks_);
+    unhook(frameHooks_);
+    unhook(afterHooks_);
+    unhook(pendingStart_);
+    hookListsDirty_ = true;
+    // Single components.
+    for (Component* c : comps) {
+      SceneObject& o = c->object();
+      if (o.destroyed_) continue;
+      auto& list = o.components_;
+      list.erase(std::remove_if(list.begin(), list.end(),
+                                [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
+                 list.end());
+    }
+    // Whole objects: detach from surviving parents, then free.
+    for (SceneObject* o : objs)
+      if (o->parent_ && !o->parent_->destroyed_) EraseValue(o->parent_->children_, o);
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [](const std::unique_ptr<SceneObject>& p) { return p->destroyed_; }),
+                   objects_.end());
+  }
+  if (hookListsDirty_) {
+    auto compact = [](std::vector<Component*>& list) { EraseValue(list, static_cast<Component*>(nullptr)); };
+    compact(physicsHooks_);
+    compact(frameHooks_);
+    compact(afterHooks_);
+    compact(pendingStart_);
+    hookListsDirty_ = false;
+  }
+}
+
+SceneObject* World::Find(std::string_view name) const {
+  for (const auto& o : objects_)
+    if (!o->destroyed_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+  return nullptr;
+}
+
+SceneObject* World::FindIncludingInactive(std::string_view name) const {
+  for (const auto& o : objects_)
+    if (!o->destroyed_ && o->name_ == name) return o.get();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------- components
+
+void World::RegisterComponent(Component* c) {
+  if (c->hooks_ & hooks::kPhysicsStep) physicsHooks_.push_back(c);
+  if (c->hooks_ & hooks::kEveryFrame) frameHooks_.push_back(c);
+  if (c->hooks_ & hooks::kAfterFrame) afterHooks_.push_back(c);
+}
+
+void World::ComponentBecameActive(Component* c) {
+  if (building() || c->destroyed_) return;
+  if (!c->created_ && c->object_->activeInHierarchy_) {
+    c->created_ = true;
+    c->Created();
+  }
+  if (c->isActiveAndEnabled() && !c->activeCached_) {
+    c->activeCached_ = true;
+    c->Activated();
+    if (!c->started_ && c->isActiveAndEnabled()) pendingStart_.push_back(c);
+  }
+}
+
+void World::ComponentBecameInactive(Component* c) {
+  if (!c->activeCached_) return;
+  c->activeCached_ = false;
+  StopRoutines(c);
+  c->Deactivated();
+}
+
+// ---------------------------------------------------------------------------------- timers
+
+void World::AddTimer(Component* owner, std::string_view name, float delay, float period,
+                     std::function<void()> op) {
+  timers_.push_back(Timer{owner, std::string(name), time_.time + delay, period, std::move(op)});
+}
+
+void World::CancelTimers(Component* owner, std::string_view name) {
+  for (auto& t : timers_)
+    if (!t.cancelled && t.owner.get() == owner && t.name == name) {
+      t.cancelled = true;
+      timersDirty_ = true;
+    }
+}
+
+void World::CancelAllTimers(Component* owner) {
+  for (auto& t : timers_)
+    if (!t.cancelled && t.owner.get() == owner) {
+      t.cancelled = true;
+      timersDirty_ = true;
+    }
+}
+
+bool World::HasTimer(const Component* owner, std::string_view name) const {
+  for (const auto& t : timers_)
+    if (!t.cancelled && t.owner.get() == owner && t.name == name) return true;
+  return false;
+}
+
+void World::RunTimers() {
+  const double now = time_.time;
+  // Timers started by an operation wait for the next frame; so do their first calls.
+  const size_t n = timers_.size();
+  for (size_t i = 0; i < n && i < timers_.size(); ++i) {
+    // Re-read by index each time: an operation may add timers and move the vector.
+    while (!timers_[i].cancelled && timers_[i].due <= now + 1e-9) {
+      if (!timers_[i].owner || timers_[i].owner->destroyed_) {
+        timers_[i].cancelled = true;
+        timersDirty_ = true;
+        break;
+      }
+      if (timers_[i].period > 0) {
+        timers_[i].due += timers_[i].period;
+      } else {
+        timers_[i].cancelled = true;
+        timersDirty_ = true;
+      }
+      // Run a moved-out copy so that growth of timers_ cannot move the running callable.
+      std::function<void()> op = std::move(timers_[i].op);
+      op();
+      if (!timers_[i].cancelled) timers_[i].op = std::move(op);
+    }
+  }
+  if (timersDirty_) {
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [](const Timer& t) { return t.cancelled; }),
+                  timers_.end());
+    timersDirty_ = false;
+  }
+}
+
+// ---------------------------------------------------------------------------------- routines
+
+RoutineHandle World::StartRoutine(Component* owner, Routine routine) {
+  auto h = routine.Release();
+  if (!h) return {};
+  if (!owner || !owner->isActiveAndEnabled()) {
+    Log::Warning("StartRoutine: the component is inactive, so the routine was not started");
+    h.destroy();
+    return {};
+  }
+  const uint32_t id = nextRoutineId_++;
+  const auto slot = static_cast<uint32_t>(routines_.size());
+  routines_.push_back(RoutineSlot{h, owner, id});
+  h.promise().slot = slot;
+  routines_[slot].running = true;
+  h.resume();
+  FinishRoutine(slot);
+  return RoutineHandle{id};
+}
+
+// After a resume: frees the frame when the routine ended or was stopped while it ran.
+void World::FinishRoutine(size_t slot) {
+  RoutineSlot& r = routines_[slot];
+  r.running = false;
+  if (r.handle && (r.handle.done() || r.stopRequested)) {
+    r.handle.destroy();
+    r.handle = nullptr;
+    routinesDirty_ = true;
+  }
+}
+
+void World::RecordWait(uint32_t slot, WaitKind kind, double amount) {
+  RoutineSlot& r = routines_[slot];
+  r.kind = kind;
+  switch (kind) {
+    case WaitKind::ScaledTime: r.until = time_.time + amount; break;
+    case WaitKind::RealTime: r.until = time_.unscaledTime + amount; break;
+    case WaitKind::NextFrame:
+    case WaitKind::None: r.until = 0; break;
+  }
+  // Never resume in the frame of the suspension.
+  r.yieldFrame = time_.frameCount;
+}
+
+void World::RunRoutines() {
+  for (size_t i = 0; i < routines_.size(); ++i) {
+    RoutineSlot& r = routines_[i];
+    if (!r.handle || r.running) continue;
+    if (r.yieldFrame >= time_.frameCount) continue;
+    bool ready = false;
+    switch (r.kind) {
+      case WaitKind::ScaledTime: ready = time_.time + 1e-9 >= r.until; break;
+      case WaitKind::RealTime: ready = time_.unscaledTime + 1e-9 >= r.until; break;
+      case WaitKind::NextFrame:
+      case WaitKind::None: ready = true; break;
+    }
+    if (!ready) continue;
+    r.running = true;
+    auto h = r.handle;
+    h.resume();
+    FinishRoutine(i);
+  }
+  if (routinesDirty_) {
+    size_t w = 0;
+    for (size_t i = 0; i < routines_.size(); ++i) {
+      if (!routines_[i].handle) continue;
+      if (w != i) {
+        routines_[w] = routines_[i];
+        routines_[w].handle.promise().slot = static_cast<uint32_t>(w);
+      }
+      ++w;
+    }
+    routines_.resize(w);
+    routinesDirty_ = false;
+  }
+}
+
+void World::StopRoutine(RoutineHandle h) {
+  if (!h) return;
+  for (auto& r : routines_) {
+    if (r.id != h.id || !r.handle) continue;
+    if (r.running) {
+      r.stopRequested = true;
+    } else {
+      r.handle.destroy();
+      r.handle = nullptr;
+      routinesDirty_ = true;
+    }
+    return;
+  }
+}
+
+void World::StopRoutines(Component* owner) {
+  for (auto& r : routines_) {
+    if (!r.handle || r.owner.get() != owner) continue;
+    if (r.running) {
+      r.stopRequested = true;
+    } else {
+      r.handle.destroy();
+      r.handle = nullptr;
+      routinesDirty_ = true;
+    }
+  }
+}
+
+size_t World::runningRoutineCount() const {
+  size_t n = 0;
+  for (const auto& r : routines_)
+    if (r.handle && !r.stopRequested) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------------- scenes
+
+void World::RegisterScene(std::string name, SceneBuilder builder) {
+  scenes_[std::move(name)] = std::move(builder);
+}
+
+bool World::HasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
+
+void World::LoadScene(std::string_view name) {
+  if (!HasScene(name)) {
+    Log::Error("LoadScene: no scene named '" + std::string(name) + "'; staying in the current one");
+    return;
+  }
+  pendingScene_ = std::string(name);
+  scenePending_ = true;
+}
+
+void World::LoadSceneNow(std::string_view name) {
+  if (!HasScene(name)) {
+    Log::Error("LoadScene: no scene named '" + std::string(name) + "'; staying in the current one");
+    return;
+  }
+  FlushDestroyed();
+  DoLoadScene(std::string(name));
+}
+
+void World::DoLoadScene(const std::string& name) {
+  for (auto& o : objects_)
+    if (!o->destroyed_ && !o->parent_ && !o->keepAcrossLoads_) MarkDestroyed(o.get());
+  FlushDestroyed();
+  sceneName_ = name;
+  sceneLoads_++;
+  sceneLoadTime_ = time_.time;
+  time_.timeSinceSceneLoad = 0;
+  auto builder = scenes_.find(name)->second;  // a copy: the builder may register scenes
+  BeginBuild();
+  builder(*this);
+  EndBuild();
+}
+
+void World::AddPump(FramePump* pump) {
+  if (std::find(pumps_.begin(), pumps_.end(), pump) == pumps_.end()) pumps_.push_back(pump);
+}
+void World::RemovePump(FramePump* pump) { EraseValue(pumps_, pump); }
+
+}  // namespace engine

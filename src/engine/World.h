@@ -1,0 +1,197 @@
+#pragma once
+
+#include <coroutine>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Input.h"
+#include "engine/PhysicsWorld.h"
+#include "engine/Prefab.h"
+#include "engine/Random.h"
+#include "engine/Routine.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+// Something outside the engine that delivers its results on the main thread once per frame
+// (the music engine's callbacks, the ad service's results).
+class FramePump {
+ public:
+  virtual ~FramePump() = default;
+  // Called at the start of each frame, after input, with the frame's real delta.
+  virtual void Pump(double realDelta) = 0;
+};
+
+// The engine: every object and component, the clocks, the frame loop and the services the game
+// uses. There is one current World per process (World::Current()); tests make a fresh one per
+// case.
+class World {
+ public:
+  using SceneBuilder = std::function<void(World&)>;
+
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  static World& Current();
+  static bool HasCurrent();
+
+  // ---- the frame
+  // Runs one frame of `realDelta` seconds:
+  //   1. gather input (this frame's touches and keys)
+  //   2. platform pumps (music and ad callbacks, delivered on this thread)
+  //   3. started hooks of components that have not started
+  //   4. physics: as many fixed steps of 0.02 s as scaled time owes; each runs PhysicsStep
+  //      hooks, moves the bodies and reports trigger enters and leaves
+  //   5. started hooks again (objects made during physics), then EveryFrame hooks
+  //   6. timers, then routines whose wait is over
+  //   7. AfterFrame hooks
+  //   8. deferred destruction, then a pending scene load
+  // Drawing is the front end's business, after Frame returns.
+  void Frame(double realDelta);
+
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Input& input() { return input_; }
+  Random& random() { return random_; }
+  PhysicsWorld& physics() { return physics_; }
+
+  // ---- objects
+  SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+  // A copy of a template, under `parent`. Hooks run once it is fully built.
+  SceneObject* Instantiate(const Prefab& prefab, SceneObject* parent = nullptr);
+  // Marks the object (and its subtree) for destruction at the end of the frame.
+  void Destroy(SceneObject* obj);
+  void Destroy(Component* c);
+  // Destroys at once (between frames, or in tests).
+  void DestroyImmediate(SceneObject* obj);
+  void KeepAcrossLoads(SceneObject* obj);
+
+  // First object with that name that is active in the hierarchy, in creation order.
+  SceneObject* Find(std::string_view name) const;
+  SceneObject* FindIncludingInactive(std::string_view name) const;
+  template <class T>
+  T* FindComponent(bool includeInactive = false) const {
+    for (const auto& o : objects_) {
+      if (o->destroyed_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+      if (T* t = o->GetComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
+
+  // Batches: objects built inside run their Created and Activated hooks at EndBuild, in
+  // creation order, so a template or a scene is complete before any hook sees it.
+  void BeginBuild();
+  void EndBuild();
+
+  // ---- scenes
+  void RegisterScene(std::string name, SceneBuilder builder);
+  bool HasScene(std::string_view name) const;
+  // Loads by name in place of the loaded scene at the end of the frame; objects kept across
+  // loads survive. An unknown name is logged and ignored.
+  void LoadScene(std::string_view name);
+  // Loads at once (start-up, tests).
+  void LoadSceneNow(std::string_view name);
+  const std::string& sceneName() const { return sceneName_; }
+  uint64_t sceneLoadCount() const { return sceneLoads_; }
+
+  // ---- platform pumps, application
+  void AddPump(FramePump* pump);
+  void RemovePump(FramePump* pump);
+  void Quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  // Stands for "running in the engine's editor": development builds and tools set it.
+  bool developmentMode = false;
+
+  // ---- used by Component
+  void AddTimer(Component* owner, std::string_view name, float delay, float period,
+                std::function<void()> op);
+  void CancelTimers(Component* owner, std::string_view name);
+  void CancelAllTimers(Component* owner);
+  bool HasTimer(const Component* owner, std::string_view name) const;
+  RoutineHandle StartRoutine(Component* owner, Routine routine);
+  void StopRoutine(RoutineHandle h);
+  void StopRoutines(Component* owner);
+  size_t runningRoutineCount() const;
+
+  // Called by SceneObject when a component's active state changes.
+  void ComponentBecameActive(Component* c);
+  void ComponentBecameInactive(Component* c);
+  bool building() const { return buildDepth_ > 0; }
+
+  // Internal: the suspend point of a routine records its wait here.
+  void RecordWait(uint32_t slot, WaitKind kind, double amount);
+
+ private:
+  friend class SceneObject;
+  void RegisterComponent(Component* c);
+  void RunStarts();
+  void RunPhysicsStep();
+  void RunTimers();
+  void RunRoutines();
+  void FlushDestroyed();
+  void DoLoadScene(const std::string& name);
+  void MarkDestroyed(SceneObject* obj);
+
+  struct Timer {
+    Handle<Component> owner;
+    std::string name;
+    double due;
+    double period;
+    std::function<void()> op;
+    bool cancelled = false;
+  };
+  struct RoutineSlot {
+    std::coroutine_handle<Routine::promise_type> handle;
+    Handle<Component> owner;
+    uint32_t id = 0;
+    WaitKind kind = WaitKind::None;
+    double until = 0;           // scaled or real time at which the wait ends
+    uint64_t yieldFrame = 0;    // frame of the suspension: never resumed in that same frame
+    bool running = false;
+    bool stopRequested = false;
+  };
+  void FinishRoutine(size_t slot);
+
+  Time time_;
+  Input input_;
+  Random random_;
+  PhysicsWorld physics_;
+
+  std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<Component*> pendingStart_;
+  std::vector<Component*> physicsHooks_, frameHooks_, afterHooks_;
+  bool hookListsDirty_ = false;
+  std::vector<SceneObject*> destroyQueue_;
+  std::vector<Component*> destroyComponentQueue_;
+  std::vector<SceneObject*> builtObjects_;
+  int buildDepth_ = 0;
+
+  std::vector<Timer> timers_;
+  bool timersDirty_ = false;
+  std::vector<RoutineSlot> routines_;
+  uint32_t nextRoutineId_ = 1;
+  bool routinesDirty_ = false;
+
+  std::map<std::string, SceneBuilder, std::less<>> scenes_;
+  std::string sceneName_;
+  std::string pendingScene_;
+  bool scenePending_ = false;
+  uint64_t sceneLoads_ = 0;
+  double sceneLoadTime_ = 0;
+  uint64_t physicsStepsDone_ = 0;
+
+  std::vector<FramePump*> pumps_;
+  bool quitRequested_ = false;
+  World* previous_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+#include <string>
+#include <vector>
+
+#include "engine/Physics.h"
+#include "support/EngineFixture.h"
+
+using engine::BoxTrigger;
+using engine::Vec2;
+
+namespace {
+
+std::vector<std::string> g_events;
+
+class Reporter : public engine::Component {
+ public:
+  bool deactivateOtherOnEnter = false;
+  void TriggerEnter(BoxTrigger& other) override {
+    g_events.push_back(object().name() + " enter " + other.object().name());
+    if (deactivateOtherOnEnter) other.object().SetActive(false);
+  }
+  void TriggerExit(BoxTrigger& other) override {
+    g_events.push_back(object().name() + " exit " + other.object().name());
+  }
+};
+
+class PhysicsTest : public EngineFixture {
+ protected:
+  engine::SceneObject* zone = nullptr;
+  engine::SceneObject* mover = nullptr;
+  Reporter* zoneReporter = nullptr;
+  engine::Body* body = nullptr;
+
+  void SetUp() override {
+    EngineFixture::SetUp();
+    g_events.clear();
+    zone = Make("zone");
+    zone->AddComponent<BoxTrigger>(Vec2{2, 2});
+    zoneReporter = zone->AddComponent<Reporter>();
+    mover = Make("mover");
+    mover->SetPosition({0, 5});
+    mover->AddComponent<BoxTrigger>(Vec2{1, 1});
+    body = mover->AddComponent<engine::Body>();
+    mover->AddComponent<Reporter>();
+  }
+  void PhysicsSteps(int n) { Step(n, 0.02); }
+};
+
+// Both sides hear a contact, the volume without a body first.
+TEST_F(PhysicsTest, ABodyMovesThroughAVolumeEnteringThenLeaving) {
+  body->velocity = {0, -10};  // 0.2 per step
+  PhysicsSteps(17);           // y = 1.6: edges at 1.1 and 1.0 not yet overlapping
+  EXPECT_TRUE(g_events.empty());
+  PhysicsSteps(1);  // y = 1.4: overlaps
+  EXPECT_EQ(g_events, (std::vector<std::string>{"zone enter mover", "mover enter zone"}));
+  g_events.clear();
+  PhysicsSteps(13);  // y = -1.2: still overlapping (edge at -0.7 vs -1)
+  EXPECT_TRUE(g_events.empty());
+  PhysicsSteps(2);  // y = -1.6: gone
+  EXPECT_EQ(g_events, (std::vector<std::string>{"zone exit mover", "mover exit zone"}));
+}
+
+TEST_F(PhysicsTest, ActivatingInsideAVolumeEntersAtTheNextStepAndDeactivatingLeavesAtOnce) {
+  mover->SetActive(false);
+  mover->SetPosition({0, 0});
+  PhysicsSteps(1);
+  mover->SetActive(true);
+  EXPECT_TRUE(g_events.empty()) << "nothing until the next physics step";
+  PhysicsSteps(1);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"zone enter mover", "mover enter zone"}));
+  g_events.clear();
+  mover->SetActive(false);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"zone exit mover"}))
+      << "leaving is reported at once, to the side that is still active";
+  g_events.clear();
+  PhysicsSteps(3);
+  EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(PhysicsTest, DestroyingInsideAVolumeLeavesAtOnce) {
+  mover->SetPosition({0, 0});
+  PhysicsSteps(1);
+  g_events.clear();
+  world().Destroy(mover);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"zone exit mover"}));
+}
+
+TEST_F(PhysicsTest, AHandlerThatDeactivatesTheOtherObjectStopsItsEnter) {
+  zoneReporter->deactivateOtherOnEnter = true;
+  mover->SetPosition({0, 0});
+  // The zone has no body, so it hears the enter first and removes the mover.
+  PhysicsSteps(1);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"zone enter mover", "zone exit mover"}));
+  EXPECT_FALSE(mover->activeInHierarchy());
+  EXPECT_EQ(world().physics().contactCount(), 0u);
+  g_events.clear();
+  zoneReporter->deactivateOtherOnEnter = false;
+  mover->SetActive(true);
+  PhysicsSteps(1);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"zone enter mover", "mover enter zone"}));
+}
+
+TEST_F(PhysicsTest, TwoStaticVolumesNeverReport) {
+  auto* other = Make("other");
+  other->AddComponent<BoxTrigger>(Vec2{5, 5});
+  other->AddComponent<Reporter>();
+  PhysicsSteps(3);
+  EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(PhysicsTest, VolumesFollowParentsAndScale) {
+  auto* parent = Make("parent");
+  parent->SetLocalScale({2, 2});
+  parent->SetPosition({10, 0});
+  mover->SetParent(parent);
+  mover->SetLocalPosition({-5, 0});  // world x = 10 + 2 * -5 = 0
+  EXPECT_EQ(mover->position(), (Vec2{0, 0}));
+  auto* t = mover->GetComponent<BoxTrigger>();
+  EXPECT_EQ(t->Max(), (Vec2{1, 1}));
+  PhysicsSteps(1);
+  EXPECT_EQ(g_events.size(), 2u);
+}
+
+}  // namespace

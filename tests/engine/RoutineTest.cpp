@@ -1,0 +1,111 @@
+#include <vector>
+
+#include "support/EngineFixture.h"
+
+using engine::Component;
+using engine::Routine;
+
+namespace {
+
+class Steps : public Component {
+ public:
+  std::vector<int> done;
+  Routine Scaled(float seconds) {
+    done.push_back(1);
+    co_await engine::WaitSeconds{seconds};
+    done.push_back(2);
+    co_await engine::WaitSeconds{seconds};
+    done.push_back(3);
+  }
+  Routine Real(float seconds) {
+    co_await engine::WaitRealSeconds{seconds};
+    done.push_back(10);
+  }
+  Routine StopsItself() {
+    done.push_back(1);
+    co_await engine::NextFrame{};
+    object().SetActive(false);  // deactivating its own object ends it at this wait
+    done.push_back(2);
+    co_await engine::NextFrame{};
+    done.push_back(3);
+  }
+};
+
+class RoutineTest : public EngineFixture {
+ protected:
+  Steps* steps = nullptr;
+  void SetUp() override {
+    EngineFixture::SetUp();
+    steps = Make("s")->AddComponent<Steps>();
+  }
+};
+
+TEST_F(RoutineTest, RunsAtOnceToItsFirstWaitThenOnScaledTime) {
+  steps->StartRoutine(steps->Scaled(0.5f));
+  EXPECT_EQ(steps->done, (std::vector<int>{1}));
+  StepSeconds(0.45);
+  EXPECT_EQ(steps->done, (std::vector<int>{1}));
+  StepSeconds(0.06);
+  EXPECT_EQ(steps->done, (std::vector<int>{1, 2}));
+  StepSeconds(0.5);
+  EXPECT_EQ(steps->done, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(world().runningRoutineCount(), 0u);
+}
+
+TEST_F(RoutineTest, ScaledWaitsStandStillAtTimeScaleZeroWhileRealWaitsGoOn) {
+  steps->StartRoutine(steps->Scaled(0.5f));
+  steps->StartRoutine(steps->Real(0.5f));
+  StepSeconds(0.25);
+  SetTimeScale(0.0f);  // pause in the middle of the wait
+  StepSeconds(2.0);
+  EXPECT_EQ(steps->done, (std::vector<int>{1, 10}));
+  SetTimeScale(1.0f);
+  StepSeconds(0.2);
+  EXPECT_EQ(steps->done, (std::vector<int>{1, 10}));
+  StepSeconds(0.1);
+  EXPECT_EQ(steps->done, (std::vector<int>{1, 10, 2}));
+}
+
+TEST_F(RoutineTest, DeactivatingTheObjectEndsItWithoutItsNextStep) {
+  steps->StartRoutine(steps->Scaled(0.5f));
+  StepSeconds(0.2);
+  steps->object().SetActive(false);
+  steps->object().SetActive(true);  // coming back does not revive it
+  StepSeconds(2.0);
+  EXPECT_EQ(steps->done, (std::vector<int>{1}));
+  EXPECT_EQ(world().runningRoutineCount(), 0u);
+}
+
+TEST_F(RoutineTest, ARoutineThatDeactivatesItsOwnObjectStopsThere) {
+  steps->StartRoutine(steps->StopsItself());
+  Step(5);
+  EXPECT_EQ(steps->done, (std::vector<int>{1, 2}));
+  EXPECT_EQ(world().runningRoutineCount(), 0u);
+}
+
+TEST_F(RoutineTest, DestroyingTheComponentEndsItsRoutines) {
+  steps->StartRoutine(steps->Scaled(0.1f));
+  engine::Handle<Steps> handle = steps;
+  world().Destroy(steps);
+  Step(30);
+  EXPECT_EQ(world().runningRoutineCount(), 0u);
+  EXPECT_FALSE(handle);
+}
+
+TEST_F(RoutineTest, AHandleStopsOneRoutineAndLeavesTheOthers) {
+  auto a = steps->StartRoutine(steps->Real(0.1f));
+  steps->StartRoutine(steps->Scaled(0.1f));
+  steps->StopRoutine(a);
+  steps->StopRoutine(a);  // a second stop is harmless
+  StepSeconds(0.5);
+  EXPECT_EQ(steps->done, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(RoutineTest, AnInactiveComponentCannotStartOne) {
+  steps->object().SetActive(false);
+  EXPECT_FALSE(steps->StartRoutine(steps->Scaled(0.1f)));
+  EXPECT_TRUE(LogContains("routine was not started"));
+  EXPECT_TRUE(steps->done.empty());
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include <vector>
+
+#include "support/EngineFixture.h"
+
+namespace {
+
+class Owner : public engine::Component {};
+
+class TimerTest : public EngineFixture {
+ protected:
+  Owner* owner = nullptr;
+  std::vector<double> fired;  // scaled time of each call
+  void SetUp() override {
+    EngineFixture::SetUp();
+    owner = Make("o")->AddComponent<Owner>();
+  }
+  void Start(const char* name, float delay, float period) {
+    owner->StartTimer(name, delay, period, [this] { fired.push_back(time().time); });
+  }
+};
+
+TEST_F(TimerTest, FirstCallAfterTheDelayThenEveryPeriod) {
+  Start("spawn", 0.5f, 0.25f);
+  StepSeconds(1.0, 0.01);
+  ASSERT_EQ(fired.size(), 3u);
+  EXPECT_NEAR(fired[0], 0.5, 0.011);
+  EXPECT_NEAR(fired[1], 0.75, 0.011);
+  EXPECT_NEAR(fired[2], 1.0, 0.011);
+}
+
+TEST_F(TimerTest, TwoTimersUnderOneNameBothFireAndOneCancelStopsBoth) {
+  Start("spawn", 0.1f, 0.1f);
+  Start("spawn", 0.1f, 0.1f);
+  StepSeconds(0.105, 0.005);
+  EXPECT_EQ(fired.size(), 2u);
+  EXPECT_TRUE(owner->IsTimerRunning("spawn"));
+  owner->CancelTimer("spawn");
+  EXPECT_FALSE(owner->IsTimerRunning("spawn"));
+  StepSeconds(1.0);
+  EXPECT_EQ(fired.size(), 2u);
+}
+
+TEST_F(TimerTest, CancelInsideItsOwnCallStopsTheRepeatAndCatchUp) {
+  int calls = 0;
+  owner->StartTimer("t", 0.01f, 0.01f, [&] {
+    ++calls;
+    owner->CancelTimer("t");
+  });
+  Step(1, 0.2);  // a long frame would owe 20 calls
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(TimerTest, ALongFrameCatchesUpEveryOwedCall) {
+  Start("t", 0.05f, 0.05f);
+  Step(1, 0.21);
+  EXPECT_EQ(fired.size(), 4u);
+}
+
+TEST_F(TimerTest, TimersRunOnScaledTimeAndDieWithTheirOwner) {
+  Start("t", 0.1f, 0.1f);
+  SetTimeScale(0.0f);
+  StepSeconds(1.0);
+  EXPECT_TRUE(fired.empty());
+  SetTimeScale(1.0f);
+  StepSeconds(0.11);
+  EXPECT_EQ(fired.size(), 1u);
+  world().Destroy(&owner->object());
+  StepSeconds(1.0);
+  EXPECT_EQ(fired.size(), 1u);
+}
+
+}  // namespace
