@@ -1,14 +1,21 @@
 #include "support/EngineFixture.h"
 
+#include "platform/Services.h"
+
 void EngineFixture::SetUp() {
   ProcessState::ResetAll();
+  platform::Services::Reset();
   engine::Log::BeginCapture();
+  settings_ = std::make_unique<platform::MemorySettingsStore>();
+  platform::Services::SetSettings(settings_.get());
   world_ = std::make_unique<engine::World>();
 }
 
 void EngineFixture::TearDown() {
   world_.reset();
   ProcessState::ResetAll();
+  platform::Services::Reset();
+  settings_.reset();
   engine::Log::EndCapture();
 }
 

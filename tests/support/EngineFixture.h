@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
+#include "platform/settings/MemorySettingsStore.h"
 
 // A fresh process for every test: all game statics reset, a new World, log lines captured.
 // Time moves only when the test steps frames.
@@ -44,6 +45,10 @@ class EngineFixture : public ::testing::Test {
 
   bool LogContains(std::string_view fragment) const { return engine::Log::Contains(fragment); }
 
+  // The game's settings store for this test (in memory; installed in platform::Services).
+  platform::MemorySettingsStore& settings() { return *settings_; }
+
  private:
+  std::unique_ptr<platform::MemorySettingsStore> settings_;
   std::unique_ptr<engine::World> world_;
 };

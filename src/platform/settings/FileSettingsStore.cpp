@@ -1,0 +1,352 @@
+#include "platform/settings/FileSettingsStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+#include <vector>
+
+#include "engine/Log.h"
+
+namespace platform {
+namespace {
+
+using Values = std::map<std::string, int, std::less<>>;
+
+// A settings file of the game holds a few dozen short lines; 1 MiB means it is not ours.
+constexpr off_t kMaxFileBytes = 1 << 20;
+
+std::string Reason(int err) {
+  return std::system_category().message(err);
+}
+
+std::string Quoted(const std::filesystem::path& p) {
+  return "\"" + p.string() + "\"";
+}
+
+std::string LineNo(std::size_t index) {
+  return "line " + std::to_string(index + 1);
+}
+
+// Reads the whole file into `out`. Returns 0 or an errno value (ENOENT: no file).
+int ReadWhole(const std::filesystem::path& file, std::string& out) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+  } else if (st.st_size > kMaxFileBytes) {
+    err = EFBIG;
+  }
+  char buf[4096];
+  while (err == 0) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<std::size_t>(n));
+      if (out.size() > static_cast<std::size_t>(kMaxFileBytes)) err = EFBIG;
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      err = errno;
+    }
+  }
+  ::close(fd);
+  return err;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The "end <count> <crc>" line, without its '\n'.
+std::string EndLine(std::size_t count, std::uint32_t crc) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
+  return "end " + std::to_string(count) + " " + hex;
+}
+
+std::string Encode(const Values& values) {
+  std::string text(FileSettingsStore::kHeader);
+  text += '\n';
+  char number[16];
+  for (const auto& [key, value] : values) {
+    const auto res = std::to_chars(number, number + sizeof number, value);
+    text += key;
+    text += '=';
+    text.append(number, res.ptr);
+    text += '\n';
+  }
+  text += EndLine(values.size(), FileSettingsStore::Checksum(text));
+  text += '\n';
+  return text;
+}
+
+// Parses a settings file into `out`. Returns what is wrong with it, or "" when it is good.
+std::string Decode(std::string_view text, Values& out) {
+  if (text.empty()) return "it is empty";
+  if (text.back() != '\n') return "it is truncated: its last line is cut off";
+
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+
+  if (lines[0] != FileSettingsStore::kHeader) {
+    constexpr std::string_view kFormatName = "beatsweep-settings ";
+    if (lines[0].starts_with(kFormatName)) {
+      return "it has a format version this build cannot read (it reads \"" +
+             std::string(FileSettingsStore::kHeader) + "\")";
+    }
+    return "it is not a settings file of this game: the first line is not \"" +
+           std::string(FileSettingsStore::kHeader) + "\"";
+  }
+
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      // Not an entry, so it has to be the end line, and the last line.
+      constexpr std::string_view kEnd = "end ";
+      if (!line.starts_with(kEnd)) return LineNo(i) + " is neither key=value nor the end line";
+      const std::string_view rest = line.substr(kEnd.size());
+      std::size_t count = 0;
+      const auto [countEnd, countErr] =
+          std::from_chars(rest.data(), rest.data() + rest.size(), count);
+      const std::size_t countLen = static_cast<std::size_t>(countEnd - rest.data());
+      const std::string_view crcText =
+          countLen < rest.size() ? rest.substr(countLen + 1) : std::string_view{};
+      std::uint32_t crc = 0;
+      const auto [crcEnd, crcErr] =
+          std::from_chars(crcText.data(), crcText.data() + crcText.size(), crc, 16);
+      if (countErr != std::errc{} || countLen == 0 || countLen >= rest.size() ||
+          rest[countLen] != ' ' || crcErr != std::errc{} || crcText.size() != 8 ||
+          crcEnd != crcText.data() + crcText.size()) {
+        return "its end " + LineNo(i) + " is malformed";
+      }
+      if (i + 1 != lines.size()) return LineNo(i + 1) + " follows the end line";
+      if (count != out.size()) {
+        return "the end line counts " + std::to_string(count) + " entries but the file holds " +
+               std::to_string(out.size());
+      }
+      const std::size_t endLineStart = static_cast<std::size_t>(line.data() - text.data());
+      if (FileSettingsStore::Checksum(text.substr(0, endLineStart)) != crc) {
+        return "its checksum does not match its contents";
+      }
+      return {};
+    }
+
+    const std::string_view key = line.substr(0, eq);
+    const std::string_view valueText = line.substr(eq + 1);
+    if (const std::string problem = SettingsStore::KeyProblem(key); !problem.empty()) {
+      return LineNo(i) + " has a key that cannot be stored: " + problem;
+    }
+    int value = 0;
+    const auto [valueEnd, valueErr] =
+        std::from_chars(valueText.data(), valueText.data() + valueText.size(), value);
+    if (valueErr == std::errc::result_out_of_range) {
+      return LineNo(i) + " has a value outside the 32-bit range";
+    }
+    if (valueErr != std::errc{} || valueEnd != valueText.data() + valueText.size()) {
+      return LineNo(i) + " has a value that is not a whole number";
+    }
+    if (!out.emplace(std::string(key), value).second) return LineNo(i) + " repeats a key";
+  }
+  return "it is truncated: the end line is missing";
+}
+
+// Renames `file` to "<file>.damaged-<UTC time>[-N]" without replacing anything. Returns the new
+// path, or an empty path with `error` set.
+std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string base = file.string() + ".damaged-" + stamp;
+
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      return target;
+    }
+    if (errno == EEXIST) continue;
+    if (errno == EINVAL || errno == ENOSYS) {
+      // The file system cannot refuse to replace; check first. Only this process writes here.
+      struct stat st {};
+      if (::lstat(target.c_str(), &st) == 0) continue;
+      if (::rename(file.c_str(), target.c_str()) == 0) return target;
+    }
+    error = Reason(errno);
+    return {};
+  }
+  error = "a thousand damaged copies with this time stamp already exist";
+  return {};
+}
+
+}  // namespace
+
+std::uint32_t FileSettingsStore::Checksum(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+FileSettingsStore::FileSettingsStore(std::filesystem::path file) : path_(std::move(file)) {
+  Load();
+}
+
+FileSettingsStore::~FileSettingsStore() {
+  faultHook_ = nullptr;
+  if (dirty_) Flush();
+}
+
+void FileSettingsStore::Load() {
+  std::string text;
+  const int err = ReadWhole(path_, text);
+  if (err == ENOENT) {
+    engine::Log::Info("No settings file at " + Quoted(path_) + " yet; starting with defaults.");
+    return;
+  }
+  const std::string problem =
+      err != 0 ? "it cannot be read (" + Reason(err) + ")" : Decode(text, values_);
+  if (problem.empty()) {
+    engine::Log::Info("Loaded " + std::to_string(values_.size()) + " settings from " +
+                      Quoted(path_) + ".");
+    return;
+  }
+
+  values_.clear();
+  std::string moveError;
+  movedAside_ = MoveAside(path_, moveError);
+  if (!movedAside_.empty()) {
+    engine::Log::Warning("Settings file " + Quoted(path_) + " is damaged (" + problem +
+                         "); moved it to " + Quoted(movedAside_) +
+                         " and started from default settings.");
+    return;
+  }
+  flushBlocked_ = "the damaged settings file " + Quoted(path_) +
+                  " could not be moved aside, and saving would destroy it; move it away by hand";
+  engine::Log::Error("Settings file " + Quoted(path_) + " is damaged (" + problem +
+                     ") and could not be moved aside (" + moveError +
+                     "); started from default settings and will not save this session. Move "
+                     "the file away by hand to keep it and save again.");
+}
+
+int FileSettingsStore::GetInt(std::string_view key, int defaultValue) const {
+  const auto it = values_.find(key);
+  return it == values_.end() ? defaultValue : it->second;
+}
+
+bool FileSettingsStore::HasKey(std::string_view key) const {
+  return values_.contains(key);
+}
+
+bool FileSettingsStore::SetInt(std::string_view key, int value) {
+  if (!CheckKeyForWrite(key)) return false;
+  values_.insert_or_assign(std::string(key), value);
+  dirty_ = true;
+  return true;
+}
+
+void FileSettingsStore::DeleteAll() {
+  values_.clear();
+  dirty_ = true;
+}
+
+std::filesystem::path FileSettingsStore::TempPath() const {
+  return path_.string() + ".tmp";
+}
+
+bool FileSettingsStore::Flush() {
+  if (!flushBlocked_.empty()) {
+    engine::Log::Error("Settings not saved to " + Quoted(path_) + ": " + flushBlocked_ + ".");
+    return false;
+  }
+  bool stopped = false;
+  const std::string failure = WriteAndReplace(Encode(values_), stopped);
+  if (stopped) {
+    engine::Log::Warning("Settings flush to " + Quoted(path_) + " stopped by a test fault hook.");
+    return false;
+  }
+  if (!failure.empty()) {
+    engine::Log::Error("Settings not saved to " + Quoted(path_) + ": " + failure +
+                       ". The values stay in memory and the next flush tries again; free disk "
+                       "space or make the folder writable.");
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+std::string FileSettingsStore::WriteAndReplace(const std::string& text, bool& stopped) {
+  const std::filesystem::path temp = TempPath();
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return "creating " + Quoted(temp) + " failed (" + Reason(errno) + ")";
+
+  auto failWith = [&](const std::string& what, int err, bool open) {
+    if (open) ::close(fd);
+    ::unlink(temp.c_str());
+    return what + " " + Quoted(temp) + " failed (" + Reason(err) + ")";
+  };
+  const std::string_view all = text;
+  const std::size_t half = all.size() / 2;
+  if (!WriteAll(fd, all.substr(0, half))) return failWith("writing", errno, true);
+  if (!Reached(FlushStep::TempHalfWritten)) {
+    ::close(fd);
+    stopped = true;
+    return {};
+  }
+  if (!WriteAll(fd, all.substr(half))) return failWith("writing", errno, true);
+  if (::fsync(fd) != 0) return failWith("syncing", errno, true);
+  if (::close(fd) != 0) return failWith("closing", errno, false);
+  if (!Reached(FlushStep::TempSynced)) {
+    stopped = true;
+    return {};
+  }
+
+  if (::rename(temp.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return "renaming " + Quoted(temp) + " over it failed (" + Reason(err) + ")";
+  }
+  if (!Reached(FlushStep::Renamed)) {
+    stopped = true;
+    return {};
+  }
+
+  // The rename is only durable once the folder's entry is on disk too.
+  std::filesystem::path folder = path_.parent_path();
+  if (folder.empty()) folder = ".";
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return "opening the folder " + Quoted(folder) + " failed (" + Reason(errno) + ")";
+  // EINVAL: the file system cannot sync folders; there is nothing more we can do.
+  const int syncErr = ::fsync(dirFd) == 0 ? 0 : errno;
+  ::close(dirFd);
+  if (syncErr != 0 && syncErr != EINVAL) {
+    return "syncing the folder " + Quoted(folder) + " failed (" + Reason(syncErr) + ")";
+  }
+  return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/settings/SettingsStore.h"
+
+namespace platform {
+
+// The settings store kept in one text file, written so that no crash can leave it half-written.
+//
+// File format, one entry per line, every line ending in '\n', keys in byte order:
+//
+//   beatsweep-settings 1
+//   Currency=25
+//   MaxScore=1200
+//   end 2 b07b4333
+//
+// The first line names the format and its version. The last line gives the number of entries
+// and the CRC-32 (the zlib/PNG one, as 8 lowercase hex digits) of every byte before the end
+// line. A file that is cut anywhere loses or breaks its end line, and a changed byte breaks the
+// checksum, so truncation and garbage are both caught on load.
+//
+// Loading (in the constructor): a missing file is a first launch and gives an empty store. A
+// file that cannot be read or does not decode is renamed to "<file>.damaged-<UTC time>"
+// (with "-2", "-3", ... when that name is taken; an existing file is never replaced), reported
+// with one warning line naming both paths and the problem, and the store starts empty. If even
+// the rename fails, the store refuses every flush for its lifetime so the damaged file is kept.
+//
+// Flush: the whole store goes to "<file>.tmp" in the same folder, which is synced, renamed over
+// the file, and then the folder is synced. A crash before the rename leaves the old file whole;
+// after it, the new one. On failure the values stay in memory, the store stays dirty and a later
+// flush (or the one at destruction) tries again.
+//
+// The destructor flushes when there are writes that no flush has saved yet, so values written
+// without a flush reach the disk when the game quits.
+//
+// POSIX only (open/fsync/rename). Main thread only.
+class FileSettingsStore : public SettingsStore {
+ public:
+  static constexpr std::string_view kHeader = "beatsweep-settings 1";
+
+  // Moments inside Flush() at which a test can stop it as if the process had died there.
+  enum class FlushStep {
+    TempHalfWritten,  // half the bytes are in the temporary file, nothing synced
+    TempSynced,       // the temporary file is whole and synced; the old file is still in place
+    Renamed,          // the new file is in place; the folder is not synced yet
+  };
+  // Called at each step; returning false stops the flush right there, without cleaning up,
+  // and Flush() returns false. Tests only.
+  using FaultHook = std::function<bool(FlushStep)>;
+
+  // Loads `file` at once. Its folder should exist (see DataFolder::Prepare); if it does not,
+  // the store starts empty and flushes fail with an error until it does.
+  explicit FileSettingsStore(std::filesystem::path file);
+  ~FileSettingsStore() override;
+
+  int GetInt(std::string_view key, int defaultValue) const override;
+  bool HasKey(std::string_view key) const override;
+  bool SetInt(std::string_view key, int value) override;
+  bool Flush() override;
+  void DeleteAll() override;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Where a damaged file found by the constructor was moved; empty when none was.
+  const std::filesystem::path& movedAsidePath() const { return movedAside_; }
+  // True when a write or DeleteAll happened after the last successful flush.
+  bool HasUnflushedChanges() const { return dirty_; }
+
+  // The destructor drops the hook before its own flush, so a test's stop never outlives it.
+  void SetFaultHook(FaultHook hook) { faultHook_ = std::move(hook); }
+
+  // CRC-32 (reflected polynomial 0xEDB88320) of `bytes`, as used on the end line.
+  // Checksum("123456789") == 0xCBF43926.
+  static std::uint32_t Checksum(std::string_view bytes);
+
+ private:
+  void Load();
+  // Empty on success, else what failed (with the system's reason). Sets `stopped` when the
+  // fault hook stopped the flush.
+  std::string WriteAndReplace(const std::string& text, bool& stopped);
+  bool Reached(FlushStep step) const { return !faultHook_ || faultHook_(step); }
+  std::filesystem::path TempPath() const;
+
+  std::filesystem::path path_;
+  std::filesystem::path movedAside_;
+  std::map<std::string, int, std::less<>> values_;
+  bool dirty_ = false;
+  // Set when a damaged file could not be moved aside: flushing would destroy it.
+  std::string flushBlocked_;
+  FaultHook faultHook_;
+};
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The game's persistent key-value store: signed 32-bit integers by text key.
+//
+// Contract shared by every implementation:
+// - A write changes the store at once for later reads; Flush() makes everything written so far
+//   survive the process. Writes without a flush reach storage with the next flush.
+// - Keys are 1 to kMaxKeyLength bytes of printable text without '=' (see KeyProblem). A key
+//   outside that rule is refused by SetInt with one error line in the log and never stored;
+//   reading it gives the default, as for any missing key.
+// - Main thread only: nothing is locked.
+class SettingsStore {
+ public:
+  // 256 bytes holds every key the game builds ("Mode:" plus a mode name) with room to spare,
+  // and keeps one line of the settings file short enough to read in a text editor.
+  static constexpr std::size_t kMaxKeyLength = 256;
+
+  SettingsStore() = default;
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+  virtual ~SettingsStore() = default;
+
+  // The stored value, or defaultValue when the key was never written (or was deleted).
+  virtual int GetInt(std::string_view key, int defaultValue) const = 0;
+  virtual bool HasKey(std::string_view key) const = 0;
+  // False, with one error line in the log, when the key cannot be stored (KeyProblem).
+  virtual bool SetInt(std::string_view key, int value) = 0;
+  // Writes the whole store to storage. False, with one error line, when that failed; the values
+  // stay in memory and a later flush tries again.
+  virtual bool Flush() = 0;
+  // Forgets every key. Storage keeps the old values until the next flush.
+  virtual void DeleteAll() = 0;
+
+  // Why `key` cannot be stored, or an empty string when it can. Refused: the empty key, keys
+  // longer than kMaxKeyLength bytes, control characters (bytes 0x00-0x1F and 0x7F, so no line
+  // breaks) and '=' (the separator of the file format). Bytes from 0x80 up pass, so UTF-8
+  // names work.
+  static std::string KeyProblem(std::string_view key);
+
+ protected:
+  // For SetInt implementations: true when the key can be stored; otherwise logs one error line
+  // that names the key (escaped), the reason and the fix, and returns false.
+  static bool CheckKeyForWrite(std::string_view key);
+};
+
+}  // namespace platform
