@@ -1,9 +1,13 @@
 #include "support/EngineFixture.h"
 
+#include "engine/Camera.h"
+#include "engine/SortingLayers.h"
 #include "platform/Services.h"
 
 void EngineFixture::SetUp() {
   ProcessState::ResetAll();
+  engine::SortingLayers::Reset();
+  engine::Camera::ResetScreenSize();
   platform::Services::Reset();
   engine::Log::BeginCapture();
   settings_ = std::make_unique<platform::MemorySettingsStore>();

@@ -1,0 +1,119 @@
+#include "common/Trace.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+
+bool Trace::Open(const char* path) {
+  Close();
+  std::FILE* f = std::fopen(path, "w");
+  if (!f) {
+    engine::Log::Error(std::string("trace: cannot write '") + path + "': " + std::strerror(errno) +
+                       "; running without a trace");
+    return false;
+  }
+  file_ = f;
+  owned_ = true;
+  lines_ = 0;
+  return true;
+}
+
+void Trace::Attach(std::FILE* stream) {
+  Close();
+  file_ = stream;
+  owned_ = false;
+  lines_ = 0;
+}
+
+void Trace::Close() {
+  if (file_ && owned_) std::fclose(file_);
+  if (file_ && !owned_) std::fflush(file_);
+  file_ = nullptr;
+  owned_ = false;
+}
+
+Trace::Builder::Builder(const char* event) {
+  uint64_t frame = 0;
+  double t = 0;
+  if (engine::World::HasCurrent()) {
+    const auto& time = engine::World::Current().time();
+    frame = time.frameCount;
+    t = time.time;
+  }
+  char head[96];
+  const int n = std::snprintf(head, sizeof head, "{\"frame\":%" PRIu64 ",\"t\":%.4f,\"ev\":\"", frame, t);
+  Append(head, static_cast<size_t>(n));
+  Append(event, std::strlen(event));
+  Append("\"", 1);
+}
+
+void Trace::Builder::Append(const char* text, size_t n) {
+  const size_t room = sizeof(buffer_) - 3 - length_;  // keep space for "}\n"
+  if (n > room) n = room;
+  std::memcpy(buffer_ + length_, text, n);
+  length_ += n;
+}
+
+void Trace::Builder::Key(const char* key) {
+  Append(",\"", 2);
+  Append(key, std::strlen(key));
+  Append("\":", 2);
+}
+
+Trace::Builder& Trace::Builder::Int(const char* key, long long value) {
+  Key(key);
+  char num[32];
+  const int n = std::snprintf(num, sizeof num, "%lld", value);
+  Append(num, static_cast<size_t>(n));
+  return *this;
+}
+
+Trace::Builder& Trace::Builder::Float(const char* key, double value) {
+  Key(key);
+  if (!std::isfinite(value)) {
+    Append("null", 4);
+    return *this;
+  }
+  char num[40];
+  const int n = std::snprintf(num, sizeof num, "%.6g", value);
+  Append(num, static_cast<size_t>(n));
+  return *this;
+}
+
+Trace::Builder& Trace::Builder::Str(const char* key, std::string_view value) {
+  Key(key);
+  Append("\"", 1);
+  for (char c : value) {
+    if (c == '"' || c == '\\') {
+      const char esc[2] = {'\\', c};
+      Append(esc, 2);
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char esc[8];
+      const int n = std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
+      Append(esc, static_cast<size_t>(n));
+    } else {
+      Append(&c, 1);
+    }
+  }
+  Append("\"", 1);
+  return *this;
+}
+
+Trace::Builder& Trace::Builder::Bool(const char* key, bool value) {
+  Key(key);
+  Append(value ? "true" : "false", value ? 4 : 5);
+  return *this;
+}
+
+void Trace::Builder::End() {
+  buffer_[length_++] = '}';
+  buffer_[length_++] = '\n';
+  if (file_) {
+    std::fwrite(buffer_, 1, length_, file_);
+    ++lines_;
+  }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+// The run trace: one JSON object per line for every game event, with the frame and game time,
+// for finding what went wrong in a run a player reports. Off unless a file is opened; then each
+// line is built in a fixed buffer and written with one fwrite, so tracing allocates nothing.
+//
+//   if (Trace::On()) Trace::Line("spawn").Int("lane", lane).Str("kind", ToString(kind)).End();
+class Trace {
+ public:
+  class Builder {
+   public:
+    Builder& Int(const char* key, long long value);
+    Builder& Float(const char* key, double value);
+    Builder& Str(const char* key, std::string_view value);
+    Builder& Bool(const char* key, bool value);
+    void End();
+
+   private:
+    friend class Trace;
+    explicit Builder(const char* event);
+    void Append(const char* text, size_t n);
+    void Key(const char* key);
+    char buffer_[512];
+    size_t length_ = 0;
+  };
+
+  static bool On() { return file_ != nullptr; }
+  // Opens (truncates) the file; false with a log line when it cannot be written.
+  static bool Open(const char* path);
+  // Writes to an already open stream (tests); not closed by Close.
+  static void Attach(std::FILE* stream);
+  static void Close();
+  static uint64_t linesWritten() { return lines_; }
+
+  static Builder Line(const char* event) { return Builder(event); }
+
+ private:
+  static inline std::FILE* file_ = nullptr;
+  static inline bool owned_ = false;
+  static inline uint64_t lines_ = 0;
+};

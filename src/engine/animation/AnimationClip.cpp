@@ -1,0 +1,106 @@
+#include "engine/animation/AnimationClip.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Log.h"
+
+namespace engine {
+namespace {
+
+bool ValidTime(float time, const std::string& clip) {
+  if (std::isfinite(time) && time >= 0.0f) return true;
+  Log::Warning("AnimationClip '" + clip +
+               "': a key needs a time of 0 or more seconds; key ignored");
+  return false;
+}
+
+// Inserts after keys of equal time, so a later key at the same time wins.
+template <class Key>
+void InsertSorted(std::vector<Key>& keys, Key key) {
+  auto at = std::upper_bound(keys.begin(), keys.end(), key.time,
+                             [](float t, const Key& k) { return t < k.time; });
+  keys.insert(at, std::move(key));
+}
+
+// Index of the last key at or before `time`; 0 when `time` is before the first key.
+template <class Key>
+size_t KeyAtOrBefore(const std::vector<Key>& keys, float time) {
+  auto after = std::upper_bound(keys.begin(), keys.end(), time,
+                                [](float t, const Key& k) { return t < k.time; });
+  return after == keys.begin() ? 0 : static_cast<size_t>(after - keys.begin()) - 1;
+}
+
+template <class Key, class Value>
+Value Blend(const std::vector<Key>& keys, float time, Value none) {
+  if (keys.empty()) return none;
+  if (time <= keys.front().time) return keys.front().value;
+  if (time >= keys.back().time) return keys.back().value;
+  const size_t i = KeyAtOrBefore(keys, time);
+  const Key& a = keys[i];
+  const Key& b = keys[i + 1];
+  const float span = b.time - a.time;
+  if (span <= 0.0f) return b.value;
+  const float t = (time - a.time) / span;
+  return a.value + (b.value - a.value) * t;
+}
+
+}  // namespace
+
+AnimationClip::AnimationClip(std::string name, float lengthSeconds)
+    : name_(std::move(name)), length_(lengthSeconds) {
+  if (!std::isfinite(length_) || length_ < 0.0f) {
+    Log::Warning("AnimationClip '" + name_ + "': the length must be 0 or more seconds; 0 is used");
+    length_ = 0.0f;
+  }
+}
+
+AnimationClip AnimationClip::SpriteSequence(std::string name,
+                                            const std::vector<std::string>& sprites,
+                                            float framesPerSecond) {
+  if (!(framesPerSecond > 0.0f)) {
+    Log::Warning("AnimationClip '" + name + "': frames per second must be above 0; 12 is used");
+    framesPerSecond = 12.0f;
+  }
+  AnimationClip clip(std::move(name), static_cast<float>(sprites.size()) / framesPerSecond);
+  for (size_t i = 0; i < sprites.size(); ++i)
+    clip.AddSpriteFrame(static_cast<float>(i) / framesPerSecond, sprites[i]);
+  return clip;
+}
+
+AnimationClip& AnimationClip::AddSpriteFrame(float time, std::string sprite) {
+  if (ValidTime(time, name_)) InsertSorted(sprites_, SpriteKey{time, std::move(sprite)});
+  return *this;
+}
+
+AnimationClip& AnimationClip::AddPositionKey(float time, Vec2 offset) {
+  if (ValidTime(time, name_)) InsertSorted(positions_, Vec2Key{time, offset});
+  return *this;
+}
+
+AnimationClip& AnimationClip::AddScaleKey(float time, Vec2 factor) {
+  if (ValidTime(time, name_)) InsertSorted(scales_, Vec2Key{time, factor});
+  return *this;
+}
+
+AnimationClip& AnimationClip::AddAlphaKey(float time, float alpha) {
+  if (ValidTime(time, name_)) InsertSorted(alphas_, FloatKey{time, alpha});
+  return *this;
+}
+
+int AnimationClip::SpriteFrameAt(float time) const {
+  if (sprites_.empty()) return -1;
+  return static_cast<int>(KeyAtOrBefore(sprites_, time));
+}
+
+Vec2 AnimationClip::PositionAt(float time) const {
+  return Blend(positions_, time, Vec2{});
+}
+Vec2 AnimationClip::ScaleAt(float time) const {
+  return Blend(scales_, time, Vec2{1.0f, 1.0f});
+}
+float AnimationClip::AlphaAt(float time) const {
+  return Blend(alphas_, time, 1.0f);
+}
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/Vec2.h"
+
+namespace engine {
+
+// A timeline of keyframed tracks that an Animator plays on its object:
+//   sprite frames   the SpriteRenderer's sprite id; each frame holds until the next key
+//   position offset added to the object's local position (world units), blended linearly
+//   scale           multiplies the object's local scale, blended linearly
+//   alpha           the alpha of the object's SpriteRenderer, Image and Text colours, linear
+// A clip may have any subset of tracks; a track with no keys is not played. Before the first
+// key a track holds the first key's value, after the last key the last one's.
+//
+// Keys are kept sorted by time; sampling is a binary search and allocates nothing.
+class AnimationClip {
+ public:
+  struct SpriteKey {
+    float time;
+    std::string sprite;
+  };
+  struct FloatKey {
+    float time;
+    float value;
+  };
+  struct Vec2Key {
+    float time;
+    Vec2 value;
+  };
+
+  AnimationClip(std::string name, float lengthSeconds);
+
+  // Frames evenly spaced at `framesPerSecond` from time 0; the length becomes frames / fps
+  // unless it is already longer. Three frames at 10 fps give keys at 0, 0.1 and 0.2 and a
+  // length of 0.3, so a loop shows each frame for 0.1 s.
+  static AnimationClip SpriteSequence(std::string name, const std::vector<std::string>& sprites,
+                                      float framesPerSecond);
+
+  const std::string& name() const { return name_; }
+  float length() const { return length_; }
+
+  AnimationClip& AddSpriteFrame(float time, std::string sprite);
+  AnimationClip& AddPositionKey(float time, Vec2 offset);
+  AnimationClip& AddScaleKey(float time, Vec2 factor);
+  AnimationClip& AddAlphaKey(float time, float alpha);
+
+  bool hasSpriteTrack() const { return !sprites_.empty(); }
+  bool hasPositionTrack() const { return !positions_.empty(); }
+  bool hasScaleTrack() const { return !scales_.empty(); }
+  bool hasAlphaTrack() const { return !alphas_.empty(); }
+
+  // Sampling at `time` seconds of clip time (the caller wraps or clamps it).
+  // The index of the sprite frame showing, or -1 without a sprite track.
+  int SpriteFrameAt(float time) const;
+  const std::string& SpriteFrame(int index) const {
+    return sprites_[static_cast<size_t>(index)].sprite;
+  }
+  Vec2 PositionAt(float time) const;  // (0, 0) without a track
+  Vec2 ScaleAt(float time) const;     // (1, 1) without a track
+  float AlphaAt(float time) const;    // 1 without a track
+
+  const std::vector<SpriteKey>& spriteKeys() const { return sprites_; }
+
+ private:
+  std::string name_;
+  float length_;
+  std::vector<SpriteKey> sprites_;
+  std::vector<Vec2Key> positions_;
+  std::vector<Vec2Key> scales_;
+  std::vector<FloatKey> alphas_;
+};
+
+}  // namespace engine

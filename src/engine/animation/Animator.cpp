@@ -1,0 +1,457 @@
+#include "engine/animation/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/World.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+namespace engine {
+namespace {
+
+const char* TypeName(AnimatorController::ParameterType type) {
+  switch (type) {
+    case AnimatorController::ParameterType::Float:
+      return "float";
+    case AnimatorController::ParameterType::Bool:
+      return "bool";
+    case AnimatorController::ParameterType::Trigger:
+      return "trigger";
+  }
+  return "?";
+}
+
+const std::string& EmptyName() {
+  static const std::string empty;
+  return empty;
+}
+
+}  // namespace
+
+Animator::Animator() {
+  params_.reserve(16);
+  fired_.reserve(16);
+  firedLog_.reserve(kFiredHistory);
+}
+
+Animator::Animator(std::shared_ptr<const AnimatorController> controller) : Animator() {
+  SetController(std::move(controller));
+}
+
+std::string Animator::Describe() const {
+  return controller_ ? "Animator (controller '" + controller_->name() + "')"
+                     : std::string("Animator (no controller)");
+}
+
+// ------------------------------------------------------------------------------ controller
+
+void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
+  if (controller == controller_) return;
+  RestoreRest();
+  controller_ = std::move(controller);
+  Bind();
+  if (controller_ && !states_.empty()) Enter(controller_->defaultStateIndex(), 0.0f);
+  if (isActiveAndEnabled()) {
+    ResolveTargets();
+    Sample();
+  }
+}
+
+void Animator::Bind() {
+  states_.clear();
+  transitions_.clear();
+  conditions_.clear();
+  current_ = -1;
+  stateTime_ = 0.0f;
+  for (Param& p : params_) {
+    p.declared = false;
+    if (p.type == ParameterType::Trigger) p.b = false;
+  }
+  if (!controller_) return;
+  const AnimatorController& c = *controller_;
+
+  for (const auto& decl : c.parameters()) {
+    const int i = FindParam(decl.name);
+    if (i < 0) {
+      params_.push_back({decl.name, decl.type, decl.defaultFloat, decl.defaultBool, true});
+      continue;
+    }
+    Param& p = params_[static_cast<size_t>(i)];
+    if (p.type != decl.type) {
+      Log::Warning(Describe() + ": parameter '" + decl.name + "' was a " + TypeName(p.type) +
+                   " and is now a " + TypeName(decl.type) + "; its value starts from the default");
+      p.type = decl.type;
+      p.f = decl.defaultFloat;
+      p.b = decl.defaultBool;
+    }
+    p.declared = true;
+  }
+
+  if (!c.defaultStateName().empty() && c.FindState(c.defaultStateName()) < 0 && !c.states().empty())
+    Log::Warning(Describe() + ": no state named '" + c.defaultStateName() +
+                 "' for the default; the first state, '" + c.states().front().name +
+                 "', is used. Fix the name given to SetDefaultState");
+
+  states_.reserve(c.states().size());
+  for (const auto& s : c.states()) {
+    BoundState b;
+    b.clip = s.clip.get();
+    b.speed = s.speed;
+    b.loop = s.loop;
+    if (!s.speedParameter.empty())
+      b.speedParam = BindParam(s.speedParameter, ParameterType::Float, "a state's speed");
+    states_.push_back(b);
+  }
+
+  for (const auto& t : c.transitions()) {
+    const int to = c.FindState(t.to);
+    const int from = t.fromAnyState ? -1 : c.FindState(t.from);
+    if (to < 0 || (!t.fromAnyState && from < 0)) {
+      Log::Error(Describe() + ": a transition from '" + (t.fromAnyState ? "any state" : t.from) +
+                 "' to '" + t.to + "' names a state that does not exist; it is left out");
+      continue;
+    }
+    if (t.conditions.empty() && !t.hasExitTime)
+      Log::Warning(Describe() + ": the transition to '" + t.to +
+                   "' has neither conditions nor an exit time, so it fires at once; give it one");
+    BoundTransition b;
+    b.from = from;
+    b.to = to;
+    b.hasExitTime = t.hasExitTime;
+    b.exitTime = t.exitTime;
+    b.canTransitionToSelf = t.canTransitionToSelf;
+    b.firstCondition = static_cast<uint32_t>(conditions_.size());
+    b.conditionCount = static_cast<uint32_t>(t.conditions.size());
+    for (const auto& cond : t.conditions) {
+      ParameterType want = ParameterType::Float;
+      if (cond.kind == ConditionKind::Trigger) want = ParameterType::Trigger;
+      if (cond.kind == ConditionKind::BoolEquals) want = ParameterType::Bool;
+      conditions_.push_back({cond.kind, BindParam(cond.parameter, want, "a transition"),
+                             cond.boolValue, cond.threshold});
+    }
+    transitions_.push_back(b);
+  }
+}
+
+int Animator::BindParam(const std::string& name, ParameterType type, const char* use) {
+  const int i = FindParam(name);
+  if (i < 0) {
+    Log::Warning(Describe() + ": " + use + " uses parameter '" + name +
+                 "', which the controller does not declare; it is added as a " + TypeName(type) +
+                 ". Declare it in the controller");
+    params_.push_back({name, type, 0.0f, false, true});
+    return static_cast<int>(params_.size()) - 1;
+  }
+  const Param& p = params_[static_cast<size_t>(i)];
+  if (p.type != type) {
+    Log::Error(Describe() + ": " + use + " needs '" + name + "' to be a " + TypeName(type) +
+               " but it is a " + TypeName(p.type) + "; that condition never holds");
+    return -1;
+  }
+  return i;
+}
+
+// ------------------------------------------------------------------------------ parameters
+
+int Animator::FindParam(std::string_view name) const {
+  for (size_t i = 0; i < params_.size(); ++i)
+    if (params_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+int Animator::FindOrAddParam(std::string_view name, ParameterType type, bool warnIfUndeclared) {
+  const int i = FindParam(name);
+  if (i >= 0) {
+    if (params_[static_cast<size_t>(i)].type == type) return i;
+    Log::Warning(Describe() + ": parameter '" + std::string(name) + "' is a " +
+                 TypeName(params_[static_cast<size_t>(i)].type) + ", not a " + TypeName(type) +
+                 "; the call was ignored");
+    return -1;
+  }
+  if (warnIfUndeclared && controller_)
+    Log::Warning(Describe() + " has no parameter '" + std::string(name) +
+                 "'; the value is kept but drives nothing. Declare it in the controller");
+  params_.push_back({std::string(name), type, 0.0f, false, false});
+  return static_cast<int>(params_.size()) - 1;
+}
+
+void Animator::SetFloat(std::string_view name, float value) {
+  const int i = FindOrAddParam(name, ParameterType::Float, true);
+  if (i >= 0) params_[static_cast<size_t>(i)].f = value;
+}
+
+float Animator::GetFloat(std::string_view name) const {
+  const int i = FindParam(name);
+  return i >= 0 ? params_[static_cast<size_t>(i)].f : 0.0f;
+}
+
+void Animator::SetFloat(int index, float value) {
+  if (index < 0 || static_cast<size_t>(index) >= params_.size() ||
+      params_[static_cast<size_t>(index)].type != ParameterType::Float) {
+    Log::Warning(Describe() +
+                 ": SetFloat with an index that is not a float parameter; use "
+                 "ParameterIndex of a float's name");
+    return;
+  }
+  params_[static_cast<size_t>(index)].f = value;
+}
+
+float Animator::GetFloat(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= params_.size()) return 0.0f;
+  return params_[static_cast<size_t>(index)].f;
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+  const int i = FindOrAddParam(name, ParameterType::Bool, true);
+  if (i >= 0) params_[static_cast<size_t>(i)].b = value;
+}
+
+bool Animator::GetBool(std::string_view name) const {
+  const int i = FindParam(name);
+  return i >= 0 && params_[static_cast<size_t>(i)].type == ParameterType::Bool &&
+         params_[static_cast<size_t>(i)].b;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+  const int i = FindOrAddParam(name, ParameterType::Trigger, true);
+  if (i < 0) return;
+  params_[static_cast<size_t>(i)].b = true;
+
+  size_t f = 0;
+  while (f < fired_.size() && fired_[f].name != name) ++f;
+  if (f == fired_.size()) fired_.push_back({std::string(name), 0});
+  ++fired_[f].count;
+  if (firedLog_.size() == kFiredHistory) firedLog_.erase(firedLog_.begin());
+  firedLog_.push_back(static_cast<uint16_t>(f));
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+  const int i = FindParam(name);
+  if (i >= 0 && params_[static_cast<size_t>(i)].type == ParameterType::Trigger)
+    params_[static_cast<size_t>(i)].b = false;
+}
+
+bool Animator::IsTriggerSet(std::string_view name) const {
+  const int i = FindParam(name);
+  return i >= 0 && params_[static_cast<size_t>(i)].type == ParameterType::Trigger &&
+         params_[static_cast<size_t>(i)].b;
+}
+
+std::vector<std::string> Animator::FiredTriggers() const {
+  std::vector<std::string> names;
+  names.reserve(firedLog_.size());
+  for (uint16_t f : firedLog_) names.push_back(fired_[f].name);
+  return names;
+}
+
+int Animator::TriggerCount(std::string_view name) const {
+  for (const Fired& f : fired_)
+    if (f.name == name) return f.count;
+  return 0;
+}
+
+void Animator::ClearFiredTriggers() {
+  fired_.clear();
+  firedLog_.clear();
+}
+
+// ------------------------------------------------------------------------------ playing
+
+const std::string& Animator::currentStateName() const {
+  if (current_ < 0 || !controller_) return EmptyName();
+  return controller_->states()[static_cast<size_t>(current_)].name;
+}
+
+float Animator::normalizedTime() const {
+  if (current_ < 0) return 0.0f;
+  const AnimationClip* clip = states_[static_cast<size_t>(current_)].clip;
+  const float length = clip ? clip->length() : 0.0f;
+  return length > 0.0f ? stateTime_ / length : 1.0f;
+}
+
+float Animator::ClipTime() const {
+  const BoundState& s = states_[static_cast<size_t>(current_)];
+  const float length = s.clip ? s.clip->length() : 0.0f;
+  if (length <= 0.0f) return 0.0f;
+  return s.loop ? std::fmod(stateTime_, length) : std::min(stateTime_, length);
+}
+
+void Animator::Enter(int state, float normalizedStart) {
+  current_ = state;
+  const AnimationClip* clip = states_[static_cast<size_t>(state)].clip;
+  const float length = clip ? clip->length() : 0.0f;
+  stateTime_ = std::max(0.0f, normalizedStart) * length;
+}
+
+void Animator::Play(std::string_view state, float normalizedStart) {
+  const int i = controller_ ? controller_->FindState(state) : -1;
+  if (i < 0) {
+    Log::Warning(Describe() + ": Play found no state named '" + std::string(state) +
+                 "'; nothing changed");
+    return;
+  }
+  Enter(i, normalizedStart);
+  if (isActiveAndEnabled()) Sample();
+}
+
+bool Animator::ConditionsHold(const BoundTransition& t) const {
+  for (uint32_t k = 0; k < t.conditionCount; ++k) {
+    const BoundCondition& c = conditions_[t.firstCondition + k];
+    if (c.param < 0) return false;
+    const Param& p = params_[static_cast<size_t>(c.param)];
+    switch (c.kind) {
+      case ConditionKind::Trigger:
+        if (!p.b) return false;
+        break;
+      case ConditionKind::BoolEquals:
+        if (p.b != c.boolValue) return false;
+        break;
+      case ConditionKind::FloatGreater:
+        if (!(p.f > c.threshold)) return false;
+        break;
+      case ConditionKind::FloatLess:
+        if (!(p.f < c.threshold)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+bool Animator::TryTransitions() {
+  const float norm = normalizedTime();
+  // Two passes: any-state transitions take precedence over the current state's own.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const BoundTransition& t : transitions_) {
+      if (pass == 0 ? t.from != -1 : t.from != current_) continue;
+      if (t.from == -1 && !t.canTransitionToSelf && t.to == current_) continue;
+      if (t.hasExitTime && norm < t.exitTime) continue;
+      if (!ConditionsHold(t)) continue;
+      for (uint32_t k = 0; k < t.conditionCount; ++k) {
+        const BoundCondition& c = conditions_[t.firstCondition + k];
+        if (c.kind == ConditionKind::Trigger) params_[static_cast<size_t>(c.param)].b = false;
+      }
+      Enter(t.to, 0.0f);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Animator::Advance(float seconds) {
+  if (current_ < 0 || !isActiveAndEnabled()) return;
+  const BoundState& s = states_[static_cast<size_t>(current_)];
+  float rate = s.speed * speed;
+  if (s.speedParam >= 0) rate *= params_[static_cast<size_t>(s.speedParam)].f;
+  const float step = seconds * rate;
+  if (std::isfinite(step)) stateTime_ = std::max(0.0f, stateTime_ + step);
+  TryTransitions();
+  Sample();
+}
+
+void Animator::EveryFrame() {
+  const Time& t = world().time();
+  Advance(unscaledTime ? t.unscaledDeltaTime : t.deltaTime);
+}
+
+void Animator::Activated() {
+  ResolveTargets();
+  if (!controller_ || states_.empty()) return;
+  Enter(controller_->defaultStateIndex(), 0.0f);
+  Sample();
+}
+
+void Animator::Deactivated() {
+  RestoreRest();
+}
+
+// ------------------------------------------------------------------------------ applying
+
+void Animator::ResolveTargets() {
+  const SceneObject& obj = object();
+  sprite_ = obj.GetComponent<SpriteRenderer>();
+  image_ = obj.GetComponent<Image>();
+  text_ = obj.GetComponent<Text>();
+}
+
+void Animator::Sample() {
+  if (current_ < 0) return;
+  const AnimationClip* clip = states_[static_cast<size_t>(current_)].clip;
+  const float t = ClipTime();
+  SceneObject& obj = object();
+
+  if (clip && clip->hasSpriteTrack()) {
+    if (!sprite_) ResolveTargets();
+    if (SpriteRenderer* sr = sprite_.get()) {
+      const std::string& id = clip->SpriteFrame(clip->SpriteFrameAt(t));
+      if (sr->sprite != id) sr->sprite = id;  // reuses the string's storage
+    }
+  }
+
+  const Vec2 offset = clip ? clip->PositionAt(t) : Vec2{};
+  if (offset != appliedOffset_) {
+    obj.SetLocalPosition(obj.localPosition() + (offset - appliedOffset_));
+    appliedOffset_ = offset;
+  }
+
+  const Vec2 factor = clip ? clip->ScaleAt(t) : Vec2{1.0f, 1.0f};
+  const bool identity = factor == Vec2{1.0f, 1.0f};
+  // A scale written by someone else since our last write becomes the new base.
+  if (scaleActive_ && obj.localScale() != writtenScale_) baseScale_ = obj.localScale();
+  if (!scaleActive_ && !identity) {
+    baseScale_ = obj.localScale();
+    scaleActive_ = true;
+  }
+  if (scaleActive_) {
+    writtenScale_ = Vec2::Scale(baseScale_, factor);
+    obj.SetLocalScale(writtenScale_);
+    if (identity) scaleActive_ = false;
+  }
+
+  if (clip && clip->hasAlphaTrack()) {
+    if (!sprite_ && !image_ && !text_) ResolveTargets();
+    SpriteRenderer* sr = sprite_.get();
+    Image* im = image_.get();
+    Text* tx = text_.get();
+    if (!alphaActive_) {
+      restAlpha_[0] = sr ? sr->color.a : 1.0f;
+      restAlpha_[1] = im ? im->color.a : 1.0f;
+      restAlpha_[2] = tx ? tx->color.a : 1.0f;
+      alphaActive_ = true;
+    }
+    const float a = clip->AlphaAt(t);
+    if (sr) sr->color.a = a;
+    if (im) im->color.a = a;
+    if (tx) tx->color.a = a;
+  } else if (alphaActive_) {
+    if (SpriteRenderer* sr = sprite_.get()) sr->color.a = restAlpha_[0];
+    if (Image* im = image_.get()) im->color.a = restAlpha_[1];
+    if (Text* tx = text_.get()) tx->color.a = restAlpha_[2];
+    alphaActive_ = false;
+  }
+}
+
+void Animator::RestoreRest() {
+  // Nothing written means nothing to undo (and maybe no object yet: a constructor binding).
+  if (appliedOffset_ == Vec2{} && !scaleActive_ && !alphaActive_) return;
+  SceneObject& obj = object();
+  if (appliedOffset_ != Vec2{}) {
+    obj.SetLocalPosition(obj.localPosition() - appliedOffset_);
+    appliedOffset_ = {};
+  }
+  if (scaleActive_) {
+    if (obj.localScale() == writtenScale_) obj.SetLocalScale(baseScale_);
+    scaleActive_ = false;
+  }
+  if (alphaActive_) {
+    if (SpriteRenderer* sr = sprite_.get()) sr->color.a = restAlpha_[0];
+    if (Image* im = image_.get()) im->color.a = restAlpha_[1];
+    if (Text* tx = text_.get()) tx->color.a = restAlpha_[2];
+    alphaActive_ = false;
+  }
+}
+
+}  // namespace engine

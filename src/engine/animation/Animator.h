@@ -1,0 +1,183 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/Vec2.h"
+#include "engine/animation/AnimatorController.h"
+
+namespace engine {
+
+class SpriteRenderer;
+class Image;
+class Text;
+
+// Plays an AnimatorController on its object: keeps the parameter values, runs the transitions,
+// and applies the current state's clip in its EveryFrame hook, over scaled time (or real time
+// with unscaledTime, for screens that animate while the game is frozen).
+//
+// What a clip writes:
+//   sprite frames  to the SpriteRenderer's sprite; a frame stays when a later state has no
+//                  sprite track, so give every state of a sprite-animated machine its frames
+//   position       an offset added on top of the local position: physics and game code keep
+//                  moving the object, the animation rides along
+//   scale          a factor on the local scale as the game last set it, so a mirrored
+//                  (x = -1) drunk guy stays mirrored while his clip squashes him
+//   alpha          the colour alpha of the object's SpriteRenderer, Image and Text
+// When the state changes to one without a position, scale or alpha track, and when the object
+// is deactivated, those values return to where the animation found them: a pooled trash object
+// that faded out comes back opaque and at its own scale.
+//
+// Each frame: advance the state's time by delta x state speed x speed parameter x `speed`;
+// then try the transitions (any-state first, then the current state's; at most one per frame);
+// a transition enters its target at time 0 and consumes the triggers of its conditions; then
+// sample the current state. Triggers that no transition uses stay set until ResetTrigger.
+//
+// Parameters live in the Animator, not in the controller. SetController binds another
+// controller: the state becomes the new default state at time 0, float and bool values of the
+// same name and type are kept, new names take the new controller's defaults, and triggers are
+// cleared. Setting a parameter the animator does not know adds it, so tests and the game can
+// always read back what they set (with a controller bound that does not declare it, a warning
+// says so once).
+//
+// Deactivating the object keeps the parameters; activating it again starts over in the default
+// state at time 0.
+//
+// The per-frame work allocates nothing: states, transitions and parameters are resolved to
+// indices when a controller is bound, and the record of fired triggers is a fixed-capacity log.
+class Animator : public Component {
+ public:
+  Animator();
+  explicit Animator(std::shared_ptr<const AnimatorController> controller);
+
+  // Play on real time instead of scaled time.
+  bool unscaledTime = false;
+  // Multiplies every state's playback rate.
+  float speed = 1.0f;
+
+  // Binds a controller (see above); binding the one already bound changes nothing.
+  void SetController(std::shared_ptr<const AnimatorController> controller);
+  const std::shared_ptr<const AnimatorController>& controller() const { return controller_; }
+
+  // ---- parameters
+  void SetFloat(std::string_view name, float value);
+  float GetFloat(std::string_view name) const;  // 0 for an unknown name
+  void SetBool(std::string_view name, bool value);
+  bool GetBool(std::string_view name) const;  // false for an unknown name
+  // Sets the trigger and records it as fired.
+  void SetTrigger(std::string_view name);
+  void ResetTrigger(std::string_view name);
+  bool IsTriggerSet(std::string_view name) const;
+  bool HasParameter(std::string_view name) const { return FindParam(name) >= 0; }
+  // Index access for hot paths: an index stays valid for the animator's life (parameters are
+  // never removed, only added).
+  int ParameterIndex(std::string_view name) const { return FindParam(name); }
+  void SetFloat(int index, float value);
+  float GetFloat(int index) const;
+
+  // ---- the record of fired triggers (every SetTrigger, consumed or not)
+  // The names in firing order since the last clear; the oldest drop out beyond
+  // kFiredHistory entries (the counts keep counting).
+  static constexpr size_t kFiredHistory = 256;
+  std::vector<std::string> FiredTriggers() const;
+  int TriggerCount(std::string_view name) const;
+  void ClearFiredTriggers();
+
+  // ---- state
+  // Empty without a controller (or one without states).
+  const std::string& currentStateName() const;
+  bool IsInState(std::string_view name) const { return currentStateName() == name; }
+  // Seconds of the current state's clip played (times the speeds) over the clip's length:
+  // 0.5 halfway through the first pass, 2.25 a quarter into the third pass of a loop. A state
+  // without a clip or with a zero-length clip reads 1.
+  float normalizedTime() const;
+  // Jumps to a state at once; an unknown name is logged and ignored.
+  void Play(std::string_view state, float normalizedStart = 0.0f);
+  // Advances by `seconds` as one frame would (the EveryFrame hook calls it with the frame's
+  // delta).
+  void Advance(float seconds);
+
+  void Activated() override;
+  void Deactivated() override;
+  void EveryFrame() override;
+
+ private:
+  using ParameterType = AnimatorController::ParameterType;
+  using ConditionKind = AnimatorController::Condition::Kind;
+
+  struct Param {
+    std::string name;
+    ParameterType type = ParameterType::Float;
+    float f = 0.0f;
+    bool b = false;  // the bool's value, or whether the trigger is set
+    bool declared = false;
+  };
+  struct BoundState {
+    const AnimationClip* clip = nullptr;
+    float speed = 1.0f;
+    int speedParam = -1;
+    bool loop = true;
+  };
+  struct BoundCondition {
+    ConditionKind kind = ConditionKind::Trigger;
+    int param = -1;  // -1: can never hold (a reported mistake in the controller)
+    bool boolValue = true;
+    float threshold = 0.0f;
+  };
+  struct BoundTransition {
+    int from = -1;  // -1: any state
+    int to = 0;
+    bool hasExitTime = false;
+    float exitTime = 1.0f;
+    bool canTransitionToSelf = true;
+    uint32_t firstCondition = 0;
+    uint32_t conditionCount = 0;
+  };
+  struct Fired {
+    std::string name;
+    int count = 0;
+  };
+
+  int FindParam(std::string_view name) const;
+  int FindOrAddParam(std::string_view name, ParameterType type, bool warnIfUndeclared);
+  void Bind();
+  int BindParam(const std::string& name, ParameterType type, const char* use);
+  bool ConditionsHold(const BoundTransition& t) const;
+  bool TryTransitions();
+  void Enter(int state, float normalizedStart);
+  void Sample();
+  void ResolveTargets();
+  void RestoreRest();
+  float ClipTime() const;
+  std::string Describe() const;
+
+  std::shared_ptr<const AnimatorController> controller_;
+  std::vector<Param> params_;
+  std::vector<BoundState> states_;
+  std::vector<BoundTransition> transitions_;
+  std::vector<BoundCondition> conditions_;
+
+  int current_ = -1;
+  float stateTime_ = 0.0f;  // seconds of clip time played in the current state
+
+  std::vector<Fired> fired_;        // distinct names, in first-fired order
+  std::vector<uint16_t> firedLog_;  // indices into fired_, oldest first
+
+  // What the animation has written, so it can be undone.
+  Handle<SpriteRenderer> sprite_;
+  Handle<Image> image_;
+  Handle<Text> text_;
+  Vec2 appliedOffset_;
+  bool scaleActive_ = false;
+  Vec2 baseScale_{1.0f, 1.0f};
+  Vec2 writtenScale_{1.0f, 1.0f};
+  bool alphaActive_ = false;
+  float restAlpha_[3] = {1.0f, 1.0f, 1.0f};  // sprite, image, text
+};
+
+}  // namespace engine

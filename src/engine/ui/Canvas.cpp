@@ -1,0 +1,31 @@
+#include "engine/ui/Canvas.h"
+
+#include "engine/SceneObject.h"
+
+namespace engine {
+
+float Canvas::ScaleFactor(Vec2 screenSize) const {
+  if (!(referenceResolution.y > 0.0f) || !(screenSize.y > 0.0f)) return 1.0f;
+  return screenSize.y / referenceResolution.y;
+}
+
+Vec2 Canvas::CanvasSize(Vec2 screenSize) const {
+  const float s = ScaleFactor(screenSize);
+  return {screenSize.x / s, screenSize.y / s};
+}
+
+Vec2 Canvas::ScreenToCanvas(Vec2 screenPoint, Vec2 screenSize) const {
+  return screenPoint / ScaleFactor(screenSize);
+}
+
+Vec2 Canvas::CanvasToScreen(Vec2 canvasPoint, Vec2 screenSize) const {
+  return canvasPoint * ScaleFactor(screenSize);
+}
+
+Canvas* Canvas::Of(const SceneObject& obj) {
+  for (const SceneObject* o = &obj; o; o = o->parent())
+    if (Canvas* c = o->GetComponent<Canvas>()) return c;
+  return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,15 @@
+#include "engine/ui/Toggle.h"
+
+namespace engine {
+
+void Toggle::SetIsOn(bool on) {
+  if (on == isOn_) return;
+  isOn_ = on;
+  onValueChanged.Invoke(on);
+}
+
+void Toggle::OnPress(Vec2 /*where*/) {
+  SetIsOn(!isOn_);
+}
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+#include "engine/ui/UiHitTest.h"
+
+#include <cstdint>
+#include <tuple>
+
+#include "engine/Camera.h"
+#include "engine/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiControl.h"
+
+namespace engine {
+namespace {
+
+struct Search {
+  Vec2 screenPoint;
+  Vec2 screenSize;
+  uint64_t visit = 0;
+  UiHitTest::Hit best;
+  std::tuple<int, int, uint64_t> bestKey{};
+};
+
+void Visit(const SceneObject& obj, Canvas* canvas, Search& s) {
+  if (obj.destroyed() || !obj.activeInHierarchy()) return;
+  const uint64_t order = s.visit++;
+  if (auto* c = obj.GetComponent<Canvas>()) {
+    if (!c->enabled()) return;  // a switched-off canvas hides its whole subtree
+    canvas = c;
+  }
+  if (canvas) {
+    for (const auto& comp : obj.components()) {
+      auto* control = dynamic_cast<UiControl*>(comp.get());
+      if (!control || !control->isActiveAndEnabled()) continue;
+      const auto* rt = obj.GetComponent<RectTransform>();
+      if (!rt) continue;
+      const Rect r = rt->CanvasRect(canvas->CanvasSize(s.screenSize));
+      const Vec2 p = canvas->ScreenToCanvas(s.screenPoint, s.screenSize);
+      if (!r.Contains(p)) continue;
+      const std::tuple<int, int, uint64_t> key{canvas->sortingLayerOrder(), canvas->sortingOrder,
+                                               order};
+      if (s.best.control && key < s.bestKey) continue;
+      s.bestKey = key;
+      s.best.control = control;
+      s.best.canvas = canvas;
+      s.best.canvasRect = r;
+      s.best.where = {r.width > 0 ? (p.x - r.x) / r.width : 0.5f,
+                      r.height > 0 ? (p.y - r.y) / r.height : 0.5f};
+      break;  // one control per object
+    }
+  }
+  for (const SceneObject* child : obj.children()) Visit(*child, canvas, s);
+}
+
+}  // namespace
+
+UiHitTest::Hit UiHitTest::TopControlAt(const World& world, Vec2 screenPoint, Vec2 screenSize) {
+  Search s;
+  s.screenPoint = screenPoint;
+  s.screenSize = screenSize;
+  for (const auto& o : world.objects())
+    if (!o->parent()) Visit(*o, nullptr, s);
+  return s.best;
+}
+
+UiHitTest::Hit UiHitTest::TopControlAt(const World& world, Vec2 screenPoint) {
+  return TopControlAt(world, screenPoint, Camera::screenSize());
+}
+
+Button* UiHitTest::TopButtonAt(const World& world, Vec2 screenPoint, Vec2 screenSize) {
+  auto* button = dynamic_cast<Button*>(TopControlAt(world, screenPoint, screenSize).control);
+  return button && button->IsInteractable() ? button : nullptr;
+}
+
+Button* UiHitTest::TopButtonAt(const World& world, Vec2 screenPoint) {
+  return TopButtonAt(world, screenPoint, Camera::screenSize());
+}
+
+bool UiHitTest::Press(const World& world, Vec2 screenPoint, Vec2 screenSize) {
+  const Hit hit = TopControlAt(world, screenPoint, screenSize);
+  if (!hit) return false;
+  hit.control->Press(hit.where);
+  return true;
+}
+
+bool UiHitTest::Press(const World& world, Vec2 screenPoint) {
+  return Press(world, screenPoint, Camera::screenSize());
+}
+
+}  // namespace engine
