@@ -1,32 +1,26 @@
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 
-#include "engine/World.h"
-#include "scenes/Scenes.h"
+#include "app/run/AppOptions.h"
+#include "app/run/HeadlessRunner.h"
+#include "engine/Log.h"
+
 
 int main(int argc, char** argv) {
-  CLI::App app{"Beat Sweep: a rhythm game in three lanes"};
-  bool headless = false;
-  double minutes = 1.0;
-  app.add_flag("--headless", headless, "Run without a window or sound device, on a virtual clock");
-  app.add_option("--minutes", minutes, "Game minutes to run headless")->check(CLI::PositiveNumber);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : 2;
-  }
+  ParsedOptions parsed = ParseAppOptions(argc, argv);
+  if (parsed.exitNow) return *parsed.exitNow;
+  const AppOptions& options = parsed.options;
 
-  engine::World world;
-  scenes::RegisterAll(world);
-  if (!world.HasScene(scenes::kMainMenuScene)) {
-    std::fprintf(stderr, "beatsweep: the scenes are not part of this build yet\n");
-    return 1;
+  if (options.headless) {
+    engine::Log::SetVerbose(false);
+    HeadlessRunner runner(options);
+    const RunSummary summary = runner.Run();
+    std::fputs((options.json ? summary.ToJson() + "\n" : summary.ToText()).c_str(), stdout);
+    return summary.ending == "scene stalled" ? 1 : 0;
   }
-  world.LoadSceneNow(scenes::kMainMenuScene);
-  const long frames = static_cast<long>(minutes * 60.0 * 60.0);
-  for (long i = 0; i < frames && !world.quitRequested(); ++i) world.Frame(1.0 / 60.0);
-  std::printf("frames: %ld\n", frames);
-  return 0;
+#if 0
+  std::fprintf(stderr,
+               "beatsweep: this build has no window (built without SDL2). Run it headless: "
+               "beatsweep --headless --autoplay perfect\n");
+  return 2;
+#endif
 }

@@ -1,11 +1,189 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Tags.h"
+#include "engine/Physics.h"
+#include "engine/Prefab.h"
+#include "engine/SceneObject.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/World.h"
+#include "engine/animation/AnimationClip.h"
+#include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorController.h"
+#include "obstacles/Lane.h"
+#include "obstacles/ObjectLayers.h"
+#include "obstacles/Object_DrunkGuy.h"
+#include "obstacles/Object_Liquid.h"
+#include "obstacles/Object_Sofa.h"
+#include "obstacles/Object_Table.h"
+#include "obstacles/Object_Trash.h"
+#include "obstacles/ObjectsSkin.h"
+#include "obstacles/ObstacleManager.h"
+#include "obstacles/OutOfBounds.h"
+#include "obstacles/ScrollBackground.h"
+#include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
 
 namespace scenes {
+namespace {
+
+namespace layout = game_layout;
+
+// The shop's skins, in shop order (Item1, Item2, ...): one obstacle sprite set and one ground
+// sprite each. Sprite ids are "<skin>_<kind>_<n>" and "<skin>_ground".
+const char* const kSkins[] = {"default", "gunfu"};
+
+std::vector<std::string> SpriteIds(const std::string& skin, const char* kind, int count) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < count; ++i) ids.push_back(skin + "_" + kind + "_" + std::to_string(i));
+  return ids;
+}
+
+// The trash's machine: idle, then on "Tapped" a quick pop and fade over its 0.5 s wait. No
+// sprite track, so the sprite drawn from the skin stays.
+std::shared_ptr<const engine::AnimatorController> TrashController() {
+  auto c = std::make_shared<engine::AnimatorController>("Trash");
+  c->AddTrigger("Tapped");
+  c->AddState("Idle", engine::AnimationClip("TrashIdle", 1.0f));
+  engine::AnimationClip clean("TrashClean", 0.5f);
+  clean.AddScaleKey(0.0f, {1.0f, 1.0f})
+      .AddScaleKey(0.15f, {1.3f, 1.3f})
+      .AddScaleKey(0.5f, {0.2f, 0.2f});
+  clean.AddAlphaKey(0.0f, 1.0f).AddAlphaKey(0.5f, 0.0f);
+  c->AddState("Clean", std::move(clean), /*loop=*/false);
+  c->AddTransition("Idle", "Clean").WhenTrigger("Tapped");
+  return c;
+}
+
+// The drunk guy's machine: a sway while he walks, then on "Swiped" he topples and fades. Scale
+// keys multiply his own scale, so a mirrored drunk stays mirrored.
+std::shared_ptr<const engine::AnimatorController> DrunkController() {
+  auto c = std::make_shared<engine::AnimatorController>("DrunkGuy");
+  c->AddTrigger("Swiped");
+  engine::AnimationClip sway("DrunkSway", 1.2f);
+  sway.AddPositionKey(0.0f, {-0.08f, 0.0f})
+      .AddPositionKey(0.6f, {0.08f, 0.0f})
+      .AddPositionKey(1.2f, {-0.08f, 0.0f});
+  c->AddState("Walk", std::move(sway));
+  engine::AnimationClip swiped("DrunkSwiped", 0.5f);
+  swiped.AddScaleKey(0.0f, {1.0f, 1.0f}).AddScaleKey(0.5f, {1.4f, 0.3f});
+  swiped.AddAlphaKey(0.0f, 1.0f).AddAlphaKey(0.5f, 0.0f);
+  c->AddState("Swiped", std::move(swiped), /*loop=*/false);
+  c->AddTransition("Walk", "Swiped").WhenTrigger("Swiped");
+  return c;
+}
+
+// What every obstacle template carries: tag, sprite, trigger volume, body.
+void DressObstacle(engine::SceneObject& o, const char* sprite, ObjectLayers layer) {
+  o.SetTag(std::string(tags::kObject));
+  auto* s = o.AddComponent<engine::SpriteRenderer>(sprite, ToSortingOrder(layer));
+  s->size = {layout::kObstacleSpriteSize, layout::kObstacleSpriteSize};
+  o.AddComponent<engine::BoxTrigger>(
+      engine::Vec2{layout::kObstacleVolumeWidth, layout::kObstacleVolumeHeight});
+  o.AddComponent<engine::Body>();
+}
+
+void BuildTemplates(ObstacleManager& spawner) {
+  auto trash = TrashController();
+  spawner.cupTemplate =
+      engine::Prefab{"Cup", [trash](engine::SceneObject& o) {
+                       DressObstacle(o, "default_trash_0", ObjectLayers::TRASH_DEFAULT);
+                       o.AddComponent<engine::Animator>(trash);
+                       o.AddComponent<Object_Trash>();
+                     }};
+  auto drunk = DrunkController();
+  spawner.drunkTemplate =
+      engine::Prefab{"DrunkGuy", [drunk](engine::SceneObject& o) {
+                       DressObstacle(o, "default_drunk_0", ObjectLayers::DRUNKGUY_DEFAULT);
+                       o.AddComponent<engine::Animator>(drunk);
+                       o.AddComponent<Object_DrunkGuy>();
+                     }};
+  // No skin dresses the liquid: its template sprite is its own.
+  spawner.liquidTemplate =
+      engine::Prefab{"Liquid", [](engine::SceneObject& o) {
+                       DressObstacle(o, "liquid_0", ObjectLayers::TRASH_DEFAULT);
+                       o.AddComponent<Object_Liquid>();
+                     }};
+  spawner.sofaTemplate =
+      engine::Prefab{"Sofa", [](engine::SceneObject& o) {
+                       DressObstacle(o, "default_sofa_0", ObjectLayers::SOFA_DEFAULT);
+                       o.AddComponent<Object_Sofa>();
+                     }};
+  spawner.tableTemplate =
+      engine::Prefab{"Table", [](engine::SceneObject& o) {
+                       DressObstacle(o, "default_table_0", ObjectLayers::TABLE_DEFAULT);
+                       o.AddComponent<Object_Table>();
+                     }};
+}
+
+void BuildLanes(engine::World& world) {
+  engine::SceneObject* lanes = world.CreateObject("Lanes");
+  const float volumeHeight = layout::kLaneVolumeTopY - layout::kCleaningAreaY;
+  // The volume's centre relative to the lane's own position (the spawn point).
+  const float volumeOffset =
+      (layout::kLaneVolumeTopY + layout::kCleaningAreaY) * 0.5f - layout::kLaneTopY;
+  for (int i = 0; i < layout::kLaneCount; ++i) {
+    engine::SceneObject* lane = world.CreateObject("Lane" + std::to_string(i), lanes);
+    lane->SetPosition({layout::kLaneX[i], layout::kLaneTopY});
+    lane->AddComponent<engine::BoxTrigger>(engine::Vec2{layout::kLaneVolumeWidth, volumeHeight},
+                                           engine::Vec2{0.0f, volumeOffset});
+    lane->AddComponent<Lane>();
+  }
+
+  engine::SceneObject* out = world.CreateObject("OutOfBounds");
+  out->SetPosition({0.0f, layout::kOutOfBoundsY});
+  out->AddComponent<engine::BoxTrigger>(
+      engine::Vec2{layout::kOutOfBoundsWidth, layout::kOutOfBoundsHeight});
+  out->AddComponent<OutOfBounds>();
+}
+
+void BuildGround(engine::World& world) {
+  engine::SceneObject* ground = world.CreateObject("Ground");
+  const float volumeHeight = layout::kGroundVolumeTopY - layout::kGroundVolumeBottomY;
+  ground->SetPosition({0.0f, (layout::kGroundVolumeTopY + layout::kGroundVolumeBottomY) * 0.5f});
+  ground->AddComponent<engine::BoxTrigger>(engine::Vec2{layout::kWorldWidth, volumeHeight});
+  auto* scroll = ground->AddComponent<ScrollBackground>();
+  for (const char* skin : kSkins) scroll->_groundSkins.push_back(std::string(skin) + "_ground");
+
+  // Slightly narrower than the wrap volume, so only the vertical edges ever decide a contact.
+  for (int i = 0; i < layout::kGroundTileCount; ++i) {
+    engine::SceneObject* tile = world.CreateObject("GroundTile" + std::to_string(i), ground);
+    tile->SetTag(std::string(tags::kBackground));
+    tile->SetPosition(
+        {0.0f, layout::kGroundFirstTileY + layout::kGroundTileHeight * static_cast<float>(i)});
+    auto* sprite = tile->AddComponent<engine::SpriteRenderer>(scroll->_groundSkins[0],
+                                                              layout::kGroundSortingOrder);
+    sprite->size = {layout::kGroundTileWidth, layout::kGroundTileHeight};
+    tile->AddComponent<engine::BoxTrigger>(
+        engine::Vec2{layout::kGroundTileWidth - 0.5f, layout::kGroundTileHeight});
+    tile->AddComponent<engine::Body>();
+  }
+}
+
+}  // namespace
 
 void BuildObstacles(engine::World& world, GameSceneRoots& roots) {
-  (void)world;
   (void)roots;
+  BuildLanes(world);
+
+  engine::SceneObject* spawnerObject = world.CreateObject("ObstacleManager");
+  auto* spawner = spawnerObject->AddComponent<ObstacleManager>();
+  BuildTemplates(*spawner);
+
+  // One obstacle sprite set per shop skin, in shop order; children of the spawner.
+  for (const char* skinName : kSkins) {
+    const std::string skin(skinName);
+    engine::SceneObject* holder = world.CreateObject("ObjectsSkin_" + skin, spawnerObject);
+    auto* set = holder->AddComponent<ObjectsSkin>();
+    set->trashSprites = SpriteIds(skin, "trash", 3);
+    set->drunkSprites = SpriteIds(skin, "drunk", 2);
+    set->tableSprites = SpriteIds(skin, "table", 2);
+    set->sofaSprites = SpriteIds(skin, "sofa", 2);
+    spawner->_objectSkins.emplace_back(set);
+  }
+
+  BuildGround(world);
 }
 
 }  // namespace scenes

@@ -1,12 +1,14 @@
 #include "scenes/Scenes.h"
 
 #include "engine/World.h"
+#include "scenes/GameScene.h"
+#include "scenes/MainMenuScene.h"
 
 namespace scenes {
 
 void RegisterAll(engine::World& world) {
-  // The menu and the game scene register here as they are built.
-  (void)world;
+  world.RegisterScene(kMainMenuScene, BuildMainMenuScene);
+  world.RegisterScene(kGameScene, BuildGameScene);
 }
 
 }  // namespace scenes

@@ -1,0 +1,53 @@
+#include "app/run/AppOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+ParsedOptions ParseAppOptions(int argc, char** argv) {
+  ParsedOptions result;
+  AppOptions& o = result.options;
+  CLI::App app{
+      "Beat Sweep: clean the lanes on the beat.\n"
+      "Without flags it opens the game window; --headless runs the game without a window or "
+      "sound device, as fast as the CPU allows."};
+  app.add_flag("--headless", o.headless, "No window and no sound device; a virtual clock");
+  app.add_option("--autoplay", o.autoplay, "Let the autoplay player play: perfect, good, sloppy, idle")
+      ->check(CLI::IsMember({"perfect", "good", "sloppy", "idle"}));
+  app.add_option("--seed", o.seed, "Seed of the game's and the player's random draws")->check(CLI::NonNegativeNumber);
+  app.add_option("--minutes", o.minutes, "Headless: stop after this many minutes of game time")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--data-dir", o.dataDir, "Folder for saved progress (default: the user's data folder)");
+  app.add_option("--fps", o.fps, "Frames per second (headless virtual clock, window target)")
+      ->check(CLI::Range(10, 1000));
+  app.add_flag("--json", o.json, "Headless: print the run summary as JSON");
+  app.add_option("--trace", o.tracePath, "Write one JSON line per game event to this file");
+  app.add_flag("--mute", o.mute, "No sound");
+  app.add_option("--render-audio", o.renderAudioPath, "Headless: write the whole mix to this WAV file");
+  app.add_option("--screenshot", o.screenshotPath, "Window: write a PNG of the window at --at seconds");
+  app.add_option("--at", o.screenshotAt, "Game time in seconds of the screenshot")->check(CLI::NonNegativeNumber);
+  app.add_option("--quit-after", o.quitAfter, "Window: quit after this many seconds of game time")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--stats", o.stats, "Window: print frame-time and memory figures at the end");
+  app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen (F11 toggles)");
+  app.add_option("--config", o.configPath, "Game configuration file (default: assets/config.json)");
+  app.add_option("--leaderboard-id", o.leaderboardId, "Override the leaderboard identifier setting");
+  app.add_option("--ad-game-id", o.adGameId, "Override the ad service's game identifier setting");
+  app.add_option("--social-link", o.socialLink, "Override the social page link setting");
+  app.add_option("--soundfont", o.soundFont, "General MIDI SoundFont for the music");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    result.exitNow = app.exit(e);
+    return result;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "beatsweep: %s\nRun 'beatsweep --help' for the flags.\n", e.what());
+    result.exitNow = 2;
+    return result;
+  }
+  if (!o.screenshotPath.empty() && o.headless) {
+    std::fprintf(stderr, "beatsweep: --screenshot needs the window; drop --headless\n");
+    result.exitNow = 2;
+  }
+  return result;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What the command line asks of a run, for both the window and the headless runner.
+struct AppOptions {
+  bool headless = false;
+  std::string autoplay;  // "", "perfect", "good", "sloppy" or "idle"
+  uint32_t seed = 1;
+  double minutes = 0;  // headless: a bound on game time; 0 = until the run ends
+  std::string dataDir;
+  int fps = 60;
+  bool json = false;
+  std::string tracePath;
+  bool mute = false;
+  std::string renderAudioPath;
+  std::string screenshotPath;
+  double screenshotAt = 0;
+  double quitAfter = 0;  // window: quit after this many game seconds; 0 = never
+  bool stats = false;
+  bool fullscreen = false;
+  std::string configPath;
+  std::string leaderboardId;
+  std::string adGameId;
+  std::string socialLink;
+  std::string soundFont;
+};
+
+// Parses argv. Returns the options, or the exit status to leave with: 0 after --help, 2 for a
+// bad flag or value (with a message that names it on stderr).
+struct ParsedOptions {
+  AppOptions options;
+  std::optional<int> exitNow;
+};
+ParsedOptions ParseAppOptions(int argc, char** argv);

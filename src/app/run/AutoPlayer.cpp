@@ -1,0 +1,223 @@
+#include "app/run/AutoPlayer.h"
+
+#include <cmath>
+
+#include "app/run/PointerSink.h"
+#include "common/Tags.h"
+#include "engine/Camera.h"
+#include "engine/SceneObject.h"
+#include "engine/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "judging/CleaningArea.h"
+#include "obstacles/ObjectSuperClass.h"
+#include "obstacles/Object_DrunkGuy.h"
+
+namespace {
+// Frames from the first event of a gesture to the frame that judges it: a swipe's move and a
+// tap's release both go in one frame after the touch came down.
+constexpr int kGestureLatencyFrames = 2;
+constexpr float kHoldSeconds = 1.0f;
+
+engine::Vec2 Direction(InputType t) {
+  switch (t) {
+    case InputType::SWIPE_UP: return {0, 1};
+    case InputType::SWIPE_DOWN: return {0, -1};
+    case InputType::SWIPE_LEFT: return {-1, 0};
+    case InputType::SWIPE_RIGHT: return {1, 0};
+    default: return {0, 0};
+  }
+}
+}  // namespace
+
+bool AutoPlayer::ParseSkill(std::string_view name, Skill& out) {
+  if (name == "perfect") out = Skill::Perfect;
+  else if (name == "good") out = Skill::Good;
+  else if (name == "sloppy") out = Skill::Sloppy;
+  else if (name == "idle") out = Skill::Idle;
+  else return false;
+  return true;
+}
+
+AutoPlayer::AutoPlayer(Skill skill, uint32_t seed) : skill_(skill), rng_(seed ^ 0x5eed5eedu) {}
+
+void AutoPlayer::BeforeFrame(engine::World& world, PointerSink& sink, double frameDelta) {
+  ++frame_;
+  if (skill_ == Skill::Idle) return;
+  AdvanceFingers(sink);
+  if (!CleaningArea::current) {
+    PressMenuButtons(world, sink);
+    return;
+  }
+  LookAtObstacles(world, sink, frameDelta);
+}
+
+void AutoPlayer::AdvanceFingers(PointerSink& sink) {
+  for (int i = 0; i < kFingers; ++i) {
+    Finger& f = fingers_[static_cast<size_t>(i)];
+    if (!f.busy) continue;
+    ++f.step;
+    switch (f.gesture) {
+      case InputType::TAP:
+        sink.Up(i, f.at);
+        f.busy = false;
+        break;
+      case InputType::HOLD:
+        if (f.step >= f.holdFrames) {
+          sink.Up(i, f.at);
+          f.busy = false;
+        }
+        break;
+      default:  // swipes: move in one frame, lift in the next
+        if (f.step == 1) {
+          f.at += Direction(f.gesture) * kSwipePixels;
+          sink.Move(i, f.at);
+        } else {
+          sink.Up(i, f.at);
+          f.busy = false;
+        }
+        break;
+    }
+  }
+}
+
+void AutoPlayer::StartGesture(InputType gesture, engine::Vec2 pixels, PointerSink& sink) {
+  for (int i = 0; i < kFingers; ++i) {
+    Finger& f = fingers_[static_cast<size_t>(i)];
+    if (f.busy) continue;
+    f = Finger{true, 0, gesture, pixels, 0};
+    if (gesture == InputType::HOLD) f.holdFrames = 0;  // set by the caller
+    sink.Down(i, pixels);
+    ++gestures_;
+    return;
+  }
+  // Five fingers busy: a player would not have a sixth.
+}
+
+void AutoPlayer::PressMenuButtons(engine::World& world, PointerSink& sink) {
+  if (frame_ - lastMenuPress_ < 90 && lastMenuPress_ != 0) return;
+  engine::SceneObject* start = world.Find("StartButton");
+  if (!start) return;
+  auto* button = start->GetComponent<engine::Button>();
+  auto* rect = start->GetComponent<engine::RectTransform>();
+  engine::Canvas* canvas = engine::Canvas::Of(*start);
+  if (!button || !rect || !canvas || !button->IsInteractable()) return;
+  const engine::Vec2 screen = engine::Camera::screenSize();
+  const engine::Rect r = rect->CanvasRect(canvas->CanvasSize(screen));
+  const engine::Vec2 centre = canvas->CanvasToScreen(r.center(), screen);
+  lastMenuPress_ = frame_;
+  StartGesture(InputType::TAP, centre, sink);
+}
+
+AutoPlayer::Tracked* AutoPlayer::Track(engine::SceneObject* obj, uint64_t frame) {
+  Tracked* free = nullptr;
+  for (auto& t : tracked_) {
+    if (t.object.get() == obj) return &t;
+    if (!free && (!t.object || t.lastFrame + 2 < frame)) free = &t;
+  }
+  if (!free) return nullptr;
+  *free = Tracked{};
+  free->object = obj;
+  return free;
+}
+
+InputType AutoPlayer::Wanted(engine::SceneObject& obj) const {
+  auto* o = obj.GetComponent<ObjectSuperClass>();
+  if (!o) return InputType::NONE;
+  switch (o->objectType) {
+    case ObjectType::TRASH: return InputType::TAP;
+    case ObjectType::SOFA: return InputType::SWIPE_UP;
+    case ObjectType::TABLE: return InputType::SWIPE_DOWN;
+    case ObjectType::LIQUID: return InputType::HOLD;
+    case ObjectType::DRUNK: {
+      auto* d = obj.GetComponent<Object_DrunkGuy>();
+      return d && d->isRight ? InputType::SWIPE_RIGHT : InputType::SWIPE_LEFT;
+    }
+    case ObjectType::NONE: break;
+  }
+  return InputType::NONE;
+}
+
+InputType AutoPlayer::Mistake(InputType wanted) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const double p = skill_ == Skill::Good ? 0.03 : skill_ == Skill::Sloppy ? 0.12 : 0.0;
+  if (u(rng_) >= p) return wanted;
+  static constexpr InputType kAll[] = {InputType::TAP, InputType::SWIPE_UP, InputType::SWIPE_DOWN,
+                                       InputType::SWIPE_LEFT, InputType::SWIPE_RIGHT};
+  std::uniform_int_distribution<int> pick(0, 4);
+  InputType t = kAll[pick(rng_)];
+  return t == wanted ? kAll[(pick(rng_) + 1) % 5] : t;
+}
+
+// Seconds to add to the perfect moment: positive is late.
+double AutoPlayer::TimingError() {
+  switch (skill_) {
+    case Skill::Perfect:
+    case Skill::Idle: return 0.0;
+    case Skill::Good: {
+      std::normal_distribution<double> n(0.0, 0.045);
+      return n(rng_);
+    }
+    case Skill::Sloppy: {
+      std::normal_distribution<double> n(-0.02, 0.11);
+      return n(rng_);
+    }
+  }
+  return 0.0;
+}
+
+void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double frameDelta) {
+  CleaningArea* zone = CleaningArea::current.get();
+  engine::Camera* camera = engine::Camera::main();
+  if (!zone || !camera) return;
+  const float zoneY = zone->object().position().y;
+  const uint64_t frame = world.time().frameCount;
+  const double dt = frameDelta * static_cast<double>(world.time().timeScale);
+  if (dt <= 0) return;  // frozen: a player waits
+
+  for (const auto& holder : world.objects()) {
+    engine::SceneObject* obj = holder.get();
+    if (!obj->activeInHierarchy() || obj->destroyed() || !obj->CompareTag(tags::kObject)) continue;
+    Tracked* t = Track(obj, frame);
+    if (!t) continue;
+    const float y = obj->position().y;
+    if (!t->wasActive || t->lastFrame + 1 != frame) {
+      // A new trip (or a first sight): no speed yet.
+      t->acted = false;
+      t->speed = 0;
+      t->error = TimingError();
+    } else if (t->lastY > y) {
+      t->speed = static_cast<float>((t->lastY - y) / dt);
+    }
+    t->wasActive = true;
+    t->lastY = y;
+    t->lastFrame = frame;
+    if (t->acted || t->speed <= 0) continue;
+    if (y < zoneY - 1.5f) {  // gone past: too late
+      t->acted = true;
+      continue;
+    }
+
+    const InputType wanted = Wanted(*obj);
+    if (wanted == InputType::NONE) continue;
+    const double latency = kGestureLatencyFrames * dt + (wanted == InputType::HOLD ? kHoldSeconds : 0.0);
+    // Where it will be when this gesture is judged, against the target with the skill's error.
+    const double judgedY = y - t->speed * latency;
+    const double target = zoneY - t->speed * t->error;
+    if (judgedY - target > t->speed * dt * 0.5) continue;  // a later frame is closer
+
+    t->acted = true;
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double skip = skill_ == Skill::Good ? 0.015 : skill_ == Skill::Sloppy ? 0.08 : 0.0;
+    if (u(rng_) < skip) continue;
+    const InputType gesture = Mistake(wanted);
+    const engine::Vec2 at = camera->WorldToScreen({obj->position().x, zoneY});
+    StartGesture(gesture, at, sink);
+    if (gesture == InputType::HOLD) {
+      for (auto& f : fingers_)
+        if (f.busy && f.gesture == InputType::HOLD && f.holdFrames == 0)
+          f.holdFrames = static_cast<int>(std::ceil((kHoldSeconds + 0.15) / dt));
+    }
+  }
+}

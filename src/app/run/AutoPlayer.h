@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string_view>
+
+#include "common/Enums.h"
+#include "engine/Handle.h"
+#include "engine/Vec2.h"
+
+namespace engine {
+class World;
+class SceneObject;
+}  // namespace engine
+class PointerSink;
+
+// A player made of code. It looks at the game the way a player looks at the screen (the
+// obstacles on the lanes, their kind, side and height, and the judging zone) and acts only
+// through touches: finger indexes, phases and pixel positions that the game's detectors turn
+// into taps, holds and swipes. It never calls the judging code.
+//
+// Timing: a swipe is judged in the frame whose input carries the finger's move, a tap in the
+// frame that carries the release. The player aims that frame at the moment the obstacle's
+// centre crosses the zone's centre, reading the obstacle's speed from its last two positions,
+// then adds its skill's error.
+class AutoPlayer {
+ public:
+  enum class Skill { Perfect, Good, Sloppy, Idle };
+  static bool ParseSkill(std::string_view name, Skill& out);
+
+  AutoPlayer(Skill skill, uint32_t seed);
+
+  // Call once before each World::Frame(frameDelta): pushes this frame's pointer events.
+  void BeforeFrame(engine::World& world, PointerSink& sink, double frameDelta);
+
+  uint64_t gesturesStarted() const { return gestures_; }
+
+ private:
+  static constexpr int kFingers = 5;
+  static constexpr int kMaxTracked = 64;
+  static constexpr float kSwipePixels = 90.0f;
+
+  struct Finger {
+    bool busy = false;
+    int step = 0;  // frames into its gesture
+    InputType gesture = InputType::NONE;
+    engine::Vec2 at;
+    int holdFrames = 0;
+  };
+  struct Tracked {
+    engine::Handle<engine::SceneObject> object;
+    float lastY = 0;
+    uint64_t lastFrame = 0;
+    float speed = 0;  // world units per second, downward positive
+    bool acted = false;
+    double error = 0;  // this trip's timing error in seconds, drawn when it is first seen
+    uint32_t trip = 0;  // activations seen, so a pooled obstacle's next trip is new
+    bool wasActive = false;
+  };
+
+  void PressMenuButtons(engine::World& world, PointerSink& sink);
+  void AdvanceFingers(PointerSink& sink);
+  void LookAtObstacles(engine::World& world, PointerSink& sink, double frameDelta);
+  void StartGesture(InputType gesture, engine::Vec2 pixels, PointerSink& sink);
+  Tracked* Track(engine::SceneObject* obj, uint64_t frame);
+  InputType Wanted(engine::SceneObject& obj) const;
+  InputType Mistake(InputType wanted);
+  double TimingError();
+
+  Skill skill_;
+  std::mt19937 rng_;
+  std::array<Finger, kFingers> fingers_{};
+  std::array<Tracked, kMaxTracked> tracked_{};
+  uint64_t gestures_ = 0;
+  uint64_t lastMenuPress_ = 0;
+  uint64_t frame_ = 0;
+};

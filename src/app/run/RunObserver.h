@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/run/RunSummary.h"
+#include "common/Enums.h"
+#include "input/SwipeData.h"
+#include "input/TouchData.h"
+#include "music/MusicData.h"
+
+// Watches a run through the game's own channels: fills the summary and, when the trace is on,
+// writes one line per event. Its handlers are plain functions on one live observer.
+class RunObserver {
+ public:
+  explicit RunObserver(RunSummary& summary);
+  ~RunObserver();
+  RunObserver(const RunObserver&) = delete;
+  RunObserver& operator=(const RunObserver&) = delete;
+
+  // Subscribes; call once the game controller has started, so that these handlers run after
+  // the game's own (a hit's points are then already on the score).
+  void Attach();
+  // Reads what is polled rather than raised: phase, combo, score. Call after every frame.
+  void AfterFrame();
+  bool lost() const { return lost_; }
+
+ private:
+  static void OnEntry();
+  static void OnBeat(const MusicData& data);
+  static void OnExit();
+  static void OnTap(const TouchData& data);
+  static void OnHold(const TouchData& data);
+  static void OnSwipe(const SwipeData& data);
+  static void OnHit(ObjectType obj, InputGrade grade);
+  static void OnMiss(ObjectType obj, InputType input);
+  static void OnLost(int grade);
+  void TraceLife(const char* why);
+
+  RunSummary& summary_;
+  bool attached_ = false;
+  bool lost_ = false;
+  int lastPhase_ = -1;
+  int lastScore_ = 0;
+  int lastMisses_ = 0;
+  static inline RunObserver* current_ = nullptr;
+};

@@ -1,0 +1,65 @@
+#include "app/run/RunSummary.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+#include "common/Enums.h"
+
+namespace {
+std::string PhaseList(const RunSummary& s) {
+  std::string out;
+  for (int p = 0; p < 6; ++p) {
+    if (!s.phasesReached[static_cast<size_t>(p)]) continue;
+    if (!out.empty()) out += ", ";
+    out += ToString(static_cast<Phase>(p));
+  }
+  return out.empty() ? "none" : out;
+}
+}  // namespace
+
+std::string RunSummary::ToText() const {
+  char buf[1024];
+  std::snprintf(buf, sizeof buf,
+                "Beat Sweep headless run (autoplay %s, seed %u)\n"
+                "  phases reached  %s\n"
+                "  pieces played   %d\n"
+                "  score           %d (best %d)\n"
+                "  hits            %d excellent, %d great, %d good\n"
+                "  misses counted  %d\n"
+                "  combo peak      %d\n"
+                "  run grade       %s, coins %d\n"
+                "  ended           %s\n"
+                "  frames          %llu, game %.1f s, wall %.3f s, %.0fx real time\n",
+                skill.c_str(), seed, PhaseList(*this).c_str(), piecesPlayed, finalScore, bestScore,
+                hitsByGrade[2], hitsByGrade[1], hitsByGrade[0], countedMisses, comboPeak,
+                runGrade < 0 ? "-" : std::to_string(runGrade).c_str(), coins, ending.c_str(),
+                static_cast<unsigned long long>(frames), gameSeconds, wallSeconds, ratio());
+  return buf;
+}
+
+std::string RunSummary::ToJson() const {
+  nlohmann::json phases = nlohmann::json::array();
+  for (int p = 0; p < 6; ++p)
+    if (phasesReached[static_cast<size_t>(p)]) phases.push_back(ToString(static_cast<Phase>(p)));
+  nlohmann::json j = {
+      {"skill", skill},
+      {"seed", seed},
+      {"phasesReached", phases},
+      {"highestPhase", highestPhase < 0 ? "none" : ToString(static_cast<Phase>(highestPhase))},
+      {"piecesPlayed", piecesPlayed},
+      {"finalScore", finalScore},
+      {"bestScore", bestScore},
+      {"hits", {{"good", hitsByGrade[0]}, {"great", hitsByGrade[1]}, {"excellent", hitsByGrade[2]}}},
+      {"countedMisses", countedMisses},
+      {"comboPeak", comboPeak},
+      {"runGrade", runGrade},
+      {"coins", coins},
+      {"ending", ending},
+      {"frames", frames},
+      {"gameSeconds", gameSeconds},
+      {"wallSeconds", wallSeconds},
+      {"gestures", gestures},
+  };
+  return j.dump(2);
+}

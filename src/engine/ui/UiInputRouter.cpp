@@ -1,0 +1,166 @@
+#include "engine/ui/UiInputRouter.h"
+
+#include <algorithm>
+
+#include "engine/Camera.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/UiControl.h"
+#include "engine/ui/UiHitTest.h"
+
+namespace engine {
+
+UiInputRouter::UiInputRouter(World& world) : world_(world) {}
+
+bool UiInputRouter::ValidFinger(int finger) {
+  if (finger >= 0 && finger < Input::kMaxTouches) return true;
+  Log::Warning("UiInputRouter: finger index out of range (0 to 9), ignored");
+  return false;
+}
+
+void UiInputRouter::PointerDown(int finger, Vec2 pixels) {
+  if (!ValidFinger(finger)) return;
+  Pointer& p = pointers_[static_cast<size_t>(finger)];
+  if (p.owner != Owner::None) {  // a down without an up: the producer lost an event
+    PointerMove(finger, pixels);
+    return;
+  }
+  const UiHitTest::Hit hit = UiHitTest::TopControlAt(world_, pixels);
+  if (!hit) {
+    p.owner = Owner::Game;
+    world_.input().PointerDown(finger, pixels);
+    return;
+  }
+  p.owner = Owner::Ui;
+  p.control = hit.control;
+  p.canvas = hit.canvas;
+  hit.control->pressed = true;
+  // A slider takes its value from the press at once; a button waits for the release.
+  if (dynamic_cast<Slider*>(hit.control)) hit.control->Press(hit.where);
+}
+
+void UiInputRouter::PointerMove(int finger, Vec2 pixels) {
+  if (!ValidFinger(finger)) return;
+  Pointer& p = pointers_[static_cast<size_t>(finger)];
+  if (p.owner == Owner::Ui) {
+    Drag(p, pixels);
+    return;
+  }
+  world_.input().PointerMove(finger, pixels);
+}
+
+void UiInputRouter::PointerUp(int finger, Vec2 pixels) {
+  if (!ValidFinger(finger)) return;
+  Pointer& p = pointers_[static_cast<size_t>(finger)];
+  if (p.owner != Owner::Ui) {
+    p = Pointer{};
+    world_.input().PointerUp(finger, pixels);
+    return;
+  }
+  UiControl* control = p.control.get();
+  if (control && !control->destroyed()) {
+    if (dynamic_cast<Slider*>(control)) {
+      Drag(p, pixels);  // the value where it was let go
+    } else if (OverHeldControl(p, pixels)) {
+      const Vec2 where = WhereInControl(p, pixels);
+      control->Press({std::clamp(where.x, 0.0f, 1.0f), std::clamp(where.y, 0.0f, 1.0f)});
+    }
+  }
+  Release(finger);
+}
+
+void UiInputRouter::PointerCancel(int finger) {
+  if (!ValidFinger(finger)) return;
+  Pointer& p = pointers_[static_cast<size_t>(finger)];
+  if (p.owner == Owner::Ui) {
+    Release(finger);
+    return;
+  }
+  p = Pointer{};
+  world_.input().PointerCancel(finger);
+}
+
+void UiInputRouter::CancelAll() {
+  for (int i = 0; i < Input::kMaxTouches; ++i) PointerCancel(i);
+  HoverEnd();
+}
+
+void UiInputRouter::KeyPressed(Key key) {
+  world_.input().KeyPressed(key);
+}
+
+void UiInputRouter::Hover(Vec2 pixels) {
+  UiControl* now = UiHitTest::TopControlAt(world_, pixels).control;
+  UiControl* before = hovered_.get();
+  if (before == now) return;
+  if (before && !before->destroyed()) before->highlighted = false;
+  if (now) now->highlighted = true;
+  hovered_ = now;
+}
+
+void UiInputRouter::HoverEnd() {
+  if (UiControl* before = hovered_.get(); before && !before->destroyed())
+    before->highlighted = false;
+  hovered_.reset();
+}
+
+bool UiInputRouter::heldByUi(int finger) const {
+  return finger >= 0 && finger < Input::kMaxTouches &&
+         pointers_[static_cast<size_t>(finger)].owner == Owner::Ui;
+}
+
+UiControl* UiInputRouter::heldControl(int finger) const {
+  if (!heldByUi(finger)) return nullptr;
+  UiControl* c = pointers_[static_cast<size_t>(finger)].control.get();
+  return c && !c->destroyed() ? c : nullptr;
+}
+
+bool UiInputRouter::OverHeldControl(const Pointer& p, Vec2 pixels) const {
+  const UiControl* control = p.control.get();
+  return control && UiHitTest::TopControlAt(world_, pixels).control == control;
+}
+
+Vec2 UiInputRouter::WhereInControl(const Pointer& p, Vec2 pixels) const {
+  const UiControl* control = p.control.get();
+  const Canvas* canvas = p.canvas.get();
+  if (!control || !canvas) return {0.5f, 0.5f};
+  const auto* rt = control->object().GetComponent<RectTransform>();
+  if (!rt) return {0.5f, 0.5f};
+  const Vec2 screen = Camera::screenSize();
+  const Rect r = rt->CanvasRect(canvas->CanvasSize(screen));
+  const Vec2 c = canvas->ScreenToCanvas(pixels, screen);
+  return {r.width > 0 ? (c.x - r.x) / r.width : 0.5f, r.height > 0 ? (c.y - r.y) / r.height : 0.5f};
+}
+
+void UiInputRouter::Drag(Pointer& p, Vec2 pixels) {
+  UiControl* control = p.control.get();
+  if (!control || control->destroyed()) return;
+  if (dynamic_cast<Slider*>(control)) {
+    // Dragging past either end pins the value there: 20 px left of a slider still reads min.
+    const Vec2 where = WhereInControl(p, pixels);
+    control->Press({std::clamp(where.x, 0.0f, 1.0f), std::clamp(where.y, 0.0f, 1.0f)});
+    return;
+  }
+  control->pressed = OverHeldControl(p, pixels);
+}
+
+bool UiInputRouter::HeldByOther(int finger, const UiControl* control) const {
+  for (int i = 0; i < Input::kMaxTouches; ++i) {
+    if (i == finger) continue;
+    const Pointer& q = pointers_[static_cast<size_t>(i)];
+    if (q.owner == Owner::Ui && q.control.get() == control) return true;
+  }
+  return false;
+}
+
+void UiInputRouter::Release(int finger) {
+  Pointer& p = pointers_[static_cast<size_t>(finger)];
+  UiControl* control = p.control.get();
+  if (control && !control->destroyed() && !HeldByOther(finger, control)) control->pressed = false;
+  p = Pointer{};
+}
+
+}  // namespace engine

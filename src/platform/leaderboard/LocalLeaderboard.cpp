@@ -1,0 +1,337 @@
+#include "platform/leaderboard/LocalLeaderboard.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+#include "engine/Log.h"
+#include "platform/settings/FileSettingsStore.h"
+
+namespace platform {
+namespace {
+
+// A board of a few dozen lines; anything near this size is not ours.
+constexpr off_t kMaxFileBytes = 1 << 20;
+
+std::string Reason(int err) {
+  return std::system_category().message(err);
+}
+
+std::string Quoted(const std::filesystem::path& p) {
+  return "\"" + p.string() + "\"";
+}
+
+// Control characters would break the one-line-per-entry format.
+std::string CleanName(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u == 0x7F) ? '_' : c;
+  }
+  return out;
+}
+
+int ReadWhole(const std::filesystem::path& file, std::string& out) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+  } else if (st.st_size > kMaxFileBytes) {
+    err = EFBIG;
+  }
+  char buf[4096];
+  while (err == 0) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<size_t>(n));
+      if (out.size() > static_cast<size_t>(kMaxFileBytes)) err = EFBIG;
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      err = errno;
+    }
+  }
+  ::close(fd);
+  return err;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// "YYYYMMDDTHHMMSSZ".
+bool IsStamp(std::string_view s) {
+  if (s.size() != 16 || s[8] != 'T' || s[15] != 'Z') return false;
+  for (size_t i = 0; i < 15; ++i)
+    if (i != 8 && (s[i] < '0' || s[i] > '9')) return false;
+  return true;
+}
+
+std::string EndLine(size_t count, uint32_t crc) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
+  return "end " + std::to_string(count) + " " + hex;
+}
+
+using Boards = std::map<std::string, std::vector<LocalLeaderboard::Entry>, std::less<>>;
+
+std::string Encode(const Boards& boards) {
+  std::string text(LocalLeaderboard::kHeader);
+  text += '\n';
+  size_t count = 0;
+  for (const auto& [id, entries] : boards) {
+    for (const auto& e : entries) {
+      text += id + " " + std::to_string(e.score) + " " + e.when + " " + e.player + "\n";
+      ++count;
+    }
+  }
+  text += EndLine(count, FileSettingsStore::Checksum(text));
+  text += '\n';
+  return text;
+}
+
+// Returns what is wrong with `text`, or "" with `out` filled.
+std::string Decode(std::string_view text, Boards& out) {
+  if (text.empty()) return "it is empty";
+  if (text.back() != '\n') return "it is truncated: its last line is cut off";
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines[0] != LocalLeaderboard::kHeader)
+    return "the first line is not \"" + std::string(LocalLeaderboard::kHeader) + "\"";
+  size_t count = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const std::string where = "line " + std::to_string(i + 1);
+    if (line.starts_with("end ")) {
+      if (i + 1 != lines.size()) return "a line follows the end line";
+      const size_t endStart = static_cast<size_t>(line.data() - text.data());
+      if (line != EndLine(count, FileSettingsStore::Checksum(text.substr(0, endStart))))
+        return "its end line does not match its contents (count or checksum)";
+      return {};
+    }
+    // id score when player
+    const size_t a = line.find(' ');
+    const size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
+    const size_t c = b == std::string_view::npos ? b : line.find(' ', b + 1);
+    if (c == std::string_view::npos) return where + " is not \"<board> <score> <time> <player>\"";
+    const std::string_view id = line.substr(0, a);
+    const std::string_view scoreText = line.substr(a + 1, b - a - 1);
+    const std::string_view when = line.substr(b + 1, c - b - 1);
+    const std::string_view player = line.substr(c + 1);
+    if (!LeaderboardClient::IdProblem(id).empty()) return where + " has a bad board id";
+    int score = 0;
+    const auto [ptr, ec] =
+        std::from_chars(scoreText.data(), scoreText.data() + scoreText.size(), score);
+    if (ec != std::errc{} || ptr != scoreText.data() + scoreText.size() || score < 0)
+      return where + " has a score that is not a whole number from 0 up";
+    if (!IsStamp(when)) return where + " has a time that is not YYYYMMDDTHHMMSSZ";
+    out[std::string(id)].push_back({score, std::string(when), std::string(player)});
+    ++count;
+  }
+  return "it is truncated: the end line is missing";
+}
+
+std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error) {
+  const std::string base = file.string() + ".damaged-" + LocalLeaderboard::UtcNow();
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) continue;  // never replace an earlier copy
+    if (::rename(file.c_str(), target.c_str()) == 0) return target;
+    error = Reason(errno);
+    return {};
+  }
+  error = "a thousand damaged copies with this time stamp already exist";
+  return {};
+}
+
+// Whole replacement: temp file, sync, rename over, sync the folder. "" on success.
+std::string WriteAndReplace(const std::filesystem::path& path, const std::string& text) {
+  const std::filesystem::path temp = path.string() + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return "creating " + Quoted(temp) + " failed (" + Reason(errno) + ")";
+  auto fail = [&](const char* what, int err, bool open) {
+    if (open) ::close(fd);
+    ::unlink(temp.c_str());
+    return std::string(what) + " " + Quoted(temp) + " failed (" + Reason(err) + ")";
+  };
+  if (!WriteAll(fd, text)) return fail("writing", errno, true);
+  if (::fsync(fd) != 0) return fail("syncing", errno, true);
+  if (::close(fd) != 0) return fail("closing", errno, false);
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return "renaming " + Quoted(temp) + " over it failed (" + Reason(err) + ")";
+  }
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return {};  // the file is in place; only its durability is in doubt
+  ::fsync(dirFd);
+  ::close(dirFd);
+  return {};
+}
+
+const std::vector<LocalLeaderboard::Entry> kNoEntries;
+
+}  // namespace
+
+std::string LocalLeaderboard::UtcNow() {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  return stamp;
+}
+
+LocalLeaderboard::LocalLeaderboard(std::filesystem::path file, std::string player)
+    : path_(std::move(file)) {
+  if (player.empty()) {
+    const char* user = std::getenv("USER");
+    player = user && *user ? user : "Player";
+  }
+  player_ = CleanName(player);
+  if (!path_.empty()) Load();
+}
+
+LocalLeaderboard::~LocalLeaderboard() = default;
+
+void LocalLeaderboard::Load() {
+  std::string text;
+  const int err = ReadWhole(path_, text);
+  if (err == ENOENT) return;  // nobody has submitted yet
+  Boards boards;
+  const std::string problem =
+      err != 0 ? "it cannot be read (" + Reason(err) + ")" : Decode(text, boards);
+  if (problem.empty()) {
+    for (auto& [id, entries] : boards) {
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const Entry& x, const Entry& y) { return x.score > y.score; });
+      if (entries.size() > kMaxEntries) entries.resize(kMaxEntries);
+    }
+    boards_ = std::move(boards);
+    return;
+  }
+  std::string moveError;
+  movedAside_ = MoveAside(path_, moveError);
+  if (!movedAside_.empty()) {
+    engine::Log::Warning("Leaderboard file " + Quoted(path_) + " is damaged (" + problem +
+                         "); moved it to " + Quoted(movedAside_) + " and started an empty board.");
+    return;
+  }
+  saveBlocked_ = true;
+  engine::Log::Error("Leaderboard file " + Quoted(path_) + " is damaged (" + problem +
+                     ") and could not be moved aside (" + moveError +
+                     "); scores are kept in memory this session. Move the file away by hand.");
+}
+
+bool LocalLeaderboard::Save() {
+  if (path_.empty()) return true;
+  if (saveBlocked_) return false;
+  const std::string failure = WriteAndReplace(path_, Encode(boards_));
+  if (failure.empty()) return true;
+  engine::Log::Error("Leaderboard not saved to " + Quoted(path_) + ": " + failure +
+                     ". The scores stay in memory and the next submission tries again; free "
+                     "disk space or make the folder writable.");
+  return false;
+}
+
+void LocalLeaderboard::Initialise(const InitOptions& options) {
+  // The local board has no cloud to save to or load from; with sign-in automatic the local
+  // player is signed in when the notice comes. Without it nobody signs in, and submissions
+  // still land (there is nothing to refuse them on this computer).
+  signedIn_ = signedIn_ || options.autoSignIn;
+  pendingNotices_.push_back(kNoticeDelay);
+}
+
+void LocalLeaderboard::Pump(double realDelta) {
+  if (pendingNotices_.empty()) return;
+  size_t due = 0;
+  for (double& left : pendingNotices_) {
+    left -= realDelta;
+    if (left <= 1e-9) ++due;
+  }
+  if (due == 0) return;
+  // Notices fall due in the order they were asked for (same delay for each).
+  pendingNotices_.erase(pendingNotices_.begin(),
+                        pendingNotices_.begin() + static_cast<std::ptrdiff_t>(due));
+  initialised_ = true;
+  for (size_t i = 0; i < due; ++i) NotifyInitialised();
+}
+
+void LocalLeaderboard::SubmitScore(int score, std::string_view leaderboardId) {
+  if (const std::string problem = IdProblem(leaderboardId); !problem.empty()) {
+    engine::Log::Error("leaderboard: score " + std::to_string(score) +
+                       " not submitted: the leaderboard id \"" + CleanName(leaderboardId) +
+                       "\" is not usable (" + problem + "); set leaderboardId in " +
+                       "assets/config.json or on the command line.");
+    return;
+  }
+  if (score < 0) {
+    engine::Log::Error("leaderboard: score " + std::to_string(score) +
+                       " not submitted: scores start at 0.");
+    return;
+  }
+  auto& entries = boards_[std::string(leaderboardId)];
+  const auto at = std::upper_bound(entries.begin(), entries.end(), score,
+                                   [](int s, const Entry& e) { return s > e.score; });
+  if (static_cast<size_t>(at - entries.begin()) >= kMaxEntries) return;  // not in the best ten
+  std::string when = clock ? clock() : UtcNow();
+  if (!IsStamp(when)) when = UtcNow();  // a bad stamp would make the file unreadable
+  entries.insert(at, Entry{score, std::move(when), player_});
+  if (entries.size() > kMaxEntries) entries.resize(kMaxEntries);
+  Save();
+}
+
+const std::vector<LocalLeaderboard::Entry>& LocalLeaderboard::Entries(
+    std::string_view leaderboardId) const {
+  const auto it = boards_.find(leaderboardId);
+  return it == boards_.end() ? kNoEntries : it->second;
+}
+
+std::string LocalLeaderboard::Describe(std::string_view leaderboardId) const {
+  const auto& entries = Entries(leaderboardId);
+  std::string out = "Leaderboard \"" + std::string(leaderboardId) + "\"";
+  if (entries.empty()) return out + ": no scores yet.\n";
+  out += ", best first:\n";
+  int rank = 1;
+  for (const auto& e : entries) {
+    // 20240501T101500Z -> 2024-05-01 10:15 UTC
+    const std::string date = !IsStamp(e.when)
+                                 ? e.when
+                                 : e.when.substr(0, 4) + "-" + e.when.substr(4, 2) + "-" +
+                                       e.when.substr(6, 2) + " " + e.when.substr(9, 2) + ":" +
+                                       e.when.substr(11, 2) + " UTC";
+    char line[96];
+    std::snprintf(line, sizeof line, "%3d. %10d  %s  ", rank++, e.score, date.c_str());
+    out += line + e.player + "\n";
+  }
+  return out;
+}
+
+}  // namespace platform

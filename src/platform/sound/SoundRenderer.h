@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/sound/SequencerCue.h"
+#include "platform/sound/SoundBank.h"
+
+namespace platform::sound {
+
+// Turns the sequencer's timeline into sound (a synthesizer and mixer). It sees exactly the
+// timeline the callbacks come from: every cue, notes included, in clock order, and between
+// cues the spans to fill. The sound engine calls it with its lock held, on the thread that
+// advances the clock (the audio thread when a device drives it): it must not call back into the
+// engine, and should not allocate or block.
+class SoundRenderer {
+ public:
+  virtual ~SoundRenderer() = default;
+  // When attached and whenever the bank changes; null when no bank is loaded.
+  virtual void SetBank(const SoundBank* bank) = 0;
+  // A cue: Started, Paused, Resumed, Finished tell a voice's state; Note starts a note of
+  // `lengthSamples`; Entry, Bar, Beat, Exit are there for effects that follow the music.
+  virtual void OnCue(const SequencerCue& cue) = 0;
+  // Adds `frames` frames starting at clock sample `firstSample` into `out` (interleaved stereo
+  // floats, already holding silence or other sound). `parameters` are the game parameters in the
+  // bank's order. `out` is null when no output takes the sound (the null output): keep time only.
+  virtual void Render(int64_t firstSample, int64_t frames, float* out,
+                      std::span<const float> parameters) = 0;
+};
+
+}  // namespace platform::sound

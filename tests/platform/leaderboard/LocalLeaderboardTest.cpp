@@ -1,0 +1,152 @@
+#include "platform/leaderboard/LocalLeaderboard.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/settings/FileSettingsStore.h"
+#include "platform/settings/ScratchFolder.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+using platform::LocalLeaderboard;
+using settings_test::ScratchFolder;
+
+std::string FixedClock() {
+  return "20240501T101500Z";
+}
+
+class LocalLeaderboardTest : public EngineFixture {
+ protected:
+  ScratchFolder folder;
+  std::filesystem::path File() const { return folder / LocalLeaderboard::kFileName; }
+
+  std::unique_ptr<LocalLeaderboard> Open() {
+    auto board = std::make_unique<LocalLeaderboard>(File(), "Ada");
+    board->clock = &FixedClock;
+    return board;
+  }
+  static std::vector<int> Scores(const LocalLeaderboard& b, const char* id) {
+    std::vector<int> out;
+    for (const auto& e : b.Entries(id)) out.push_back(e.score);
+    return out;
+  }
+};
+
+TEST_F(LocalLeaderboardTest, TheNoticeComesThroughTheFramePumpAMomentAfterEachInitialise) {
+  LocalLeaderboard board;
+  world().AddPump(&board);
+  int notices = 0;
+  board.AddInitialisedListener([&] { ++notices; });
+
+  board.Initialise({});
+  EXPECT_EQ(notices, 0);  // never inside the call
+  StepSeconds(LocalLeaderboard::kNoticeDelay - 0.05);
+  EXPECT_EQ(notices, 0);
+  EXPECT_FALSE(board.initialised());
+  StepSeconds(0.1);
+  EXPECT_EQ(notices, 1);
+  EXPECT_TRUE(board.initialised());
+
+  board.Initialise({});  // a later scene's score asks again and is answered again
+  StepSeconds(LocalLeaderboard::kNoticeDelay + 0.05);
+  EXPECT_EQ(notices, 2);
+  world().RemovePump(&board);
+}
+
+TEST_F(LocalLeaderboardTest, AListenerMayRemoveItselfAndOnesAddedDuringANoticeWaitForTheNext) {
+  LocalLeaderboard board;
+  world().AddPump(&board);
+  std::vector<std::string> calls;
+  int selfId = 0;
+  selfId = board.AddInitialisedListener([&] {
+    calls.push_back("self");
+    board.RemoveInitialisedListener(selfId);
+    board.AddInitialisedListener([&] { calls.push_back("late"); });
+  });
+  board.AddInitialisedListener([&] { calls.push_back("other"); });
+
+  board.Initialise({});
+  StepSeconds(0.3);
+  EXPECT_EQ(calls, (std::vector<std::string>{"self", "other"}));
+  board.Initialise({});
+  StepSeconds(0.3);
+  EXPECT_EQ(calls, (std::vector<std::string>{"self", "other", "other", "late"}));
+  EXPECT_EQ(board.initialisedListenerCount(), 2u);
+  world().RemovePump(&board);
+}
+
+TEST_F(LocalLeaderboardTest, EachBoardKeepsItsBestTenHighestFirstAndSurvivesARestart) {
+  {
+    auto board = Open();
+    for (int s : {300, 100, 500, 200, 400, 600, 50, 700, 800, 900, 1000, 10}) {
+      board->SubmitScore(s, "highscores");
+    }
+    board->SubmitScore(77, "other.board");
+    EXPECT_EQ(Scores(*board, "highscores"),
+              (std::vector<int>{1000, 900, 800, 700, 600, 500, 400, 300, 200, 100}));
+  }
+  auto reopened = Open();
+  EXPECT_EQ(Scores(*reopened, "highscores"),
+            (std::vector<int>{1000, 900, 800, 700, 600, 500, 400, 300, 200, 100}));
+  EXPECT_EQ(Scores(*reopened, "other.board"), std::vector<int>{77});
+  EXPECT_EQ(reopened->Entries("highscores")[0].player, "Ada");
+  EXPECT_FALSE(std::filesystem::exists(File().string() + ".tmp"));
+}
+
+TEST_F(LocalLeaderboardTest, AnEqualScoreRanksBelowTheOneAlreadyThere) {
+  auto board = Open();
+  board->SubmitScore(500, "b");
+  board->clock = [] { return std::string("20240602T000000Z"); };
+  board->SubmitScore(500, "b");
+  ASSERT_EQ(board->Entries("b").size(), 2u);
+  EXPECT_EQ(board->Entries("b")[0].when, "20240501T101500Z");
+  EXPECT_EQ(board->Entries("b")[1].when, "20240602T000000Z");
+}
+
+TEST_F(LocalLeaderboardTest, TheFileIsPlainLinesWithACountedChecksummedEnd) {
+  auto board = Open();
+  board->SubmitScore(1200, "highscores");
+  board->SubmitScore(840, "highscores");
+  const std::string body =
+      "beatsweep-leaderboard 1\n"
+      "highscores 1200 20240501T101500Z Ada\n"
+      "highscores 840 20240501T101500Z Ada\n";
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x",
+                static_cast<unsigned>(platform::FileSettingsStore::Checksum(body)));
+  EXPECT_EQ(ScratchFolder::Read(File()), body + "end 2 " + crc + "\n");
+  EXPECT_EQ(board->Describe("highscores"),
+            "Leaderboard \"highscores\", best first:\n"
+            "  1.       1200  2024-05-01 10:15 UTC  Ada\n"
+            "  2.        840  2024-05-01 10:15 UTC  Ada\n");
+  EXPECT_EQ(board->Describe("nobody"), "Leaderboard \"nobody\": no scores yet.\n");
+}
+
+TEST_F(LocalLeaderboardTest, ADamagedFileIsMovedAsideReportedAndTheBoardStartsAgain) {
+  const std::string damaged = "beatsweep-leaderboard 1\nhighscores 99999 20240501T101500Z Ada\n";
+  ScratchFolder::Write(File(), damaged);  // cut off before its end line
+  auto board = Open();
+  EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Warning, "is damaged"));
+  EXPECT_TRUE(board->Entries("highscores").empty());
+  ASSERT_FALSE(board->movedAsidePath().empty());
+  EXPECT_EQ(ScratchFolder::Read(board->movedAsidePath()), damaged);
+
+  board->SubmitScore(10, "highscores");
+  EXPECT_EQ(Scores(*Open(), "highscores"), std::vector<int>{10});
+}
+
+TEST_F(LocalLeaderboardTest, AScoreForAnUnusableBoardIdOrBelowZeroIsRefusedWithAnError) {
+  auto board = Open();
+  for (const char* id : {"", "has space", "tab\there"}) {
+    engine::Log::ClearCaptured();
+    board->SubmitScore(10, id);
+    EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error, "leaderboardId")) << id;
+  }
+  board->SubmitScore(-1, "highscores");
+  EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error, "scores start at 0"));
+  EXPECT_FALSE(std::filesystem::exists(File()));
+}
+
+}  // namespace
