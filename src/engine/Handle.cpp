@@ -4,14 +4,6 @@
 
 namespace engine {
 
-std::vector<HandleTable::Slot>& HandleTable::Slots() {
-  static std::vector<Slot> slots;
-  return slots;
-}
-std::vector<uint32_t>& HandleTable::FreeList() {
-  static std::vector<uint32_t> free;
-  return free;
-}
 
 uint32_t HandleTable::Acquire(Tracked* target, uint32_t& generation) {
   auto& slots = Slots();

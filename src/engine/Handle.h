@@ -31,8 +31,10 @@ class HandleTable {
   static void Reset();
 
  private:
-  static std::vector<Slot>& Slots();
-  static std::vector<uint32_t>& FreeList();
+  static std::vector<Slot>& Slots() { return slots_; }
+  static std::vector<uint32_t>& FreeList() { return free_; }
+  static inline std::vector<Slot> slots_;
+  static inline std::vector<uint32_t> free_;
 };
 
 // Base of everything a handle can point at.

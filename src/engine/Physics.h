@@ -31,10 +31,16 @@ class BoxTrigger : public Component {
 
   Vec2 size{1.0f, 1.0f};
   Vec2 offset;
+  // Contact layers: a pair reports only when each side's `layers` meets the other's `reportsWith`.
+  // Everything starts on layer 1 and reports with every layer; the scrolling ground keeps its
+  // boards and its wrap volume on a layer of their own, so the lanes never hear the floor.
+  uint32_t layers = 1;
+  uint32_t reportsWith = ~0u;
 
   // World-space bounds.
   Vec2 Min() const;
   Vec2 Max() const;
+  void Bounds(Vec2& min, Vec2& max) const;
   bool Overlaps(const BoxTrigger& other) const;
   bool Contains(Vec2 point) const;
   Body* body() const { return body_; }

@@ -78,22 +78,25 @@ void PhysicsWorld::Step(float dt) {
   const size_t n = triggers_.size();
   bounds_.resize(n);
   moving_.clear();
+  static_.clear();
   for (size_t i = 0; i < n; ++i) {
     BoxTrigger* t = triggers_[i];
-    bounds_[i] = {t->Min(), t->Max(), t->enabled()};
-    if (t->body_ && t->enabled()) moving_.push_back(i);
+    if (!t->enabled()) continue;
+    Bounds& b = bounds_[i];
+    t->Bounds(b.min, b.max);
+    b.enabled = true;
+    (t->body_ ? moving_ : static_).push_back(i);
   }
   for (size_t i : moving_) {
     BoxTrigger* a = triggers_[i];
     const Bounds& ba = bounds_[i];
-    for (size_t j = 0; j < n; ++j) {
+    for (size_t j : static_) {
       const Bounds& bb = bounds_[j];
-      if (i == j || !bb.enabled) continue;
-      BoxTrigger* b = triggers_[j];
-      if (b->body_ && j < i) continue;  // two bodies: the pair once
       if (!(ba.min.x < bb.max.x && bb.min.x < ba.max.x && ba.min.y < bb.max.y &&
             bb.min.y < ba.max.y))
         continue;
+      BoxTrigger* b = triggers_[j];
+      if (!(a->layers & b->reportsWith) || !(b->layers & a->reportsWith)) continue;
       if (&a->object() == &b->object()) continue;
       scratchNow_.push_back(MakeContact(a, b));
     }

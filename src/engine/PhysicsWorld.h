@@ -15,6 +15,8 @@ class BoxTrigger;
 // Moves bodies and reports trigger contacts. Rules:
 // - each step moves every active body by velocity * step, then finds the pairs that began or
 //   stopped overlapping and reports them, leaves before enters;
+// - only a volume with a body against one without reports: the game's moving volumes (obstacles,
+//   ground boards) never need to hear each other, and skipping those pairs keeps a step cheap;
 // - a volume activated where it already overlaps another counts as entering at the next step;
 // - a volume deactivated or destroyed while overlapping reports leaving at once, to the other
 //   side only (its own components are no longer active);
@@ -52,7 +54,7 @@ class PhysicsWorld {
   };
   std::vector<Contact> scratchNow_, scratchEnter_, scratchExit_;
   std::vector<Bounds> bounds_;
-  std::vector<size_t> moving_;
+  std::vector<size_t> moving_, static_;
 };
 
 }  // namespace engine

@@ -66,6 +66,8 @@ inline constexpr float kGroundFirstTileY = kScreenBottomY + kGroundTileHeight * 
 // The wrap volume: from the bottom of the screen to above the highest board.
 inline constexpr float kGroundVolumeBottomY = kScreenBottomY;
 inline constexpr float kGroundVolumeTopY = kScreenTopY + 2.0f;
+// Contact layer of the boards and the wrap volume (obstacles and zones are on layer 1).
+inline constexpr unsigned kGroundLayer = 2;
 // Behind everything else on the default layer.
 inline constexpr int kGroundSortingOrder = -100;
 

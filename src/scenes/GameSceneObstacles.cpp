@@ -32,7 +32,7 @@ namespace layout = game_layout;
 
 // The shop's skins, in shop order (Item1, Item2, ...): one obstacle sprite set and one ground
 // sprite each. Sprite ids are "<skin>_<kind>_<n>" and "<skin>_ground".
-const char* const kSkins[] = {"default", "gunfu"};
+const char* const kSkins[] = {"default", "beach", "space"};
 
 std::vector<std::string> SpriteIds(const std::string& skin, const char* kind, int count) {
   std::vector<std::string> ids;
@@ -142,7 +142,11 @@ void BuildGround(engine::World& world) {
   engine::SceneObject* ground = world.CreateObject("Ground");
   const float volumeHeight = layout::kGroundVolumeTopY - layout::kGroundVolumeBottomY;
   ground->SetPosition({0.0f, (layout::kGroundVolumeTopY + layout::kGroundVolumeBottomY) * 0.5f});
-  ground->AddComponent<engine::BoxTrigger>(engine::Vec2{layout::kWorldWidth, volumeHeight});
+  auto* wrap = ground->AddComponent<engine::BoxTrigger>(engine::Vec2{layout::kWorldWidth, volumeHeight});
+  // The floor is a world of its own: its boards meet only the wrap volume, never the lanes, the
+  // zone or the out-of-bounds volume (which would otherwise hear every board go by).
+  wrap->layers = layout::kGroundLayer;
+  wrap->reportsWith = layout::kGroundLayer;
   auto* scroll = ground->AddComponent<ScrollBackground>();
   for (const char* skin : kSkins) scroll->_groundSkins.push_back(std::string(skin) + "_ground");
 
@@ -155,8 +159,10 @@ void BuildGround(engine::World& world) {
     auto* sprite = tile->AddComponent<engine::SpriteRenderer>(scroll->_groundSkins[0],
                                                               layout::kGroundSortingOrder);
     sprite->size = {layout::kGroundTileWidth, layout::kGroundTileHeight};
-    tile->AddComponent<engine::BoxTrigger>(
+    auto* board = tile->AddComponent<engine::BoxTrigger>(
         engine::Vec2{layout::kGroundTileWidth - 0.5f, layout::kGroundTileHeight});
+    board->layers = layout::kGroundLayer;
+    board->reportsWith = layout::kGroundLayer;
     tile->AddComponent<engine::Body>();
   }
 }

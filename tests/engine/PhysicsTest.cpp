@@ -107,6 +107,16 @@ TEST_F(PhysicsTest, TwoStaticVolumesNeverReport) {
   EXPECT_TRUE(g_events.empty());
 }
 
+TEST_F(PhysicsTest, TwoMovingVolumesNeverReportEachOther) {
+  auto* other = Make("other");
+  other->SetPosition({0, 5});  // on top of the mover
+  other->AddComponent<BoxTrigger>(Vec2{1, 1});
+  other->AddComponent<engine::Body>();
+  other->AddComponent<Reporter>();
+  PhysicsSteps(3);
+  EXPECT_TRUE(g_events.empty());
+}
+
 TEST_F(PhysicsTest, VolumesFollowParentsAndScale) {
   auto* parent = Make("parent");
   parent->SetLocalScale({2, 2});

@@ -110,20 +110,34 @@ void AutoPlayer::PressMenuButtons(engine::World& world, PointerSink& sink) {
   StartGesture(InputType::TAP, centre, sink);
 }
 
-AutoPlayer::Tracked* AutoPlayer::Track(engine::SceneObject* obj, uint64_t frame) {
-  Tracked* free = nullptr;
-  for (auto& t : tracked_) {
-    if (t.object.get() == obj) return &t;
-    if (!free && (!t.object || t.lastFrame + 2 < frame)) free = &t;
+void AutoPlayer::Rescan(engine::World& world) {
+  lastScan_ = frame_;
+  scannedScene_ = world.sceneLoadCount();
+  for (auto& t : tracked_)
+    if (!t.object) t = Tracked{};
+  for (const auto& holder : world.objects()) {
+    engine::SceneObject* obj = holder.get();
+    if (obj->destroyed() || !obj->CompareTag(tags::kObject)) continue;
+    Tracked* free = nullptr;
+    bool known = false;
+    for (auto& t : tracked_) {
+      if (t.object.get() == obj) {
+        known = true;
+        break;
+      }
+      if (!free && !t.object) free = &t;
+    }
+    if (known || !free) continue;
+    auto* obstacle = obj->GetComponent<ObjectSuperClass>();
+    if (!obstacle) continue;
+    *free = Tracked{};
+    free->object = obj;
+    free->obstacle = obstacle;
   }
-  if (!free) return nullptr;
-  *free = Tracked{};
-  free->object = obj;
-  return free;
 }
 
-InputType AutoPlayer::Wanted(engine::SceneObject& obj) const {
-  auto* o = obj.GetComponent<ObjectSuperClass>();
+InputType AutoPlayer::Wanted(const Tracked& t) const {
+  ObjectSuperClass* o = t.obstacle.get();
   if (!o) return InputType::NONE;
   switch (o->objectType) {
     case ObjectType::TRASH: return InputType::TAP;
@@ -131,8 +145,9 @@ InputType AutoPlayer::Wanted(engine::SceneObject& obj) const {
     case ObjectType::TABLE: return InputType::SWIPE_DOWN;
     case ObjectType::LIQUID: return InputType::HOLD;
     case ObjectType::DRUNK: {
-      auto* d = obj.GetComponent<Object_DrunkGuy>();
-      return d && d->isRight ? InputType::SWIPE_RIGHT : InputType::SWIPE_LEFT;
+      // The side shows in which way he faces.
+      auto* d = static_cast<Object_DrunkGuy*>(o);
+      return d->isRight ? InputType::SWIPE_RIGHT : InputType::SWIPE_LEFT;
     }
     case ObjectType::NONE: break;
   }
@@ -176,11 +191,18 @@ void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double
   const double dt = frameDelta * static_cast<double>(world.time().timeScale);
   if (dt <= 0) return;  // frozen: a player waits
 
-  for (const auto& holder : world.objects()) {
-    engine::SceneObject* obj = holder.get();
-    if (!obj->activeInHierarchy() || obj->destroyed() || !obj->CompareTag(tags::kObject)) continue;
-    Tracked* t = Track(obj, frame);
-    if (!t) continue;
+  if (frame_ - lastScan_ >= kRescanFrames || scannedScene_ != world.sceneLoadCount() ||
+      lastScan_ == 0)
+    Rescan(world);
+
+  for (auto& tracked : tracked_) {
+    Tracked* t = &tracked;
+    engine::SceneObject* obj = t->object.get();
+    if (!obj) continue;
+    if (!obj->activeInHierarchy()) {
+      t->wasActive = false;
+      continue;
+    }
     const float y = obj->position().y;
     if (!t->wasActive || t->lastFrame + 1 != frame) {
       // A new trip (or a first sight): no speed yet.
@@ -199,7 +221,7 @@ void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double
       continue;
     }
 
-    const InputType wanted = Wanted(*obj);
+    const InputType wanted = Wanted(*t);
     if (wanted == InputType::NONE) continue;
     const double latency = kGestureLatencyFrames * dt + (wanted == InputType::HOLD ? kHoldSeconds : 0.0);
     // Where it will be when this gesture is judged, against the target with the skill's error.

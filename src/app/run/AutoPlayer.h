@@ -14,6 +14,7 @@ class World;
 class SceneObject;
 }  // namespace engine
 class PointerSink;
+class ObjectSuperClass;
 
 // A player made of code. It looks at the game the way a player looks at the screen (the
 // obstacles on the lanes, their kind, side and height, and the judging zone) and acts only
@@ -38,7 +39,11 @@ class AutoPlayer {
 
  private:
   static constexpr int kFingers = 5;
-  static constexpr int kMaxTracked = 64;
+  static constexpr int kMaxTracked = 96;
+  // A player notices a new obstacle within this many frames of its appearance (a quarter of a
+  // second at 60 fps, long before it nears the zone); looking at every object every frame would
+  // cost more than the rest of the frame.
+  static constexpr int kRescanFrames = 15;
   static constexpr float kSwipePixels = 90.0f;
 
   struct Finger {
@@ -50,6 +55,7 @@ class AutoPlayer {
   };
   struct Tracked {
     engine::Handle<engine::SceneObject> object;
+    engine::Handle<ObjectSuperClass> obstacle;
     float lastY = 0;
     uint64_t lastFrame = 0;
     float speed = 0;  // world units per second, downward positive
@@ -63,8 +69,8 @@ class AutoPlayer {
   void AdvanceFingers(PointerSink& sink);
   void LookAtObstacles(engine::World& world, PointerSink& sink, double frameDelta);
   void StartGesture(InputType gesture, engine::Vec2 pixels, PointerSink& sink);
-  Tracked* Track(engine::SceneObject* obj, uint64_t frame);
-  InputType Wanted(engine::SceneObject& obj) const;
+  void Rescan(engine::World& world);
+  InputType Wanted(const Tracked& t) const;
   InputType Mistake(InputType wanted);
   double TimingError();
 
@@ -75,4 +81,6 @@ class AutoPlayer {
   uint64_t gestures_ = 0;
   uint64_t lastMenuPress_ = 0;
   uint64_t frame_ = 0;
+  uint64_t lastScan_ = 0;
+  uint64_t scannedScene_ = 0;
 };
