@@ -1,5 +1,7 @@
 #include "obstacles/ObstacleManager.h"
 
+#include "common/Trace.h"
+
 #include <string>
 
 #include "common/ProcessState.h"
@@ -167,6 +169,24 @@ void ObstacleManager::SpawnObstacle() {
   }
   if (!obj->activeSelf()) obj->SetActive(true);
   spawnedLastBeat = true;
+  TraceSpawn(*obj, lane, poolIndex, false);
+}
+
+void ObstacleManager::TraceSpawn(engine::SceneObject& obj, int lane, int poolIndex,
+                                 bool tutorialSpawn) const {
+  if (!Trace::On()) return;
+  auto* obstacle = obj.GetComponent<ObjectSuperClass>();
+  int slot = -1;
+  if (ObjectPooler* pool = Pool(poolIndex))
+    for (size_t i = 0; i < pool->pooledObjects.size(); ++i)
+      if (pool->pooledObjects[i].get() == &obj) slot = static_cast<int>(i);
+  Trace::Line("spawn")
+      .Int("lane", lane)
+      .Str("kind", obstacle ? ToString(obstacle->objectType) : "?")
+      .Int("pool", poolIndex)
+      .Int("slot", slot)
+      .Bool("tutorial", tutorialSpawn)
+      .End();
 }
 
 void ObstacleManager::SpawnTutorialObstacle() {
@@ -235,6 +255,7 @@ void ObstacleManager::SpawnTutorialObstacle() {
   Place(*obj, *laneObj);
   if (obstacle) obstacle->OnPlace();
   obj->SetActive(true);
+  TraceSpawn(*obj, lane, poolIndex, true);
 }
 
 int ObstacleManager::selectLaneIndex() {

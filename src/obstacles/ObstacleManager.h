@@ -132,4 +132,6 @@ class ObstacleManager : public engine::Component {
   ObjectPooler* Pool(int poolIndex) const;
 
   bool warnedSkinIndex_ = false;
+  // One trace line per spawn when the run trace is on.
+  void TraceSpawn(engine::SceneObject& obj, int lane, int poolIndex, bool tutorialSpawn) const;
 };

@@ -288,9 +288,10 @@ engine::Text* Score::FindText(std::string_view name, engine::SceneObject* under)
 
 void Score::WritePair(TextPair& pair, std::string_view name, engine::SceneObject* under,
                       const std::string& text) {
-  const std::string backName = std::string(name) + kBackSuffix;
+  // The names are built only while a text is still unfound: a hit rewrites texts every time,
+  // and "Current Score Back" is too long for a string without the heap.
   if (!pair.main) pair.main = FindText(name, under);
-  if (!pair.back) pair.back = FindText(backName, under);
+  if (!pair.back) pair.back = FindText(std::string(name) + kBackSuffix, under);
   if (engine::Text* t = pair.main.get())
     t->text = text;
   else
@@ -298,7 +299,7 @@ void Score::WritePair(TextPair& pair, std::string_view name, engine::SceneObject
   if (engine::Text* t = pair.back.get())
     t->text = text;
   else
-    WarnOnce("Score finds no Text \"" + backName + "\"; add it to the scene.");
+    WarnOnce("Score finds no Text \"" + std::string(name) + kBackSuffix + "\"; add it to the scene.");
 }
 
 engine::SpriteRenderer* Score::Highlight() {

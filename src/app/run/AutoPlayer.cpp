@@ -44,13 +44,13 @@ AutoPlayer::AutoPlayer(Skill skill, uint32_t seed) : skill_(skill), rng_(seed ^ 
 
 void AutoPlayer::BeforeFrame(engine::World& world, PointerSink& sink, double frameDelta) {
   ++frame_;
-  if (skill_ == Skill::Idle) return;
   AdvanceFingers(sink);
   if (!CleaningArea::current) {
+    // Every player, the idle one too, starts a run from the menu.
     PressMenuButtons(world, sink);
     return;
   }
-  LookAtObstacles(world, sink, frameDelta);
+  if (skill_ != Skill::Idle) LookAtObstacles(world, sink, frameDelta);
 }
 
 void AutoPlayer::AdvanceFingers(PointerSink& sink) {

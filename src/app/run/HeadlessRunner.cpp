@@ -1,7 +1,5 @@
 #include "app/run/HeadlessRunner.h"
 
-#include <chrono>
-
 #include "app/run/AutoPlayer.h"
 #include "app/run/GameSession.h"
 #include "app/run/PointerSink.h"
@@ -28,57 +26,70 @@ class RouterSink final : public PointerSink {
 }  // namespace
 
 HeadlessRunner::HeadlessRunner(AppOptions options) : options_(std::move(options)) {}
+HeadlessRunner::~HeadlessRunner() {
+  if (session_) Finish();
+}
 
 RunSummary HeadlessRunner::Run() {
-  RunSummary summary;
-  summary.skill = options_.autoplay.empty() ? "idle" : options_.autoplay;
-  summary.seed = options_.seed;
+  Begin();
+  while (StepFrame()) {
+  }
+  return Finish();
+}
+
+void HeadlessRunner::Begin() {
+  summary_ = RunSummary{};
+  summary_.skill = options_.autoplay.empty() ? "idle" : options_.autoplay;
+  summary_.seed = options_.seed;
   AutoPlayer::Skill skill = AutoPlayer::Skill::Idle;
-  AutoPlayer::ParseSkill(summary.skill, skill);
+  AutoPlayer::ParseSkill(summary_.skill, skill);
+  dt_ = 1.0 / options_.fps;
+  limit_ = (options_.minutes > 0 ? options_.minutes : kDefaultMinutes) * 60.0;
 
   if (!options_.tracePath.empty()) Trace::Open(options_.tracePath.c_str());
-  const auto wallStart = std::chrono::steady_clock::now();
-  {
-    GameSession session(options_);
-    engine::World& world = session.world();
-    engine::UiInputRouter router(world);
-    RouterSink sink(router);
-    AutoPlayer player(skill, options_.seed);
-    RunObserver observer(summary);
-    session.Start();
+  wallStart_ = std::chrono::steady_clock::now();
+  session_ = std::make_unique<GameSession>(options_);
+  router_ = std::make_unique<engine::UiInputRouter>(session_->world());
+  sink_ = std::make_unique<RouterSink>(*router_);
+  player_ = std::make_unique<AutoPlayer>(skill, options_.seed);
+  observer_ = std::make_unique<RunObserver>(summary_);
+  session_->Start();
+}
 
-    const double dt = 1.0 / options_.fps;
-    const double minutes = options_.minutes > 0 ? options_.minutes : kDefaultMinutes;
-    const double limit = minutes * 60.0;
-    while (true) {
-      player.BeforeFrame(world, sink, dt);
-      world.Frame(dt);
-      if (GameManager::gameManager) observer.Attach();
-      observer.AfterFrame();
-      if (observer.lost()) {
-        summary.ending = "lost";
-        break;
-      }
-      if (world.quitRequested()) {
-        summary.ending = "quit";
-        break;
-      }
-      if (world.time().unscaledTime >= limit - 1e-9) {
-        summary.ending = "minutes reached";
-        break;
-      }
-      if (summary.highestPhase < 0 && world.time().unscaledTime > 120.0) {
-        engine::Log::Error("headless: no run started within 120 s of game time; stopping");
-        summary.ending = "scene stalled";
-        break;
-      }
-    }
-    summary.frames = world.time().frameCount;
-    summary.gameSeconds = world.time().unscaledTime;
-    summary.gestures = player.gesturesStarted();
+bool HeadlessRunner::StepFrame() {
+  engine::World& world = session_->world();
+  player_->BeforeFrame(world, *sink_, dt_);
+  world.Frame(dt_);
+  if (GameManager::gameManager) observer_->Attach();
+  observer_->AfterFrame();
+  if (observer_->lost()) {
+    summary_.ending = "lost";
+  } else if (world.quitRequested()) {
+    summary_.ending = "quit";
+  } else if (world.time().unscaledTime >= limit_ - 1e-9) {
+    summary_.ending = "minutes reached";
+  } else if (summary_.highestPhase < 0 && world.time().unscaledTime > 120.0) {
+    engine::Log::Error("headless: no run started within 120 s of game time; stopping");
+    summary_.ending = "scene stalled";
+  } else {
+    return true;
   }
-  summary.wallSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  return false;
+}
+
+RunSummary HeadlessRunner::Finish() {
+  if (!session_) return summary_;
+  engine::World& world = session_->world();
+  summary_.frames = world.time().frameCount;
+  summary_.gameSeconds = world.time().unscaledTime;
+  summary_.gestures = player_->gesturesStarted();
+  observer_.reset();
+  player_.reset();
+  sink_.reset();
+  router_.reset();
+  session_.reset();
+  summary_.wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
   Trace::Close();
-  return summary;
+  return summary_;
 }

@@ -1,7 +1,18 @@
 #pragma once
 
+#include <chrono>
+#include <memory>
+
 #include "app/run/AppOptions.h"
 #include "app/run/RunSummary.h"
+
+class GameSession;
+class AutoPlayer;
+class RunObserver;
+class PointerSink;
+namespace engine {
+class UiInputRouter;
+}
 
 // The game with no window and no sound device, on a virtual clock at a fixed frame rate, as
 // fast as the CPU allows. The autoplay player drives it through the real input path; the run
@@ -12,8 +23,28 @@ class HeadlessRunner {
   static constexpr double kDefaultMinutes = 30.0;
 
   explicit HeadlessRunner(AppOptions options);
+  ~HeadlessRunner();
+
+  // The whole run: Begin, frames until it ends, Finish.
   RunSummary Run();
+
+  // Step by step (benchmarks): sets the game up and shows the menu.
+  void Begin();
+  // One frame; false once the run has ended (the summary says why).
+  bool StepFrame();
+  // Tears the game down and completes the summary.
+  RunSummary Finish();
+  GameSession& session() { return *session_; }
 
  private:
   AppOptions options_;
+  RunSummary summary_;
+  double dt_ = 1.0 / 60.0;
+  double limit_ = 0;
+  std::chrono::steady_clock::time_point wallStart_;
+  std::unique_ptr<GameSession> session_;
+  std::unique_ptr<engine::UiInputRouter> router_;
+  std::unique_ptr<PointerSink> sink_;
+  std::unique_ptr<AutoPlayer> player_;
+  std::unique_ptr<RunObserver> observer_;
 };
