@@ -6,9 +6,10 @@
 namespace engine {
 
 void BoxTrigger::Bounds(Vec2& min, Vec2& max) const {
-  const Vec2 s = object().lossyScale();
+  Vec2 position, s;
+  object().WorldTransform(position, s);
   const Vec2 half{std::abs(size.x * s.x) * 0.5f, std::abs(size.y * s.y) * 0.5f};
-  const Vec2 centre = object().position() + Vec2::Scale(offset, s);
+  const Vec2 centre = position + Vec2::Scale(offset, s);
   min = centre - half;
   max = centre + half;
 }

@@ -8,21 +8,25 @@
 namespace engine {
 
 void PhysicsWorld::AddBody(Body* b) {
+  membershipChanged_ = true;
   if (std::find(bodies_.begin(), bodies_.end(), b) == bodies_.end()) bodies_.push_back(b);
 }
 void PhysicsWorld::RemoveBody(Body* b) {
+  membershipChanged_ = true;
   auto it = std::find(bodies_.begin(), bodies_.end(), b);
   if (it != bodies_.end()) bodies_.erase(it);
 }
 
 void PhysicsWorld::AddTrigger(BoxTrigger* t) {
   if (t->registered_) return;
+  membershipChanged_ = true;
   t->registered_ = true;
   triggers_.push_back(t);
 }
 
 void PhysicsWorld::RemoveTrigger(BoxTrigger* t) {
   if (!t->registered_) return;
+  membershipChanged_ = true;
   t->registered_ = false;
   triggers_.erase(std::find(triggers_.begin(), triggers_.end(), t));
   // Report leaving at once, one contact at a time: a handler may remove further contacts
@@ -78,29 +82,42 @@ void PhysicsWorld::Step(float dt) {
   const size_t n = triggers_.size();
   bounds_.resize(n);
   moving_.clear();
-  static_.clear();
+  statics_.clear();
   for (size_t i = 0; i < n; ++i) {
     BoxTrigger* t = triggers_[i];
     if (!t->enabled()) continue;
     Bounds& b = bounds_[i];
     t->Bounds(b.min, b.max);
     b.enabled = true;
-    (t->body_ ? moving_ : static_).push_back(i);
+    if (t->body_)
+      moving_.push_back(i);
+    else
+      statics_.push_back({b.min, b.max, t->layers, t->reportsWith, t});
   }
+  // The still volumes sit side by side in one array with their layers, so the inner loop reads
+  // no trigger until a pair overlaps.
   for (size_t i : moving_) {
     BoxTrigger* a = triggers_[i];
     const Bounds& ba = bounds_[i];
-    for (size_t j : static_) {
-      const Bounds& bb = bounds_[j];
-      if (!(ba.min.x < bb.max.x && bb.min.x < ba.max.x && ba.min.y < bb.max.y &&
-            bb.min.y < ba.max.y))
+    const uint32_t layers = a->layers, reportsWith = a->reportsWith;
+    for (const StaticVolume& sv : statics_) {
+      if (!(layers & sv.reportsWith) || !(sv.layers & reportsWith)) continue;
+      if (!(ba.min.x < sv.max.x && sv.min.x < ba.max.x && ba.min.y < sv.max.y &&
+            sv.min.y < ba.max.y))
         continue;
-      BoxTrigger* b = triggers_[j];
-      if (!(a->layers & b->reportsWith) || !(b->layers & a->reportsWith)) continue;
-      if (&a->object() == &b->object()) continue;
-      scratchNow_.push_back(MakeContact(a, b));
+      if (&a->object() == &sv.trigger->object()) continue;
+      scratchNow_.push_back(MakeContact(a, sv.trigger));
     }
   }
+
+  // Most steps change nothing: the same pairs in the same order as the last step, and no
+  // volume came or went in between. Then there is nothing to report.
+  if (!membershipChanged_ && scratchNow_.size() == lastNow_.size() &&
+      std::equal(scratchNow_.begin(), scratchNow_.end(), lastNow_.begin(),
+                 [](const Contact& x, const Contact& y) { return x.key == y.key; }))
+    return;
+  membershipChanged_ = false;
+  lastNow_.assign(scratchNow_.begin(), scratchNow_.end());
   std::sort(scratchNow_.begin(), scratchNow_.end());
 
   scratchEnter_.clear();
@@ -142,6 +159,8 @@ void PhysicsWorld::Clear() {
   triggers_.clear();
   bodies_.clear();
   contacts_.clear();
+  lastNow_.clear();
+  membershipChanged_ = true;
 }
 
 }  // namespace engine

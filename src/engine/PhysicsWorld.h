@@ -54,7 +54,15 @@ class PhysicsWorld {
   };
   std::vector<Contact> scratchNow_, scratchEnter_, scratchExit_;
   std::vector<Bounds> bounds_;
-  std::vector<size_t> moving_, static_;
+  std::vector<Contact> lastNow_;  // the last step's overlaps, in the order they were found
+  bool membershipChanged_ = true; // a volume came or went since the last step
+  struct StaticVolume {
+    Vec2 min, max;
+    uint32_t layers, reportsWith;
+    BoxTrigger* trigger;
+  };
+  std::vector<size_t> moving_;
+  std::vector<StaticVolume> statics_;
 };
 
 }  // namespace engine

@@ -37,6 +37,18 @@ Vec2 SceneObject::lossyScale() const {
   return parent_ ? Vec2::Scale(parent_->lossyScale(), localScale_) : localScale_;
 }
 
+void SceneObject::WorldTransform(Vec2& position, Vec2& scale) const {
+  if (!parent_) {
+    position = localPosition_;
+    scale = localScale_;
+    return;
+  }
+  Vec2 parentPosition, parentScale;
+  parent_->WorldTransform(parentPosition, parentScale);
+  position = parentPosition + Vec2::Scale(localPosition_, parentScale);
+  scale = Vec2::Scale(parentScale, localScale_);
+}
+
 Vec2 SceneObject::position() const {
   if (!parent_) return localPosition_;
   return parent_->position() + Vec2::Scale(localPosition_, parent_->lossyScale());
@@ -50,6 +62,15 @@ void SceneObject::SetPosition(Vec2 p) {
   const Vec2 ps = parent_->lossyScale();
   const Vec2 rel = p - parent_->position();
   localPosition_ = {ps.x != 0 ? rel.x / ps.x : 0.0f, ps.y != 0 ? rel.y / ps.y : 0.0f};
+}
+
+void SceneObject::Translate(Vec2 delta) {
+  if (!parent_) {
+    localPosition_ += delta;
+    return;
+  }
+  const Vec2 ps = parent_->lossyScale();
+  localPosition_ += Vec2{ps.x != 0 ? delta.x / ps.x : 0.0f, ps.y != 0 ? delta.y / ps.y : 0.0f};
 }
 
 void SceneObject::SetParent(SceneObject* parent) {

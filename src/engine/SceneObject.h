@@ -41,7 +41,10 @@ class SceneObject : public Tracked {
   Vec2 position() const;
   void SetPosition(Vec2 world);
   Vec2 lossyScale() const;
-  void Translate(Vec2 delta) { SetPosition(position() + delta); }
+  // Both at once, walking the parents once.
+  void WorldTransform(Vec2& position, Vec2& scale) const;
+  // Moves by a world-space delta: one walk up the parents (for the scale), not three.
+  void Translate(Vec2 delta);
 
   SceneObject* parent() const { return parent_; }
   const std::vector<SceneObject*>& children() const { return children_; }

@@ -89,7 +89,8 @@ void Lifebar_Script::UpdateBeatSpeed(const MusicData& data) {
 }
 
 void Lifebar_Script::ShowLife() {
-  if (engine::Slider* slider = object().GetComponent<engine::Slider>()) {
+  if (!slider_) slider_ = object().GetComponent<engine::Slider>();
+  if (engine::Slider* slider = slider_.get()) {
     slider->SetValue(HP);
   } else if (!warnedNoSlider_) {
     warnedNoSlider_ = true;

@@ -56,6 +56,7 @@ class Lifebar_Script : public engine::Component {
   void UpdateBeatSpeed(const MusicData& data);
 
  private:
+  engine::Handle<engine::Slider> slider_;  // the bar's own slider, looked up once
   void ShowLife();
   engine::SpriteRenderer* Highlight();
 

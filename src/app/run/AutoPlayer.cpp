@@ -113,6 +113,7 @@ void AutoPlayer::PressMenuButtons(engine::World& world, PointerSink& sink) {
 void AutoPlayer::Rescan(engine::World& world) {
   lastScan_ = frame_;
   scannedScene_ = world.sceneLoadCount();
+  scannedObjects_ = world.objects().size();
   for (auto& t : tracked_)
     if (!t.object) t = Tracked{};
   for (const auto& holder : world.objects()) {
@@ -191,8 +192,10 @@ void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double
   const double dt = frameDelta * static_cast<double>(world.time().timeScale);
   if (dt <= 0) return;  // frozen: a player waits
 
-  if (frame_ - lastScan_ >= kRescanFrames || scannedScene_ != world.sceneLoadCount() ||
-      lastScan_ == 0)
+  // Obstacles come from pools, so new ones only appear when the object count changes (a pool
+  // grew) or the scene was loaded again.
+  if (scannedScene_ != world.sceneLoadCount() || lastScan_ == 0 ||
+      (frame_ - lastScan_ >= kRescanFrames && world.objects().size() != scannedObjects_))
     Rescan(world);
 
   for (auto& tracked : tracked_) {

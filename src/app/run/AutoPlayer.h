@@ -83,4 +83,5 @@ class AutoPlayer {
   uint64_t frame_ = 0;
   uint64_t lastScan_ = 0;
   uint64_t scannedScene_ = 0;
+  size_t scannedObjects_ = 0;
 };

@@ -375,6 +375,7 @@ void Animator::ResolveTargets() {
   sprite_ = obj.GetComponent<SpriteRenderer>();
   image_ = obj.GetComponent<Image>();
   text_ = obj.GetComponent<Text>();
+  targetsResolved_ = true;
 }
 
 void Animator::Sample() {
@@ -384,7 +385,7 @@ void Animator::Sample() {
   SceneObject& obj = object();
 
   if (clip && clip->hasSpriteTrack()) {
-    if (!sprite_) ResolveTargets();
+    if (!sprite_ && !targetsResolved_) ResolveTargets();
     if (SpriteRenderer* sr = sprite_.get()) {
       const std::string& id = clip->SpriteFrame(clip->SpriteFrameAt(t));
       if (sr->sprite != id) sr->sprite = id;  // reuses the string's storage
@@ -412,7 +413,7 @@ void Animator::Sample() {
   }
 
   if (clip && clip->hasAlphaTrack()) {
-    if (!sprite_ && !image_ && !text_) ResolveTargets();
+    if (!sprite_ && !image_ && !text_ && !targetsResolved_) ResolveTargets();
     SpriteRenderer* sr = sprite_.get();
     Image* im = image_.get();
     Text* tx = text_.get();

@@ -170,6 +170,8 @@ class Animator : public Component {
 
   // What the animation has written, so it can be undone.
   Handle<SpriteRenderer> sprite_;
+  // Looked up once per activation; an object without targets is not searched every frame.
+  bool targetsResolved_ = false;
   Handle<Image> image_;
   Handle<Text> text_;
   Vec2 appliedOffset_;

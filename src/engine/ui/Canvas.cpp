@@ -22,6 +22,16 @@ Vec2 Canvas::CanvasToScreen(Vec2 canvasPoint, Vec2 screenSize) const {
   return canvasPoint * ScaleFactor(screenSize);
 }
 
+void Canvas::Activated() { active_.push_back(this); }
+
+void Canvas::Deactivated() {
+  for (auto it = active_.begin(); it != active_.end(); ++it)
+    if (it->get() == this) {
+      active_.erase(it);
+      return;
+    }
+}
+
 Canvas* Canvas::Of(const SceneObject& obj) {
   for (const SceneObject* o = &obj; o; o = o->parent())
     if (Canvas* c = o->GetComponent<Canvas>()) return c;

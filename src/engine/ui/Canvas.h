@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include "engine/Handle.h"
+
 #include <string>
 
 #include "engine/Component.h"
@@ -36,6 +40,14 @@ class Canvas : public Component {
 
   // The canvas an object's UI belongs to: on the object itself or its nearest ancestor.
   static Canvas* Of(const SceneObject& obj);
+
+  // Every active canvas, in the order they became active: what the hit test searches.
+  static const std::vector<Handle<Canvas>>& Active() { return active_; }
+  void Activated() override;
+  void Deactivated() override;
+
+ private:
+  static inline std::vector<Handle<Canvas>> active_;
 };
 
 }  // namespace engine

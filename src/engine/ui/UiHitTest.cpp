@@ -1,5 +1,7 @@
 #include "engine/ui/UiHitTest.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <tuple>
 
@@ -58,8 +60,28 @@ UiHitTest::Hit UiHitTest::TopControlAt(const World& world, Vec2 screenPoint, Vec
   Search s;
   s.screenPoint = screenPoint;
   s.screenSize = screenSize;
+  // Only the hierarchies that hold a canvas can hold a control. Find their roots from the
+  // active canvases, then visit them in creation order as a full walk would.
+  constexpr size_t kMaxRoots = 16;
+  const SceneObject* roots[kMaxRoots];
+  size_t rootCount = 0;
+  bool overflow = false;
+  for (const auto& h : Canvas::Active()) {
+    const Canvas* c = h.get();
+    if (!c || &c->world() != &world) continue;
+    const SceneObject* r = &c->object();
+    while (r->parent()) r = r->parent();
+    if (std::find(roots, roots + rootCount, r) != roots + rootCount) continue;
+    if (rootCount == kMaxRoots) {
+      overflow = true;
+      break;
+    }
+    roots[rootCount++] = r;
+  }
+  if (rootCount == 0 && !overflow) return s.best;
   for (const auto& o : world.objects())
-    if (!o->parent()) Visit(*o, nullptr, s);
+    if (!o->parent() && (overflow || std::find(roots, roots + rootCount, o.get()) != roots + rootCount))
+      Visit(*o, nullptr, s);
   return s.best;
 }
 
