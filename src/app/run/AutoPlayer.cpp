@@ -207,7 +207,9 @@ void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double
       continue;
     }
     const float y = obj->position().y;
-    if (!t->wasActive || t->lastFrame + 1 != frame) {
+    // A pooled obstacle can leave and come back between two looks (retired and spawned again
+    // in one frame): it then shows up higher than it was.
+    if (!t->wasActive || t->lastFrame + 1 != frame || y > t->lastY + 0.5f) {
       // A new trip (or a first sight): no speed yet.
       t->acted = false;
       t->speed = 0;
