@@ -71,4 +71,16 @@ inline constexpr unsigned kGroundLayer = 2;
 // Behind everything else on the default layer.
 inline constexpr int kGroundSortingOrder = -100;
 
+// ---- skins: one theme per shop skin, in shop order; sprite ids start with the skin's name
+inline constexpr const char* kSkinNames[] = {"default", "beach", "space"};
+inline constexpr int kSkinCount = 3;
+
+// ---- decor: the zone's band and the player standing below it
+inline constexpr int kZoneBandSortingOrder = -50;
+// The feet (the picture's pivot): the cleaner stands between the zone's lower edge (-5.4) and the
+// bottom of the screen (-8).
+inline constexpr float kPlayerY = -7.85f;
+inline constexpr float kPlayerSize = 2.4f;
+inline constexpr int kPlayerSortingOrder = 2;
+
 }  // namespace game_layout

@@ -110,6 +110,7 @@ void BuildGameScene(engine::World& world) {
   BuildObstacles(world, roots);
   BuildJudging(world, roots);
   BuildScoring(world, roots);
+  BuildDecor(world, roots);
 }
 
 }  // namespace scenes

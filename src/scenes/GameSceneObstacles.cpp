@@ -32,7 +32,7 @@ namespace layout = game_layout;
 
 // The shop's skins, in shop order (Item1, Item2, ...): one obstacle sprite set and one ground
 // sprite each. Sprite ids are "<skin>_<kind>_<n>" and "<skin>_ground".
-const char* const kSkins[] = {"default", "beach", "space"};
+const auto& kSkins = layout::kSkinNames;
 
 std::vector<std::string> SpriteIds(const std::string& skin, const char* kind, int count) {
   std::vector<std::string> ids;

@@ -21,5 +21,7 @@ void BuildObstacles(engine::World& world, GameSceneRoots& roots);
 void BuildJudging(engine::World& world, GameSceneRoots& roots);
 // Score texts, life bar, "CleaningAreaStart", banner. (GameSceneScoring.cpp)
 void BuildScoring(engine::World& world, GameSceneRoots& roots);
+// The zone's band and the player character. (GameSceneDecor.cpp)
+void BuildDecor(engine::World& world, GameSceneRoots& roots);
 
 }  // namespace scenes

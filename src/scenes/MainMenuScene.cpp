@@ -1,6 +1,7 @@
 #include "scenes/MainMenuScene.h"
 
 #include "engine/Camera.h"
+#include "engine/Color.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
 #include "engine/ui/Button.h"
@@ -26,6 +27,21 @@ void BuildMainMenuScene(engine::World& world) {
   canvas->AddComponent<engine::Canvas>();
   canvas->AddComponent<engine::RectTransform>();
 
+  // The night street behind the menu, stretched over the whole canvas, and the logo above.
+  engine::SceneObject* backdrop = world.CreateObject("Backdrop", canvas);
+  auto* fill = backdrop->AddComponent<engine::RectTransform>();
+  fill->anchorMin = {0.0f, 0.0f};
+  fill->anchorMax = {1.0f, 1.0f};
+  fill->sizeDelta = {0.0f, 0.0f};
+  backdrop->AddComponent<engine::Image>()->sprite = "ui_menu_backdrop";
+  engine::SceneObject* logo = world.CreateObject("Logo", canvas);
+  auto* logoRect = logo->AddComponent<engine::RectTransform>();
+  logoRect->anchoredPosition = {0.0f, 420.0f};
+  logoRect->sizeDelta = {860.0f, 520.0f};
+  auto* logoImage = logo->AddComponent<engine::Image>();
+  logoImage->sprite = "ui_logo";
+  logoImage->preserveAspect = true;
+
   engine::SceneObject* menu = world.CreateObject("MainMenu", canvas);
   auto* control = menu->AddComponent<MenuStartControl>();
 
@@ -41,6 +57,7 @@ void BuildMainMenuScene(engine::World& world) {
   auto* text = label->AddComponent<engine::Text>("PLAY");
   text->fontSize = 72;
   text->bold = true;
+  text->color = engine::Color::Hex(0x2a1b4d);  // dark on the light button
 }
 
 }  // namespace scenes

@@ -2,7 +2,7 @@
 
 #include "app/run/AutoPlayer.h"
 #include "app/run/GameSession.h"
-#include "app/run/PointerSink.h"
+#include "app/run/RouterSink.h"
 #include "app/run/RunObserver.h"
 #include "common/Trace.h"
 #include "engine/Log.h"
@@ -10,20 +10,6 @@
 #include "engine/ui/UiInputRouter.h"
 #include "game/GameManager.h"
 
-namespace {
-// The autoplay player's touches take the same road as a real finger: the UI router first.
-class RouterSink final : public PointerSink {
- public:
-  explicit RouterSink(engine::UiInputRouter& router) : router_(router) {}
-  void Down(int finger, engine::Vec2 p) override { router_.PointerDown(finger, p); }
-  void Move(int finger, engine::Vec2 p) override { router_.PointerMove(finger, p); }
-  void Up(int finger, engine::Vec2 p) override { router_.PointerUp(finger, p); }
-  void Key(engine::Key key) override { router_.KeyPressed(key); }
-
- private:
-  engine::UiInputRouter& router_;
-};
-}  // namespace
 
 HeadlessRunner::HeadlessRunner(AppOptions options) : options_(std::move(options)) {}
 HeadlessRunner::~HeadlessRunner() {

@@ -1,0 +1,94 @@
+#include "app/desktop/DesktopApp.h"
+
+#include "app/desktop/Screenshot.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+
+namespace desktop {
+
+DesktopApp::DesktopApp(engine::World& world)
+    : world_(world), router_(world), input_(world, router_) {}
+
+DesktopApp::~DesktopApp() {
+  // Textures belong to the renderer: free them before the window takes it away.
+  textures_.Close();
+  texts_.Close();
+  window_.Close();
+}
+
+bool DesktopApp::Open(const Options& options) {
+  options_ = options;
+  pacer_ = FramePacer(options.targetFps, engine::Time::kMaxDelta);
+  if (!window_.Open(options.window)) {
+    error_ = "cannot open the game window: " + window_.error() +
+             ". Run the game without a window with --headless, or start it where a display "
+             "is available (set DISPLAY, or run it under xvfb-run).";
+    return false;
+  }
+  // The software renderer may report vsync, but nothing waits in its presents.
+  vsyncPaces_ = window_.vsync() && window_.rendererName() != "software";
+  atlas_.Load(options.manifest.empty() ? SpriteAtlas::DefaultManifest()
+                                       : std::filesystem::path(options.manifest));
+  texts_.Open(window_.renderer());  // a missing font is logged and not fatal
+  textures_.Open(window_.renderer(), &texts_);
+  error_.clear();
+  return true;
+}
+
+bool DesktopApp::RunFrame() {
+  if (!window_.isOpen()) return false;
+  const double dt = pacer_.BeginFrame();
+  if (frames_++ > 0) meanInterval_ = frames_ == 2 ? dt : 0.9 * meanInterval_ + 0.1 * dt;
+  if (vsyncPaces_ && frames_ > 30 && meanInterval_ < 0.9 * pacer_.period()) {
+    vsyncPaces_ = false;
+    engine::Log::Info(
+        "window: the display refreshes faster than the target rate, or vsync "
+        "does not hold presents; the loop paces itself");
+  }
+
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (input_.Handle(e, window_.letterbox())) {
+      case DesktopInput::Action::ToggleFullscreen:
+        window_.ToggleFullscreen();
+        break;
+      case DesktopInput::Action::LayoutChanged:
+        window_.RefreshLayout();
+        break;
+      default:
+        break;
+    }
+  }
+  window_.RefreshLayout();
+  if (beforeFrame) beforeFrame(dt);
+  const double gameStart = pacer_.ElapsedInFrame();
+  world_.Frame(dt);
+  const double drawStart = pacer_.ElapsedInFrame();
+
+  renderer_.Draw(window_.renderer(), world_, window_.letterbox());
+  const double now = world_.time().unscaledTime;
+  if (!options_.screenshotPath.empty() && !screenshotTaken_ && now >= options_.screenshotAt) {
+    screenshotTaken_ = true;
+    screenshotFailed_ = !Screenshot::Save(window_.renderer(), options_.screenshotPath);
+    if (!screenshotFailed_) engine::Log::Info("screenshot: saved " + options_.screenshotPath);
+    if (!options_.keepRunningAfterScreenshot) stop_ = true;
+  }
+  const double presentStart = pacer_.ElapsedInFrame();
+  SDL_RenderPresent(window_.renderer());
+  stats_.FirstFrameShown();
+  const double end = pacer_.ElapsedInFrame();
+  stats_.AddFrame(end, drawStart - gameStart, presentStart - drawStart, end - presentStart);
+
+  if (options_.quitAfter > 0.0 && now >= options_.quitAfter) stop_ = true;
+  if (world_.quitRequested()) stop_ = true;
+  if (!stop_ && !vsyncPaces_) pacer_.WaitForDeadline();
+  return !stop_;
+}
+
+int DesktopApp::Run() {
+  while (RunFrame()) {
+  }
+  return screenshotFailed_ ? 1 : 0;
+}
+
+}  // namespace desktop

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/desktop/DesktopInput.h"
+#include "app/desktop/DesktopWindow.h"
+#include "app/desktop/FramePacer.h"
+#include "app/desktop/FrameStats.h"
+#include "app/desktop/SpriteAtlas.h"
+#include "app/desktop/TextCache.h"
+#include "app/desktop/TextureCache.h"
+#include "app/desktop/WorldRenderer.h"
+#include "engine/ui/UiInputRouter.h"
+
+namespace engine {
+class World;
+}
+
+namespace desktop {
+
+// The desktop front end of any World: a window, its input and its drawing, in one loop.
+//
+// Each frame: poll SDL's events (into the UI router and the world's Input), the optional
+// beforeFrame hook (an autoplay player in the window), World::Frame with the measured real
+// delta, draw, an optional screenshot, present, then sleep to the target rate. The game only
+// ever sees the delta, never the wall clock.
+//
+//   desktop::DesktopApp app(world);
+//   if (!app.Open(options)) {
+//     std::fprintf(stderr, "beatsweep: %s\n", app.error().c_str());
+//     return desktop::DesktopApp::kNoDisplayExitCode;
+//   }
+//   const int code = app.Run();   // until the window closes or the game quits
+//   settings.Flush();             // the caller's: closing the window keeps what was saved
+//   if (options.stats) std::printf("%s\n", app.stats().Report().c_str());
+class DesktopApp {
+ public:
+  static constexpr int kNoDisplayExitCode = 2;
+
+  struct Options {
+    DesktopWindow::Options window;
+    double targetFps = 60.0;
+    // Stops after this many seconds of the game's real time (0: until closed).
+    double quitAfter = 0.0;
+    // --screenshot FILE --at SECONDS: the first frame at or after `screenshotAt` seconds of
+    // the game's real time is saved as a PNG; the run then ends unless keepRunning.
+    std::string screenshotPath;
+    double screenshotAt = 0.0;
+    bool keepRunningAfterScreenshot = false;
+    // Where the sprites' manifest is (default SpriteAtlas::DefaultManifest()).
+    std::string manifest;
+  };
+
+  explicit DesktopApp(engine::World& world);
+  ~DesktopApp();
+  DesktopApp(const DesktopApp&) = delete;
+  DesktopApp& operator=(const DesktopApp&) = delete;
+
+  // Opens the window, loads the sprite manifest and the fonts. False when there is no
+  // display: error() is then a whole sentence for the user that names the headless run.
+  // A missing font or manifest is not fatal (logged; placeholders and no text).
+  bool Open(const Options& options);
+  const std::string& error() const { return error_; }
+
+  // Runs frames until the world quits or the window closes. Returns 0, or 1 when a screenshot
+  // was asked for and could not be written.
+  int Run();
+  // One frame of the loop (tests, or a caller with a loop of its own); false once it should
+  // stop.
+  bool RunFrame();
+
+  // Called each frame after events and before World::Frame, with the frame's delta.
+  std::function<void(double)> beforeFrame;
+
+  engine::UiInputRouter& router() { return router_; }
+  DesktopWindow& window() { return window_; }
+  WorldRenderer& renderer() { return renderer_; }
+  TextCache& texts() { return texts_; }
+  const FrameStats& stats() const { return stats_; }
+  FrameStats& stats() { return stats_; }
+
+ private:
+  engine::World& world_;
+  Options options_;
+  std::string error_;
+  DesktopWindow window_;
+  SpriteAtlas atlas_;
+  TextCache texts_;
+  TextureCache textures_{atlas_};
+  WorldRenderer renderer_{textures_, texts_};
+  engine::UiInputRouter router_;
+  DesktopInput input_;
+  FramePacer pacer_;
+  FrameStats stats_;
+  // Whether presents wait for the display (a real vsync): the pacer then does not sleep as
+  // well, which would drift against the display's own rate and now and then miss a refresh.
+  // Checked as it runs: a vsync that turns out not to hold the loop to the target rate (a
+  // 144 Hz display, a driver that only claims it) hands pacing back to the pacer.
+  bool vsyncPaces_ = false;
+  double meanInterval_ = 0.0;
+  uint64_t frames_ = 0;
+  bool screenshotTaken_ = false;
+  bool screenshotFailed_ = false;
+  bool stop_ = false;
+};
+
+}  // namespace desktop

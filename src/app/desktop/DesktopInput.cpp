@@ -1,0 +1,193 @@
+#include "app/desktop/DesktopInput.h"
+
+#include "engine/World.h"
+#include "engine/ui/UiInputRouter.h"
+
+namespace desktop {
+namespace {
+// SDL_TOUCH_MOUSEID and SDL_MOUSE_TOUCHID spelt without their C casts.
+constexpr Uint32 kTouchMouseId = 0xFFFFFFFFu;
+constexpr SDL_TouchID kMouseTouchId = -1;
+
+engine::Vec2 Point(float x, float y) {
+  return {x, y};
+}
+}  // namespace
+
+DesktopInput::DesktopInput(engine::World& world, engine::UiInputRouter& router)
+    : world_(world), router_(router) {}
+
+int DesktopInput::LowestFree() const {
+  for (int i = 0; i < engine::Input::kMaxTouches; ++i)
+    if (!slots_[static_cast<size_t>(i)].used) return i;
+  return -1;
+}
+
+int DesktopInput::FingerIndexOf(SDL_TouchID touch, SDL_FingerID finger) const {
+  for (int i = 0; i < engine::Input::kMaxTouches; ++i) {
+    const Slot& s = slots_[static_cast<size_t>(i)];
+    if (s.used && !s.mouse && s.touch == touch && s.finger == finger) return i;
+  }
+  return -1;
+}
+
+void DesktopInput::ReleaseAll() {
+  slots_ = {};
+  mouseFinger_ = -1;
+  router_.CancelAll();
+}
+
+bool DesktopInput::MapKey(SDL_Keycode key, engine::Key& out) {
+  using engine::Key;
+  switch (key) {
+    case SDLK_w:
+      out = Key::W;
+      return true;
+    case SDLK_a:
+      out = Key::A;
+      return true;
+    case SDLK_s:
+      out = Key::S;
+      return true;
+    case SDLK_d:
+      out = Key::D;
+      return true;
+    case SDLK_k:
+      out = Key::K;
+      return true;
+    case SDLK_p:
+      out = Key::P;
+      return true;
+    case SDLK_ESCAPE:
+      out = Key::Escape;
+      return true;
+    case SDLK_SPACE:
+      out = Key::Space;
+      return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      out = Key::Enter;
+      return true;
+    case SDLK_F11:
+      out = Key::F11;
+      return true;
+    default:
+      return false;
+  }
+}
+
+DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& box) {
+  switch (e.type) {
+    case SDL_QUIT:
+      world_.Quit();
+      return Action::Quit;
+
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          world_.Quit();
+          return Action::Quit;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          ReleaseAll();
+          return Action::None;
+        case SDL_WINDOWEVENT_LEAVE:
+          if (mouseFinger_ < 0) router_.HoverEnd();
+          return Action::None;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          return Action::LayoutChanged;
+        default:
+          return Action::None;
+      }
+
+    case SDL_KEYDOWN: {
+      engine::Key key;
+      if (e.key.repeat || !MapKey(e.key.keysym.sym, key)) return Action::None;
+      router_.KeyPressed(key);
+      return key == engine::Key::F11 ? Action::ToggleFullscreen : Action::None;
+    }
+
+    case SDL_MOUSEBUTTONDOWN: {
+      if (e.button.which == kTouchMouseId || e.button.button != SDL_BUTTON_LEFT) break;
+      if (mouseFinger_ >= 0) break;  // already down (an event was lost): keep the finger
+      engine::Vec2 p;
+      if (!box.WindowToScreen(Point(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
+                              p))
+        break;  // on a bar
+      const int index = LowestFree();
+      if (index < 0) break;
+      slots_[static_cast<size_t>(index)] = {true, true, 0, 0};
+      mouseFinger_ = index;
+      router_.HoverEnd();
+      router_.PointerDown(index, p);
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      if (e.motion.which == kTouchMouseId) break;
+      const engine::Vec2 w{static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+      if (mouseFinger_ >= 0) {
+        router_.PointerMove(mouseFinger_, box.WindowToScreenClamped(w));
+      } else {
+        engine::Vec2 p;
+        if (box.WindowToScreen(w, p))
+          router_.Hover(p);
+        else
+          router_.HoverEnd();
+      }
+      break;
+    }
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == kTouchMouseId || e.button.button != SDL_BUTTON_LEFT) break;
+      if (mouseFinger_ < 0) break;
+      const engine::Vec2 w{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+      const engine::Vec2 p = box.WindowToScreenClamped(w);
+      router_.PointerUp(mouseFinger_, p);
+      slots_[static_cast<size_t>(mouseFinger_)] = {};
+      mouseFinger_ = -1;
+      router_.Hover(p);
+      break;
+    }
+
+    case SDL_FINGERDOWN: {
+      if (e.tfinger.touchId == kMouseTouchId) break;  // a click told again as a touch
+      const engine::Vec2 w = box.NormalizedToWindow({e.tfinger.x, e.tfinger.y});
+      if (const int held = FingerIndexOf(e.tfinger.touchId, e.tfinger.fingerId); held >= 0) {
+        router_.PointerMove(held, box.WindowToScreenClamped(w));  // a lost lift
+        break;
+      }
+      engine::Vec2 p;
+      if (!box.WindowToScreen(w, p)) break;
+      const int index = LowestFree();
+      if (index < 0) break;
+      slots_[static_cast<size_t>(index)] = {true, false, e.tfinger.touchId, e.tfinger.fingerId};
+      router_.PointerDown(index, p);
+      break;
+    }
+    case SDL_FINGERMOTION: {
+      if (e.tfinger.touchId == kMouseTouchId) break;
+      const int index = FingerIndexOf(e.tfinger.touchId, e.tfinger.fingerId);
+      if (index < 0) break;
+      router_.PointerMove(
+          index, box.WindowToScreenClamped(box.NormalizedToWindow({e.tfinger.x, e.tfinger.y})));
+      break;
+    }
+    case SDL_FINGERUP: {
+      if (e.tfinger.touchId == kMouseTouchId) break;
+      const int index = FingerIndexOf(e.tfinger.touchId, e.tfinger.fingerId);
+      if (index < 0) break;
+      router_.PointerUp(
+          index, box.WindowToScreenClamped(box.NormalizedToWindow({e.tfinger.x, e.tfinger.y})));
+      slots_[static_cast<size_t>(index)] = {};
+      break;
+    }
+    default:
+      break;  // unknown types (SDL's own, e.g. 0x7f00) are not ours
+  }
+  return Action::None;
+}
+
+}  // namespace desktop

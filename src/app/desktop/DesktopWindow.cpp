@@ -1,0 +1,120 @@
+#include "app/desktop/DesktopWindow.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/Camera.h"
+
+namespace desktop {
+
+DesktopWindow::~DesktopWindow() {
+  Close();
+}
+
+bool DesktopWindow::Open(const Options& options) {
+  Close();
+  // Asked for by name (SDL_VIDEODRIVER, or a hint as the tests give): whatever it is.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool named = asked && *asked;
+  auto set = [](const char* var) {
+    const char* v = std::getenv(var);
+    return v && *v;
+  };
+  if (!named && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    // Checked first: SDL would try Wayland (printing its own complaint) and then quietly
+    // settle for its invisible offscreen driver.
+    error_ = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error_ = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    return false;
+  }
+  videoStarted_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!named && driver &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    error_ = std::string("no display to open a window on (SDL found only its \"") + driver +
+             "\" driver; the display named by DISPLAY or WAYLAND_DISPLAY refused the connection)";
+    Close();
+    return false;
+  }
+  // Real clicks also arrive as touches and touches as clicks; the input keeps one path each
+  // (see DesktopInput), so SDL need not make them up.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // The software renderer draws into the window's surface. Left to itself, SDL backs that
+  // surface on X11 with an OpenGL texture, which under Xvfb means Mesa's CPU rasteriser: about
+  // 90 MB more memory, 100 ms more to the first frame and 2.5 ms more per frame than sending
+  // the pixels straight to X. (An environment variable still overrides this.)
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options.width, options.height, flags);
+  if (!window_) {
+    error_ = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    Close();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 90, 160);
+  // No ACCELERATED flag: SDL_RENDER_DRIVER may name the software renderer.
+  renderer_ = SDL_CreateRenderer(window_, -1, options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  if (!renderer_ && options.vsync) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) {
+    error_ = std::string("the window opened but no renderer starts (") + SDL_GetError() + ")";
+    Close();
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  error_.clear();
+  RefreshLayout();
+  return true;
+}
+
+void DesktopWindow::Close() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  videoStarted_ = false;
+}
+
+std::string DesktopWindow::rendererName() const {
+  SDL_RendererInfo info{};
+  if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) return "";
+  return info.name ? info.name : "";
+}
+
+bool DesktopWindow::vsync() const {
+  SDL_RendererInfo info{};
+  if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) return false;
+  return (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+void DesktopWindow::RefreshLayout() {
+  if (!window_ || !renderer_) return;
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) {
+    ow = ww;
+    oh = wh;
+  }
+  letterbox_.Update(ww, wh, ow, oh);
+  const engine::Vec2 size = letterbox_.screenSize();
+  if (!(engine::Camera::screenSize() == size)) engine::Camera::SetScreenSize(size.x, size.y);
+}
+
+void DesktopWindow::ToggleFullscreen() {
+  if (!window_) return;
+  SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  RefreshLayout();
+}
+
+bool DesktopWindow::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+}  // namespace desktop
