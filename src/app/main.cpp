@@ -7,26 +7,121 @@
 #include "engine/Log.h"
 
 #ifdef BEATSWEEP_HAS_DESKTOP
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "app/desktop/DesktopApp.h"
 #include "app/run/AutoPlayer.h"
 #include "app/run/GameSession.h"
 #include "app/run/RouterSink.h"
+#include "app/run/RunObserver.h"
+#include "app/run/RunSummary.h"
+#include "common/Enums.h"
+#include "common/Tags.h"
+#include "common/Trace.h"
+#include "engine/Camera.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/World.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiInputRouter.h"
+#include "game/GameManager.h"
+#include "obstacles/ObjectSuperClass.h"
+#include "scoring/Lifebar_Script.h"
+#include "scoring/Score.h"
 
 namespace {
 
-int RunWindow(const AppOptions& options) {
+// The window's trace is read while the game plays (a test waiting for an obstacle, a developer
+// with tail -f), so main owns the stream and flushes it once a frame: a line is in the file
+// within a frame of its event, and a run that is killed keeps all but its last frame.
+std::FILE* OpenTrace(const std::string& path) {
+  if (path.empty()) return nullptr;
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    engine::Log::Error("trace: cannot write '" + path + "': " + std::strerror(errno) +
+                       "; running without a trace");
+    return nullptr;
+  }
+  Trace::Attach(f);
+  return f;
+}
+
+// What a screenshot shows, written beside it as <picture>.json, so that a check of the picture
+// need not guess from pixels: the game time, the scene and phase, the score text on screen,
+// the life, the stage banner, and the obstacles (objects tagged "Object") whose sprite lies at
+// least partly inside the camera's view.
+void WriteScreenshotReport(engine::World& world, const std::string& picture) {
+  using json = nlohmann::ordered_json;
+  const engine::Time& time = world.time();
+  json report{{"picture", picture},
+              {"frame", time.frameCount},
+              {"time", time.time},  // scaled, as the trace's "t"
+              {"realTime", time.unscaledTime},
+              {"scene", world.sceneName()},
+              {"phase", nullptr},
+              {"score", nullptr},
+              {"life", Lifebar_Script::HP}};
+  if (GameManager* gm = GameManager::gameManager.get())
+    report["phase"] = ToString(gm->currentPhase);
+  if (engine::SceneObject* o = world.Find(Score::kCurrentScore))
+    if (auto* text = o->GetComponent<engine::Text>()) report["score"] = text->text;
+  json banner{{"active", false}, {"alpha", 0.0}};
+  if (engine::SceneObject* o = world.FindIncludingInactive(Score::kStageCleared)) {
+    banner["active"] = o->activeInHierarchy();
+    if (auto* image = o->GetComponent<engine::Image>(); image && o->activeInHierarchy())
+      banner["alpha"] = image->color.a;
+  }
+  report["stageCleared"] = banner;
+
+  json obstacles = json::array();
+  std::set<std::string> kinds;
+  if (engine::Camera* camera = engine::Camera::main()) {
+    const engine::Vec2 c = camera->object().position();
+    const float hw = camera->halfWidth(), hh = camera->halfHeight();
+    for (const auto& holder : world.objects()) {
+      engine::SceneObject* obj = holder.get();
+      if (obj->destroyed() || !obj->activeInHierarchy() || !obj->CompareTag(tags::kObject))
+        continue;
+      auto* obstacle = obj->GetComponent<ObjectSuperClass>();
+      auto* sprite = obj->GetComponent<engine::SpriteRenderer>();
+      if (!obstacle || !sprite || !sprite->visible()) continue;
+      const engine::SpriteRenderer::Quad q = sprite->WorldQuad();
+      if (q.center.x + q.halfSize.x < c.x - hw || q.center.x - q.halfSize.x > c.x + hw ||
+          q.center.y + q.halfSize.y < c.y - hh || q.center.y - q.halfSize.y > c.y + hh)
+        continue;
+      const char* kind = ToString(obstacle->objectType);
+      kinds.insert(kind);
+      obstacles.push_back({{"kind", kind},
+                           {"x", obj->position().x},
+                           {"y", obj->position().y},
+                           {"cleaned", obstacle->wasDisabled}});
+    }
+  }
+  report["obstacles"] = std::move(obstacles);
+  report["kinds"] = kinds;
+
+  const std::string path = picture + ".json";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << report.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+  if (!out) engine::Log::Error("screenshot: cannot write '" + path + "'; check the folder");
+}
+
+int PlayInWindow(const AppOptions& options, std::FILE* trace) {
   GameSession session(options);
   desktop::DesktopApp app(session.world());
   desktop::DesktopApp::Options o;
   o.window.fullscreen = options.fullscreen;
   o.targetFps = options.fps;
   o.quitAfter = options.quitAfter;
-  o.screenshotPath = options.screenshotPath;
-  o.screenshotAt = options.screenshotAt;
+  for (const ScreenshotRequest& shot : options.screenshots)
+    o.screenshots.push_back({shot.path, shot.at});
   o.keepRunningAfterScreenshot = options.quitAfter > 0;
   if (!app.Open(o)) {
     std::fprintf(stderr, "beatsweep: %s\n", app.error().c_str());
@@ -41,9 +136,33 @@ int RunWindow(const AppOptions& options) {
     player = std::make_unique<AutoPlayer>(skill, options.seed);
     app.beforeFrame = [&](double dt) { player->BeforeFrame(session.world(), sink, dt); };
   }
+  // The trace's game events (hits, gestures, phases) come from the observer, as headless.
+  RunSummary summary;
+  std::unique_ptr<RunObserver> observer;
+  if (trace) {
+    observer = std::make_unique<RunObserver>(summary);
+    app.afterFrame = [&] {
+      if (GameManager::gameManager) observer->Attach();
+      observer->AfterFrame();
+      std::fflush(trace);
+    };
+  }
+  app.afterScreenshot = [&](const std::string& path) {
+    WriteScreenshotReport(session.world(), path);
+  };
   const int code = app.Run();
   if (options.stats) std::printf("%s\n", app.stats().Report().c_str());
   return code;  // the session flushes the settings as it goes
+}
+
+int RunWindow(const AppOptions& options) {
+  // Opened before the session, as headless, so the first scene's lines are in it; closed after
+  // the session, whose teardown may still write.
+  std::FILE* trace = OpenTrace(options.tracePath);
+  const int code = PlayInWindow(options, trace);
+  Trace::Close();
+  if (trace) std::fclose(trace);
+  return code;
 }
 
 }  // namespace

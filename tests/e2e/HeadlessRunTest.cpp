@@ -25,7 +25,8 @@ class HeadlessRunTest : public ::testing::Test {
   fs::path dir;
   void SetUp() override {
     dir = fs::path(::testing::TempDir()) /
-          ("headless-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("headless-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     ProcessState::ResetAll();
@@ -61,7 +62,8 @@ class HeadlessRunTest : public ::testing::Test {
 
 TEST_F(HeadlessRunTest, APerfectPlayerFromAFreshInstallClimbsToIntermediateWithoutAMiss) {
   const RunSummary s = Play("perfect", 8.0);
-  EXPECT_TRUE(s.phasesReached[static_cast<size_t>(Phase::TUTORIAL)]) << "a first launch teaches first";
+  EXPECT_TRUE(s.phasesReached[static_cast<size_t>(Phase::TUTORIAL)])
+      << "a first launch teaches first";
   EXPECT_GE(s.highestPhase, static_cast<int>(Phase::INTERMEDIATE)) << s.ToText();
   EXPECT_EQ(s.countedMisses, 0) << s.ToText();
   EXPECT_EQ(s.ending, "minutes reached");
@@ -92,9 +94,11 @@ TEST_F(HeadlessRunTest, TheSameSeedGivesTheSameRunAndTrace) {
   const std::string tb = Slurp(dir / "b.jsonl");
   EXPECT_GT(ta.size(), 10000u);
   EXPECT_TRUE(ta == tb) << "traces differ first at byte "
-                        << std::mismatch(ta.begin(), ta.end(), tb.begin(), tb.end()).first - ta.begin();
-  for (const char* ev : {"\"ev\":\"entry\"", "\"ev\":\"beat\"", "\"ev\":\"spawn\"", "\"ev\":\"tap\"",
-                         "\"ev\":\"swipe\"", "\"ev\":\"hit\"", "\"ev\":\"phase\"", "\"ev\":\"life\""})
+                        << std::mismatch(ta.begin(), ta.end(), tb.begin(), tb.end()).first -
+                               ta.begin();
+  for (const char* ev :
+       {"\"ev\":\"entry\"", "\"ev\":\"beat\"", "\"ev\":\"spawn\"", "\"ev\":\"tap\"",
+        "\"ev\":\"swipe\"", "\"ev\":\"hit\"", "\"ev\":\"phase\"", "\"ev\":\"life\""})
     EXPECT_NE(ta.find(ev), std::string::npos) << ev;
   const RunSummary c = Play("good", 4.0, 43, "c");
   EXPECT_NE(strip(a), strip(c)) << "another seed plays another game";

@@ -1,5 +1,7 @@
 #include "app/desktop/DesktopApp.h"
 
+#include <algorithm>
+
 #include "app/desktop/Screenshot.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -18,6 +20,17 @@ DesktopApp::~DesktopApp() {
 
 bool DesktopApp::Open(const Options& options) {
   options_ = options;
+  // In order of time; shots of the same time keep the order they were given in.
+  shots_.clear();
+  auto add = [this](const Options::Shot& shot) {
+    const auto later =
+        std::upper_bound(shots_.begin(), shots_.end(), shot.at,
+                         [](double at, const Options::Shot& other) { return at < other.at; });
+    shots_.insert(later, shot);
+  };
+  for (const Options::Shot& shot : options.screenshots) add(shot);
+  if (!options.screenshotPath.empty()) add({options.screenshotPath, options.screenshotAt});
+  nextShot_ = 0;
   pacer_ = FramePacer(options.targetFps, engine::Time::kMaxDelta);
   if (!window_.Open(options.window)) {
     error_ = "cannot open the game window: " + window_.error() +
@@ -63,15 +76,22 @@ bool DesktopApp::RunFrame() {
   if (beforeFrame) beforeFrame(dt);
   const double gameStart = pacer_.ElapsedInFrame();
   world_.Frame(dt);
+  if (afterFrame) afterFrame();
   const double drawStart = pacer_.ElapsedInFrame();
 
   renderer_.Draw(window_.renderer(), world_, window_.letterbox());
   const double now = world_.time().unscaledTime;
-  if (!options_.screenshotPath.empty() && !screenshotTaken_ && now >= options_.screenshotAt) {
-    screenshotTaken_ = true;
-    screenshotFailed_ = !Screenshot::Save(window_.renderer(), options_.screenshotPath);
-    if (!screenshotFailed_) engine::Log::Info("screenshot: saved " + options_.screenshotPath);
-    if (!options_.keepRunningAfterScreenshot) stop_ = true;
+  if (nextShot_ < shots_.size() && now >= shots_[nextShot_].at) {
+    for (; nextShot_ < shots_.size() && now >= shots_[nextShot_].at; ++nextShot_) {
+      const std::string& path = shots_[nextShot_].path;
+      if (!Screenshot::Save(window_.renderer(), path)) {
+        screenshotFailed_ = true;
+        continue;
+      }
+      engine::Log::Info("screenshot: saved " + path);
+      if (afterScreenshot) afterScreenshot(path);
+    }
+    if (nextShot_ == shots_.size() && !options_.keepRunningAfterScreenshot) stop_ = true;
   }
   const double presentStart = pacer_.ElapsedInFrame();
   SDL_RenderPresent(window_.renderer());

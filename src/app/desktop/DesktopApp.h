@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/desktop/DesktopInput.h"
 #include "app/desktop/DesktopWindow.h"
@@ -44,8 +45,15 @@ class DesktopApp {
     double targetFps = 60.0;
     // Stops after this many seconds of the game's real time (0: until closed).
     double quitAfter = 0.0;
-    // --screenshot FILE --at SECONDS: the first frame at or after `screenshotAt` seconds of
-    // the game's real time is saved as a PNG; the run then ends unless keepRunning.
+    // --screenshot FILE --at SECONDS: for each, the first frame at or after `at` seconds of
+    // the game's real time is saved as a PNG (shots due by the same frame all save that frame).
+    // Once the last one is written the run ends, unless keepRunning.
+    struct Shot {
+      std::string path;
+      double at = 0.0;
+    };
+    std::vector<Shot> screenshots;
+    // One more shot, for callers that take a single one.
     std::string screenshotPath;
     double screenshotAt = 0.0;
     bool keepRunningAfterScreenshot = false;
@@ -65,7 +73,7 @@ class DesktopApp {
   const std::string& error() const { return error_; }
 
   // Runs frames until the world quits or the window closes. Returns 0, or 1 when a screenshot
-  // was asked for and could not be written.
+  // was asked for and could not be written (the others are still taken).
   int Run();
   // One frame of the loop (tests, or a caller with a loop of its own); false once it should
   // stop.
@@ -73,6 +81,11 @@ class DesktopApp {
 
   // Called each frame after events and before World::Frame, with the frame's delta.
   std::function<void(double)> beforeFrame;
+  // Called each frame after World::Frame, before drawing.
+  std::function<void()> afterFrame;
+  // Called after each screenshot is written, with its path, before the frame is presented:
+  // the world still holds what the picture shows (the caller may write that down beside it).
+  std::function<void(const std::string&)> afterScreenshot;
 
   engine::UiInputRouter& router() { return router_; }
   DesktopWindow& window() { return window_; }
@@ -101,7 +114,8 @@ class DesktopApp {
   bool vsyncPaces_ = false;
   double meanInterval_ = 0.0;
   uint64_t frames_ = 0;
-  bool screenshotTaken_ = false;
+  std::vector<Options::Shot> shots_;  // in order of time
+  size_t nextShot_ = 0;
   bool screenshotFailed_ = false;
   bool stop_ = false;
 };

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 ParsedOptions ParseAppOptions(int argc, char** argv) {
   ParsedOptions result;
@@ -24,8 +26,17 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
   app.add_option("--trace", o.tracePath, "Write one JSON line per game event to this file");
   app.add_flag("--mute", o.mute, "No sound");
   app.add_option("--render-audio", o.renderAudioPath, "Headless: write the whole mix to this WAV file");
-  app.add_option("--screenshot", o.screenshotPath, "Window: write a PNG of the window at --at seconds");
-  app.add_option("--at", o.screenshotAt, "Game time in seconds of the screenshot")->check(CLI::NonNegativeNumber);
+  // Repeatable, one value per occurrence: "--screenshot a.png --at 2 --screenshot b.png --at 40".
+  std::vector<std::string> shotPaths;
+  std::vector<double> shotTimes;
+  app.add_option(
+         "--screenshot", shotPaths,
+         "Window: write a PNG of the window at --at seconds, and what it shows to FILE.json "
+         "(repeatable, each with its own --at)")
+      ->allow_extra_args(false);
+  app.add_option("--at", shotTimes, "Game time in seconds of the screenshot given with it")
+      ->check(CLI::NonNegativeNumber)
+      ->allow_extra_args(false);
   app.add_option("--quit-after", o.quitAfter, "Window: quit after this many seconds of game time")
       ->check(CLI::PositiveNumber);
   app.add_flag("--stats", o.stats, "Window: print frame-time and memory figures at the end");
@@ -45,9 +56,23 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
     result.exitNow = 2;
     return result;
   }
-  if (!o.screenshotPath.empty() && o.headless) {
+  if (!shotPaths.empty() && o.headless) {
     std::fprintf(stderr, "beatsweep: --screenshot needs the window; drop --headless\n");
     result.exitNow = 2;
+    return result;
   }
+  // Pairs in order. The single form may leave out --at (the first frame); with more than one
+  // picture every one needs its time, or which time goes with which would be a guess.
+  const bool singleWithoutTime = shotPaths.size() == 1 && shotTimes.empty();
+  if (shotTimes.size() != shotPaths.size() && !singleWithoutTime) {
+    std::fprintf(stderr,
+                 "beatsweep: %zu --screenshot and %zu --at given; give each --screenshot FILE its "
+                 "own --at SECONDS\nRun 'beatsweep --help' for the flags.\n",
+                 shotPaths.size(), shotTimes.size());
+    result.exitNow = 2;
+    return result;
+  }
+  for (size_t i = 0; i < shotPaths.size(); ++i)
+    o.screenshots.push_back({shotPaths[i], i < shotTimes.size() ? shotTimes[i] : 0.0});
   return result;
 }

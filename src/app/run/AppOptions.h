@@ -3,6 +3,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+// One picture of the window: the first frame at or after `at` seconds of game time.
+struct ScreenshotRequest {
+  std::string path;
+  double at = 0;
+};
 
 // What the command line asks of a run, for both the window and the headless runner.
 struct AppOptions {
@@ -16,8 +23,9 @@ struct AppOptions {
   std::string tracePath;
   bool mute = false;
   std::string renderAudioPath;
-  std::string screenshotPath;
-  double screenshotAt = 0;
+  // --screenshot FILE --at SECONDS, repeatable: the n-th --at goes with the n-th --screenshot.
+  // A single --screenshot without --at is taken at the first frame.
+  std::vector<ScreenshotRequest> screenshots;
   double quitAfter = 0;  // window: quit after this many game seconds; 0 = never
   bool stats = false;
   bool fullscreen = false;

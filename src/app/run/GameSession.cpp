@@ -11,7 +11,10 @@
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/FileSettingsStore.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "platform/sound/FallbackBank.h"
 #include "platform/sound/SoundEngine.h"
+#include "platform/sound/SynthRenderer.h"
+#include "platform/sound/WavFileWriter.h"
 #include "scenes/Scenes.h"
 
 GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<engine::World>()) {
@@ -42,9 +45,28 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
     world_->AddPump(leaderboard_.get());
   }
 
-  // Music: the bank drives the beat clock even when nothing is heard.
+  // Music: the bank drives the beat clock even when nothing is heard; a damaged bank falls back
+  // to a silent copy of its timing.
   sound_ = std::make_unique<platform::sound::SoundEngine>();
-  sound_->LoadBank(platform::sound::SoundEngine::DefaultBankPath());
+  sound_->LoadBank(platform::sound::SoundEngine::DefaultBankPath(),
+                   platform::sound::FallbackBank::Json());
+  // The synthesizer only where someone listens: the window (unless muted) or a WAV render.
+  // Plain headless runs skip it and stay as fast as the CPU allows.
+  const bool renderWav = options.headless && !options.renderAudioPath.empty();
+  if ((!options.headless && !options.mute) || renderWav) {
+    synth_ = std::make_unique<platform::sound::SynthRenderer>();
+    if (synth_->Load(options.soundFont))
+      sound_->SetRenderer(synth_.get());
+    else
+      synth_.reset();  // logged by Load: the game runs silent on the beat clock
+  }
+  if (renderWav) {
+    wav_ = std::make_unique<platform::sound::WavFileWriter>();
+    if (wav_->Open(options.renderAudioPath))
+      sound_->SetFrameSink(wav_.get());
+    else
+      wav_.reset();
+  }
   sound_->AttachTo(*world_);
   soundPort_ = std::make_unique<SoundEnginePort>(*sound_);
   SoundPort::Set(soundPort_.get());
@@ -62,6 +84,10 @@ GameSession::~GameSession() {
   world_.reset();
   SoundPort::Set(nullptr);
   soundPort_.reset();
+  sound_->SetFrameSink(nullptr);
+  sound_->SetRenderer(nullptr);
+  wav_.reset();  // closes the file
+  synth_.reset();
   sound_.reset();
   platform::LeaderboardService::SetClient(nullptr);
   leaderboard_.reset();

@@ -13,7 +13,9 @@ class SettingsStore;
 class LocalLeaderboard;
 namespace sound {
 class SoundEngine;
-}
+class SynthRenderer;
+class WavFileWriter;
+}  // namespace sound
 }  // namespace platform
 class SoundEnginePort;
 
@@ -45,5 +47,7 @@ class GameSession {
   bool persistent_ = false;
   std::unique_ptr<platform::LocalLeaderboard> leaderboard_;
   std::unique_ptr<platform::sound::SoundEngine> sound_;
+  std::unique_ptr<platform::sound::SynthRenderer> synth_;
+  std::unique_ptr<platform::sound::WavFileWriter> wav_;
   std::unique_ptr<SoundEnginePort> soundPort_;
 };

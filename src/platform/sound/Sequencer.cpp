@@ -236,6 +236,8 @@ void Sequencer::EmitOne(int index, const Next& next) {
         v.stage = Voice::Stage::Tail;
       }
       Tell(cue);
+      // A count-in's last beat is done: what it counted in goes on from this sample.
+      if (piece.resumesBusAtExit >= 0) ResumeBus(piece.resumesBusAtExit);
       return;
     }
     case Due::End: {

@@ -22,7 +22,8 @@ namespace platform::sound {
 //
 // At one sample, the voice started first tells all its cues first. Within a voice the order is
 // Entry, Bar, Beat, notes, then Exit and Finished; a loop's Exit comes before the Entry of its
-// next pass, at the same sample.
+// next pass, at the same sample. A count-in's Exit (resumesBusAtExit) comes before the Resumed
+// of the pieces it counted in, at the same sample.
 class Sequencer {
  public:
   static constexpr int kMaxVoices = SoundBank::kMaxVoices;

@@ -279,6 +279,14 @@ void ReadStem(Problems& p, const json& item, const std::string& where,
           "a General MIDI program number from 0 to 127");
   stem.program = static_cast<int>(program);
   ReadBool(p, item, "drums", where, stem.drums);
+  double gainDb = 0;
+  if (ReadNumber(p, item, "gainDb", where, gainDb, false,
+                 "a trim in decibels from -60 to 24, such as -3.5")) {
+    if (gainDb < -60 || gainDb > 24)
+      p.Add(where, "\"gainDb\" must be a trim in decibels from -60 to 24 (found " +
+                       item["gainDb"].dump() + ")");
+    stem.gainDb = static_cast<float>(gainDb);
+  }
   int64_t bars = 1;
   ReadInt(p, item, "patternBars", where, bars, false, 1, 64, "a whole number of bars from 1 to 64");
   stem.patternTicks = static_cast<int32_t>(bars * piece.beatsPerBar * piece.ticksPerBeat);
@@ -363,6 +371,13 @@ void ReadPieces(Problems& p, const json& list, const std::vector<SoundBank::Bus>
     ReadInt(p, item, "tailBeats", where, tail, false, 0, kMaxBeats,
             "a whole number of beats after the exit cue, 0 or more");
     ReadBool(p, item, "loop", where, piece.loop);
+    std::string resumes;
+    if (ReadString(p, item, "resumesAtExit", where, resumes, false, "the name of a bus")) {
+      piece.resumesBusAtExit = IndexOf(buses, resumes);
+      if (piece.resumesBusAtExit < 0)
+        p.Add(where, "\"resumesAtExit\" names " + Quoted(resumes) +
+                         ", which is not in \"buses\": add the bus or fix the name");
+    }
     piece.reports = ReadReports(p, item, where);
     if (haveExit && exitCue <= entry)
       p.Add(where, "the exit cue (beat " + std::to_string(exitCue) +

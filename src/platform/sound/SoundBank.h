@@ -66,6 +66,7 @@ class SoundBank {
     int parameter = -1;
     int program = 0;           // General MIDI program, 0..127
     bool drums = false;        // plays on the percussion channel; keys pick the drum sounds
+    float gainDb = 0;          // the mix's trim of this stem, -60..+24 dB (0: as played)
     int32_t patternTicks = 0;  // the pattern's length
     std::vector<Note> notes;   // sorted by tick
   };
@@ -80,6 +81,9 @@ class SoundBank {
     int64_t exitCueBeats = 0;   // from the piece's start; after the entry cue
     int64_t tailBeats = 0;      // sound after the exit cue
     bool loop = false;          // at the exit cue, start again at the entry cue (no tail)
+    // A count-in: at its exit cue the paused pieces of this bus go on, on that very sample, so
+    // the count leads straight into the next beat. -1: none.
+    int resumesBusAtExit = -1;
     uint32_t reports = kAllCallbackKinds;  // the callback kinds this piece can report at all
     std::vector<Stem> stems;
 

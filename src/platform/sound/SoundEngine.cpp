@@ -1,7 +1,9 @@
 #include "platform/sound/SoundEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "engine/Log.h"
 
@@ -25,6 +27,8 @@ const SoundBank& EmptyBank() {
 
 SoundEngine::SoundEngine() {
   sequencer_.SetListener(this);
+  voiceSlot_.fill(-1);
+  Publish();
 }
 
 SoundEngine::~SoundEngine() {
@@ -41,6 +45,21 @@ bool SoundEngine::LoadBank(const std::string& path) {
   return InstallBank(std::move(bank), path, errors);
 }
 
+bool SoundEngine::LoadBank(const std::string& path, std::string_view fallbackJson) {
+  std::vector<std::string> errors;
+  auto bank = SoundBank::LoadFile(path, errors);
+  if (bank || clockFromDevice_) return InstallBank(std::move(bank), path, errors);
+  engine::Log::Error("Sound bank " + Quoted(path) + " not loaded (" +
+                     std::to_string(errors.size()) +
+                     " problem(s) below): the game plays on in silence, its beat kept by the "
+                     "built-in timing of the bank, until the bank file is fixed.");
+  for (const std::string& e : errors) engine::Log::Error("Sound bank: " + e);
+  std::vector<std::string> fallbackErrors;
+  InstallBank(SoundBank::Parse(fallbackJson, "built-in bank timing", fallbackErrors),
+              "built-in bank timing", fallbackErrors);
+  return false;
+}
+
 bool SoundEngine::LoadBankText(std::string_view json, std::string_view source) {
   std::vector<std::string> errors;
   auto bank = SoundBank::Parse(json, source, errors);
@@ -49,13 +68,23 @@ bool SoundEngine::LoadBankText(std::string_view json, std::string_view source) {
 
 bool SoundEngine::InstallBank(std::optional<SoundBank> bank, const std::string& source,
                               const std::vector<std::string>& errors) {
-  std::lock_guard lock(mutex_);
-  // Whatever played belonged to the old sound project: forget it, and its pending callbacks.
-  sequencer_.SetBank(nullptr);
-  voicePostings_ = {};
-  QueuedCallback drained;
-  while (queue_.Pop(drained)) {
+  if (clockFromDevice_) {
+    engine::Log::Error("Sound bank " + Quoted(source) +
+                       " not loaded: an audio device is playing from the current bank; stop "
+                       "the audio output first, then load the bank.");
+    return false;
   }
+  // Whatever played belonged to the old sound project: forget it, its commands and its pending
+  // callbacks. No other thread runs the clock now, so both sides are this thread's.
+  sequencer_.SetBank(nullptr);
+  commands_.Clear();
+  queue_.Clear();
+  postings_ = {};
+  slotsInUse_ = 0;
+  voiceSlot_.fill(-1);
+  slotRefs_ = {};
+  slotMask_ = {};
+  pendingReleases_ = 0;
   bank_ = std::move(bank);
   bankSource_ = source;
   sequencer_.SetBank(bank_ ? &*bank_ : nullptr);
@@ -67,6 +96,8 @@ bool SoundEngine::InstallBank(std::optional<SoundBank> bank, const std::string& 
   if (renderer_) renderer_->SetBank(bank_ ? &*bank_ : nullptr);
 
   if (!bank_) {
+    renderParameters_.clear();
+    Publish();
     engine::Log::Error("Sound bank " + Quoted(source) + " not loaded (" +
                        std::to_string(errors.size()) +
                        " problem(s) below): the game runs without sound and without music "
@@ -76,6 +107,8 @@ bool SoundEngine::InstallBank(std::optional<SoundBank> bank, const std::string& 
   }
   for (const auto& p : bank_->parameters()) parameters_.push_back(p.defaultValue);
   for (const auto& g : bank_->switches()) switchStates_.push_back(g.defaultState);
+  renderParameters_ = parameters_;
+  Publish();
   engine::Log::Info("Sound bank " + Quoted(source) +
                     " loaded: " + std::to_string(bank_->events().size()) + " events, " +
                     std::to_string(bank_->pieces().size()) + " pieces, " +
@@ -104,60 +137,189 @@ void SoundEngine::Detach() {
 }
 
 void SoundEngine::Pump(double realDelta) {
-  if (!clockFromDevice_) Advance(nullOutput_.FramesFor(realDelta));
+  if (!clockFromDevice_) {
+    const int64_t frames = nullOutput_.FramesFor(realDelta);
+    if (frameSink_)
+      RenderToSink(frames);
+    else
+      Advance(frames);
+  }
   DeliverCallbacks();
+}
+
+void SoundEngine::RenderToSink(int64_t frames) {
+  const int64_t latency = renderer_ ? renderer_->latencyFrames() : 0;
+  while (frames > 0) {
+    const int64_t n = std::min(frames, kSinkBlockFrames);
+    const int64_t first = sequencer_.clock();
+    Advance(n, sinkBuffer_.data());
+    frameSink_->Write(first - latency, sinkBuffer_.data(), n);
+    frames -= n;
+  }
 }
 
 void SoundEngine::Advance(int64_t frames, float* out) {
   if (frames <= 0) return;
-  std::lock_guard lock(mutex_);
+  RetryReleases();
+  ApplyCommands();
   if (out) std::fill(out, out + frames * kChannels, 0.0f);
   out_ = out;
   outFirstSample_ = sequencer_.clock();
   sequencer_.Advance(frames);
   out_ = nullptr;
+  Publish();
 }
 
 void SoundEngine::DeliverCallbacks() {
+  const bool gated = clockFromDevice_ && releaseGate_;
+  DeliverCallbacksUpTo(gated ? releaseGate_->ReleaseSample() : std::numeric_limits<int64_t>::max());
+}
+
+void SoundEngine::DeliverCallbacksUpTo(int64_t lastSample) {
   // Only what is queued now: what these callbacks cause waits for the next pump, so a callback
   // that posts again cannot keep this loop going.
   size_t due = queue_.size();
   QueuedCallback item;
-  while (due-- > 0 && queue_.Pop(item)) {
-    const EventPosting& posting = *item.posting;
-    if (!posting.gameObject.empty() && !posting.gameObject) continue;  // its object is gone
+  while (due-- > 0) {
+    const QueuedCallback* front = queue_.Front();
+    if (!front || front->sample > lastSample) break;
+    queue_.Pop(item);
+    if (item.slot < 0 || item.slot >= kMaxPostings) continue;
+    const auto slot = static_cast<size_t>(item.slot);
+    if (item.releasesSlot) {
+      postings_[slot].reset();
+      slotsInUse_ &= ~(uint64_t{1} << slot);
+      continue;
+    }
+    // A copy: the callback may post, or load another bank, which would reset the slot.
+    const std::shared_ptr<const EventPosting> posting = postings_[slot];
+    if (!posting) continue;
+    if (!posting->gameObject.empty() && !posting->gameObject) continue;  // its object is gone
     CallbackInfo info;
-    info.cookie = posting.cookie;
-    info.gameObject = posting.gameObject;
-    info.playingId = posting.id;
+    info.cookie = posting->cookie;
+    info.gameObject = posting->gameObject;
+    info.playingId = posting->id;
     info.sample = item.sample;
     info.sync = item.sync;
-    posting.callback(item.kind, info);
+    posting->callback(item.kind, info);
   }
-  item.posting.reset();
 }
 
 void SoundEngine::SetClockFromDevice(bool fromDevice) {
-  std::lock_guard lock(mutex_);
   clockFromDevice_ = fromDevice;
   nullOutput_.Reset();
+  // Back on the null output: what a device did not take yet is applied now.
+  if (!fromDevice) ApplyCommands();
 }
 
 void SoundEngine::SetRenderer(SoundRenderer* renderer) {
-  std::lock_guard lock(mutex_);
+  if (clockFromDevice_) {
+    engine::Log::Error(
+        "Sound renderer not changed: an audio device is playing through the current one; stop "
+        "the audio output first.");
+    return;
+  }
   renderer_ = renderer;
   sequencer_.SetNotesWanted(renderer != nullptr);
   if (renderer_) renderer_->SetBank(bank_ ? &*bank_ : nullptr);
 }
 
+void SoundEngine::SetFrameSink(FrameSink* sink) {
+  frameSink_ = sink;
+  sinkBuffer_.assign(sink ? static_cast<size_t>(kSinkBlockFrames * kChannels) : 0, 0.0f);
+}
+
+// ---- whoever advances the clock
+
+void SoundEngine::ApplyCommands() {
+  EngineCommand c;
+  bool any = false;
+  while (commands_.Pop(c)) {
+    any = true;
+    switch (c.kind) {
+      case EngineCommand::Kind::BeginPost:
+        slotRefs_[static_cast<size_t>(c.slot)] = 1;
+        slotMask_[static_cast<size_t>(c.slot)] = c.mask;
+        break;
+      case EngineCommand::Kind::Play: {
+        if (!bank_) break;
+        ResetPieceParameters(c.index, renderParameters_);
+        const int voice = sequencer_.Play(c.index, c.id);
+        if (voice >= 0 && c.slot >= 0) {
+          voiceSlot_[static_cast<size_t>(voice)] = c.slot;
+          slotRefs_[static_cast<size_t>(c.slot)]++;
+        }
+        break;
+      }
+      case EngineCommand::Kind::EndPost:
+        DropSlotRef(c.slot);
+        break;
+      case EngineCommand::Kind::PauseBus:
+        sequencer_.PauseBus(c.index);
+        break;
+      case EngineCommand::Kind::ResumeBus:
+        sequencer_.ResumeBus(c.index);
+        break;
+      case EngineCommand::Kind::StopBus:
+        sequencer_.StopBus(c.index);
+        break;
+      case EngineCommand::Kind::SetParameter:
+        if (c.index >= 0 && static_cast<size_t>(c.index) < renderParameters_.size())
+          renderParameters_[static_cast<size_t>(c.index)] = c.value;
+        break;
+    }
+  }
+  if (any) Publish();
+}
+
+void SoundEngine::DropSlotRef(int32_t slot) {
+  if (slot < 0 || slot >= kMaxPostings) return;
+  if (--slotRefs_[static_cast<size_t>(slot)] > 0) return;
+  QueuedCallback release;
+  release.sample = sequencer_.clock();
+  release.slot = slot;
+  release.releasesSlot = true;
+  if (!queue_.Push(release)) pendingReleases_ |= uint64_t{1} << static_cast<unsigned>(slot);
+}
+
+void SoundEngine::RetryReleases() {
+  while (pendingReleases_) {
+    const int slot = std::countr_zero(pendingReleases_);
+    QueuedCallback release;
+    release.sample = sequencer_.clock();
+    release.slot = slot;
+    release.releasesSlot = true;
+    if (!queue_.Push(release)) return;
+    pendingReleases_ &= pendingReleases_ - 1;
+  }
+}
+
+void SoundEngine::Publish() {
+  Published& p = published_.Back();
+  p.clock = sequencer_.clock();
+  for (int i = 0; i < Sequencer::kMaxVoices; ++i) {
+    const Sequencer::Voice& v = sequencer_.voice(i);
+    VoiceView& view = p.voices[static_cast<size_t>(i)];
+    view.active = v.active;
+    view.paused = v.paused;
+    view.piece = v.piece;
+    view.id = v.playingId;
+    view.serial = v.serial;
+    view.position = v.position;
+    view.pass = v.pass;
+  }
+  published_.Publish();
+  clock_.store(p.clock, std::memory_order_release);
+}
+
 void SoundEngine::OnCue(const SequencerCue& cue) {
   if (renderer_) renderer_->OnCue(cue);
   if (!IsCallbackKind(cue.kind)) return;
-  auto& posting = voicePostings_[static_cast<size_t>(cue.voice)];
-  if (posting) {
+  int32_t& slot = voiceSlot_[static_cast<size_t>(cue.voice)];
+  if (slot >= 0) {
     const SoundBank::Piece& piece = bank_->pieces()[static_cast<size_t>(cue.piece)];
     const uint32_t bit = static_cast<uint32_t>(cue.kind);
-    if ((posting->mask & bit) && (piece.reports & bit)) {
+    if ((slotMask_[static_cast<size_t>(slot)] & bit) && (piece.reports & bit)) {
       QueuedCallback item;
       item.sample = cue.sample;
       item.kind = static_cast<CallbackKind>(bit);
@@ -171,17 +333,21 @@ void SoundEngine::OnCue(const SequencerCue& cue) {
       item.sync.bar = cue.bar;
       item.sync.pass = cue.pass;
       item.sync.piece = cue.piece;
-      item.posting = posting;
-      queue_.Push(std::move(item));
+      item.slot = slot;
+      queue_.Push(item);
     }
   }
-  if (cue.kind == CueKind::Finished) posting.reset();
+  if (cue.kind == CueKind::Finished && slot >= 0) {
+    const int32_t done = slot;
+    slot = -1;
+    DropSlotRef(done);
+  }
 }
 
 void SoundEngine::OnSpan(int64_t firstSample, int64_t frames) {
   if (!renderer_) return;
   float* out = out_ ? out_ + (firstSample - outFirstSample_) * kChannels : nullptr;
-  renderer_->Render(firstSample, frames, out, parameters_);
+  renderer_->Render(firstSample, frames, out, renderParameters_);
 }
 
 // ---- what the game calls
@@ -198,7 +364,6 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle gameObj
 
 PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle gameObject,
                             uint32_t callbackMask, SoundCallback callback, Cookie cookie) {
-  std::lock_guard lock(mutex_);
   const int index = bank_ ? bank_->FindEvent(event) : -1;
   if (index < 0) {
     engine::Log::Error(
@@ -208,10 +373,83 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle gameObj
                : " was not played: no sound bank is loaded (see the bank error above)."));
     return 0;
   }
-  const PlayingId id = nextId_++;
-  if (nextId_ == 0) nextId_ = 1;
-  std::shared_ptr<const EventPosting> posting;
+  const SoundBank::Event& ev = bank_->events()[static_cast<size_t>(index)];
+
+  // A slot for the callbacks, if any were asked for.
+  int32_t slot = -1;
   if (callback && callbackMask != 0) {
+    if (slotsInUse_ == ~uint64_t{0}) {
+      engine::Log::Error("Sound event " + Quoted(event) +
+                         " played without callbacks: " + std::to_string(kMaxPostings) +
+                         " posts with callbacks are still alive; deliver callbacks (pump the "
+                         "engine) so that finished pieces free theirs.");
+    } else {
+      slot = std::countr_one(slotsInUse_);
+    }
+  }
+
+  // Every action as a command, sent all or none.
+  std::array<EngineCommand, 2 + 16> commands{};
+  size_t count = 0;
+  const PlayingId id = nextId_;
+  if (slot >= 0) {
+    commands[count].kind = EngineCommand::Kind::BeginPost;
+    commands[count].slot = slot;
+    commands[count].mask = callbackMask;
+    ++count;
+  }
+  std::vector<int> started;
+  for (const SoundBank::Action& action : ev.actions) {
+    if (count + 2 > commands.size()) {
+      engine::Log::Error("Sound event " + Quoted(event) +
+                         " has more than 16 actions: the rest were not played; split it.");
+      break;
+    }
+    EngineCommand& c = commands[count++];
+    c.slot = slot;
+    c.id = id;
+    switch (action.kind) {
+      case SoundBank::ActionKind::Play:
+        c.kind = EngineCommand::Kind::Play;
+        c.index = action.piece;
+        started.push_back(action.piece);
+        break;
+      case SoundBank::ActionKind::PlayBySwitch: {
+        const int state = switchStates_[static_cast<size_t>(action.switchGroup)];
+        c.kind = EngineCommand::Kind::Play;
+        c.index = action.pieceForState[static_cast<size_t>(state)];
+        started.push_back(c.index);
+        break;
+      }
+      case SoundBank::ActionKind::Pause:
+        c.kind = EngineCommand::Kind::PauseBus;
+        c.index = action.bus;
+        break;
+      case SoundBank::ActionKind::Resume:
+        c.kind = EngineCommand::Kind::ResumeBus;
+        c.index = action.bus;
+        break;
+      case SoundBank::ActionKind::Stop:
+        c.kind = EngineCommand::Kind::StopBus;
+        c.index = action.bus;
+        break;
+    }
+  }
+  if (slot >= 0) {
+    commands[count].kind = EngineCommand::Kind::EndPost;
+    commands[count].slot = slot;
+    ++count;
+  }
+  if (!Send(std::span<const EngineCommand>(commands.data(), count))) {
+    engine::Log::Error("Sound event " + Quoted(event) +
+                       " was not played: the audio device has not taken the last " +
+                       std::to_string(commands_.size()) + " changes (is it stalled?).");
+    return 0;
+  }
+
+  nextId_++;
+  if (nextId_ == 0) nextId_ = 1;
+  if (slot >= 0) {
     auto p = std::make_shared<EventPosting>();
     p->id = id;
     p->event = index;
@@ -219,49 +457,37 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle gameObj
     p->mask = callbackMask;
     p->callback = std::move(callback);
     p->cookie = std::move(cookie);
-    posting = std::move(p);
+    postings_[static_cast<size_t>(slot)] = std::move(p);
+    slotsInUse_ |= uint64_t{1} << static_cast<unsigned>(slot);
   }
-  for (const SoundBank::Action& action : bank_->events()[static_cast<size_t>(index)].actions) {
-    switch (action.kind) {
-      case SoundBank::ActionKind::Play:
-        StartPiece(action.piece, id, posting);
-        break;
-      case SoundBank::ActionKind::PlayBySwitch: {
-        const int state = switchStates_[static_cast<size_t>(action.switchGroup)];
-        StartPiece(action.pieceForState[static_cast<size_t>(state)], id, posting);
-        break;
-      }
-      case SoundBank::ActionKind::Pause:
-        sequencer_.PauseBus(action.bus);
-        break;
-      case SoundBank::ActionKind::Resume:
-        sequencer_.ResumeBus(action.bus);
-        break;
-      case SoundBank::ActionKind::Stop:
-        sequencer_.StopBus(action.bus);
-        break;
-    }
-  }
+  // The game's view of the parameters follows the pieces' resets at once.
+  for (int piece : started) ResetPieceParameters(piece, parameters_);
   postCounts_[static_cast<size_t>(index)]++;
-  postLog_[totalPosts_ % kPostLogSize] = {index, id, sequencer_.clock()};
+  postLog_[totalPosts_ % kPostLogSize] = {index, id, clock()};
   totalPosts_++;
+  if (!clockFromDevice_) ApplyCommands();
   return id;
 }
 
-void SoundEngine::StartPiece(int piece, PlayingId id,
-                             const std::shared_ptr<const EventPosting>& posting) {
+void SoundEngine::ResetPieceParameters(int piece, std::vector<float>& values) const {
   // Every piece starts with its instruments at their defaults (full volume): a hit or miss of
   // the last piece does not carry over into the next.
+  if (piece < 0 || static_cast<size_t>(piece) >= bank_->pieces().size()) return;
   for (const SoundBank::Stem& stem : bank_->pieces()[static_cast<size_t>(piece)].stems)
-    if (stem.parameter >= 0)
-      parameters_[static_cast<size_t>(stem.parameter)] =
+    if (stem.parameter >= 0 && static_cast<size_t>(stem.parameter) < values.size())
+      values[static_cast<size_t>(stem.parameter)] =
           bank_->parameters()[static_cast<size_t>(stem.parameter)].defaultValue;
-  const int voice = sequencer_.Play(piece, id);
-  if (voice >= 0) voicePostings_[static_cast<size_t>(voice)] = posting;
+}
+
+bool SoundEngine::Send(std::span<const EngineCommand> commands) {
+  if (commands.empty()) return true;
+  // Only this thread pushes, so the room seen here can only grow before the pushes.
+  if (commands_.size() + commands.size() > commands_.capacity()) return false;
+  for (const EngineCommand& c : commands) commands_.Push(c);
+  return true;
 }
 
 bool SoundEngine::SetParameter(std::string_view name, float value) {
-  std::lock_guard lock(mutex_);
   const int index = bank_ ? bank_->FindParameter(name) : -1;
   if (index < 0) {
     engine::Log::Error("Game parameter " + Quoted(name) + " is not in the sound bank: nothing " +
@@ -279,12 +505,22 @@ bool SoundEngine::SetParameter(std::string_view name, float value) {
     engine::Log::Warning("Game parameter " + Quoted(name) + " set to " + std::to_string(value) +
                          ", outside " + std::to_string(p.min) + ".." + std::to_string(p.max) +
                          ": clamped to " + std::to_string(clamped) + ".");
+  EngineCommand c;
+  c.kind = EngineCommand::Kind::SetParameter;
+  c.index = index;
+  c.value = clamped;
+  if (!Send(std::span<const EngineCommand>(&c, 1))) {
+    engine::Log::Error("Game parameter " + Quoted(name) +
+                       " not changed: the audio device has not taken the last changes (is it "
+                       "stalled?).");
+    return false;
+  }
   parameters_[static_cast<size_t>(index)] = clamped;
+  if (!clockFromDevice_) ApplyCommands();
   return true;
 }
 
 bool SoundEngine::SetSwitch(std::string_view group, std::string_view state) {
-  std::lock_guard lock(mutex_);
   const int g = bank_ ? bank_->FindSwitch(group) : -1;
   if (g < 0) {
     engine::Log::Error("Switch group " + Quoted(group) + " is not in the sound bank: nothing " +
@@ -308,20 +544,13 @@ bool SoundEngine::SetSwitch(std::string_view group, std::string_view state) {
 
 // ---- read access
 
-int64_t SoundEngine::clock() const {
-  std::lock_guard lock(mutex_);
-  return sequencer_.clock();
-}
-
 std::optional<float> SoundEngine::parameter(std::string_view name) const {
-  std::lock_guard lock(mutex_);
   const int index = bank_ ? bank_->FindParameter(name) : -1;
   if (index < 0) return std::nullopt;
   return parameters_[static_cast<size_t>(index)];
 }
 
 std::string_view SoundEngine::switchState(std::string_view group) const {
-  std::lock_guard lock(mutex_);
   const int g = bank_ ? bank_->FindSwitch(group) : -1;
   if (g < 0) return {};
   return bank_->switches()[static_cast<size_t>(g)]
@@ -329,25 +558,30 @@ std::string_view SoundEngine::switchState(std::string_view group) const {
 }
 
 std::optional<SoundEngine::PlayingPiece> SoundEngine::playing(std::string_view bus) const {
-  std::lock_guard lock(mutex_);
   const int b = bank_ ? bank_->FindBus(bus) : -1;
-  const int voice = b >= 0 ? sequencer_.NewestOnBus(b) : -1;
-  if (voice < 0) return std::nullopt;
-  const Sequencer::Voice& v = sequencer_.voice(voice);
-  const SoundBank::Piece& piece = bank_->pieces()[static_cast<size_t>(v.piece)];
+  if (b < 0) return std::nullopt;
+  const Published& now = published_.Read();
+  const VoiceView* newest = nullptr;
+  for (const VoiceView& v : now.voices) {
+    if (!v.active || v.piece < 0 || static_cast<size_t>(v.piece) >= bank_->pieces().size() ||
+        bank_->pieces()[static_cast<size_t>(v.piece)].bus != b)
+      continue;
+    if (!newest || v.serial > newest->serial) newest = &v;
+  }
+  if (!newest) return std::nullopt;
+  const SoundBank::Piece& piece = bank_->pieces()[static_cast<size_t>(newest->piece)];
   PlayingPiece result;
-  result.piece = v.piece;
+  result.piece = newest->piece;
   result.name = piece.name;
-  result.id = v.playingId;
-  result.position = v.position;
-  result.positionFromEntry = v.position - piece.entrySample;
-  result.pass = v.pass;
-  result.paused = v.paused;
+  result.id = newest->id;
+  result.position = newest->position;
+  result.positionFromEntry = newest->position - piece.entrySample;
+  result.pass = newest->pass;
+  result.paused = newest->paused;
   return result;
 }
 
 uint64_t SoundEngine::postCount(std::string_view event) const {
-  std::lock_guard lock(mutex_);
   const int index = bank_ ? bank_->FindEvent(event) : -1;
   return index < 0 ? 0 : postCounts_[static_cast<size_t>(index)];
 }

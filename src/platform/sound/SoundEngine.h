@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,7 +13,11 @@
 #include "engine/SceneObject.h"
 #include "engine/World.h"
 #include "platform/sound/CallbackQueue.h"
+#include "platform/sound/CommandQueue.h"
+#include "platform/sound/FrameSink.h"
+#include "platform/sound/LatestValue.h"
 #include "platform/sound/NullOutput.h"
+#include "platform/sound/ReleaseGate.h"
 #include "platform/sound/Sequencer.h"
 #include "platform/sound/SequencerListener.h"
 #include "platform/sound/SoundBank.h"
@@ -26,14 +30,24 @@ namespace platform::sound {
 // switches, and the music-sync callbacks of the pieces it plays.
 //
 // Time: the sequencer's sample clock (48 kHz). With no device, the engine is its own output
-// (NullOutput): each frame's pump moves the clock by the frame's real delta. A device instead
-// calls Advance from its audio thread with the buffers it wants filled, after
-// SetClockFromDevice(true); the rest stays as it is.
+// (NullOutput): each frame's pump moves the clock by the frame's real delta, and with a frame
+// sink (a WAV file) it also renders that stretch on the main thread, so the file is the same
+// on every run. A device instead calls Advance from its audio thread with the buffers it wants
+// filled, after SetClockFromDevice(true).
+//
+// Threads: the game's calls (Post, SetParameter, SetSwitch, the read access) belong to the
+// main thread. What they change on the timeline travels as plain commands through a fixed ring
+// to whoever advances the clock; with the null output that is the main thread itself and the
+// commands take effect before the call returns, with a device they take effect at the start of
+// the next buffer. The path of Advance takes no lock and allocates nothing (given a renderer
+// that does neither): commands in, cues out to the renderer, callbacks out through a second
+// ring, and a published copy of the voices for playing() and clock().
 //
 // Callbacks: each cue a posting asked for is queued with its sample time and delivered by the
-// pump at the start of the next frame, on the main thread, in sample order. A callback whose
-// game object has been destroyed is dropped, never called. A callback may post events; what
-// those produce is delivered at the next pump.
+// pump at the start of a frame, on the main thread, in sample order. With a device and a
+// release gate, a callback waits until the gate says its sample is being heard. A callback
+// whose game object has been destroyed is dropped, never called. A callback may post events;
+// what those produce is delivered at a later pump.
 //
 // Failures never throw: a missing or damaged bank is logged and leaves an engine that runs
 // silently and knows no events; an unknown event, parameter, group or state is logged and
@@ -42,6 +56,10 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
  public:
   static constexpr size_t kPostLogSize = 64;
   static constexpr int kChannels = 2;  // Advance's output is interleaved stereo
+  // Posts with callbacks that can be alive at once (a piece, its count-in, and room to spare).
+  static constexpr int kMaxPostings = 64;
+  // A frame sink is fed in blocks of at most this many frames.
+  static constexpr int64_t kSinkBlockFrames = 1024;
 
   struct PostRecord {
     int event = -1;  // index in the bank
@@ -68,7 +86,12 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   // assets/sound/bank.json of this source tree.
   static std::string DefaultBankPath();
   // Replaces the bank (stopping everything). On failure logs each problem and keeps no bank.
+  // Refused (logged) while a device drives the clock: stop the device first.
   bool LoadBank(const std::string& path);
+  // As above; when the file cannot be used, logs why and loads `fallbackJson` instead (the
+  // game's FallbackBank: the same timing, no sound), so the beat goes on. Returns whether the
+  // file itself was loaded.
+  bool LoadBank(const std::string& path, std::string_view fallbackJson);
   bool LoadBankText(std::string_view json, std::string_view source);
   bool hasBank() const { return bank_.has_value(); }
   // The loaded bank; an empty one when none is loaded.
@@ -80,18 +103,31 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   void AttachTo(engine::World& world);
   void Detach();
 
-  // Advances the clock by the frame's real time (unless a device drives it), then delivers
-  // the callbacks that are due.
+  // Advances the clock by the frame's real time (unless a device drives it), rendering into
+  // the frame sink if there is one, then delivers the callbacks that are due.
   void Pump(double realDelta) override;
   // Moves the clock on by `frames`. With `out`, also renders that many interleaved stereo
-  // frames into it (silence without a renderer). Tests and devices call it directly.
+  // frames into it (silence without a renderer). Tests and devices call it directly; with a
+  // device, only the device's thread may.
   void Advance(int64_t frames, float* out = nullptr);
-  // Calls the queued callbacks, oldest first. The pump does this at the start of each frame.
+  // Calls the queued callbacks that are due, oldest first: all of them, or with a device and a
+  // release gate those up to the gate's sample. The pump does this at the start of each frame.
   void DeliverCallbacks();
+  // As above, up to and including clock sample `lastSample`.
+  void DeliverCallbacksUpTo(int64_t lastSample);
+
+  // Main thread, while no device is calling Advance: who moves the clock from now on.
   void SetClockFromDevice(bool fromDevice);
   bool clockFromDevice() const { return clockFromDevice_; }
-  // Null detaches. The renderer then receives notes and every span of the clock.
+  // With a device: what decides when callbacks are due (null: as soon as they are queued).
+  void SetReleaseGate(const ReleaseGate* gate) { releaseGate_ = gate; }
+  // Null detaches. The renderer then receives notes and every span of the clock. Refused
+  // (logged) while a device drives the clock.
   void SetRenderer(SoundRenderer* renderer);
+  SoundRenderer* renderer() const { return renderer_; }
+  // With the null output: each pump renders its frames and hands them to `sink` (null: the
+  // pump only keeps time). Needs a renderer to make sound; without one the sink gets silence.
+  void SetFrameSink(FrameSink* sink);
 
   // ---- what the game calls
   // Posts an event on a game object. The object's handle decides whether callbacks may still
@@ -109,14 +145,15 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   bool SetParameter(std::string_view name, float value);
   bool SetSwitch(std::string_view group, std::string_view state);
 
-  // ---- read access (tests, renderer, tools)
-  int64_t clock() const;
+  // ---- read access (main thread: tests, tools)
+  // The clock as last published by whoever advances it.
+  int64_t clock() const { return clock_.load(std::memory_order_acquire); }
   std::optional<float> parameter(std::string_view name) const;
-  // In the bank's order of parameters.
+  // In the bank's order of parameters, as the game last set them.
   std::span<const float> parameterValues() const { return parameters_; }
   // The current state of the group; empty for an unknown group.
   std::string_view switchState(std::string_view group) const;
-  // The newest piece on the bus, playing or paused.
+  // The newest piece on the bus, playing or paused, as last published.
   std::optional<PlayingPiece> playing(std::string_view bus) const;
   // Posts of the event since the bank was loaded.
   uint64_t postCount(std::string_view event) const;
@@ -125,36 +162,74 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   uint64_t totalPosts() const { return totalPosts_; }
   size_t pendingCallbacks() const { return queue_.size(); }
   uint64_t droppedCallbacks() const { return queue_.dropped(); }
+  // The timeline itself: only with the null output (a device's thread is changing it).
   const Sequencer& sequencer() const { return sequencer_; }
 
  private:
-  void OnCue(const SequencerCue& cue) override;
-  void OnSpan(int64_t firstSample, int64_t frames) override;
+  struct VoiceView {
+    bool active = false;
+    bool paused = false;
+    int32_t piece = -1;
+    PlayingId id = 0;
+    uint64_t serial = 0;
+    int64_t position = 0;
+    int32_t pass = 0;
+  };
+  struct Published {
+    int64_t clock = 0;
+    std::array<VoiceView, Sequencer::kMaxVoices> voices{};
+  };
+
+  // ---- main thread
   bool InstallBank(std::optional<SoundBank> bank, const std::string& source,
                    const std::vector<std::string>& errors);
-  void StartPiece(int piece, PlayingId id, const std::shared_ptr<const EventPosting>& posting);
+  void ResetPieceParameters(int piece, std::vector<float>& values) const;
+  // Pushes `commands` all or none; false (logged) when the ring has no room for them.
+  bool Send(std::span<const EngineCommand> commands);
+  void RenderToSink(int64_t frames);
 
-  mutable std::mutex mutex_;  // the clock and the state it reads; held by Advance and by posts
+  // ---- whoever advances the clock
+  void OnCue(const SequencerCue& cue) override;
+  void OnSpan(int64_t firstSample, int64_t frames) override;
+  void ApplyCommands();
+  void DropSlotRef(int32_t slot);
+  void RetryReleases();
+  void Publish();
+
+  // Main thread.
   std::optional<SoundBank> bank_;
   std::string bankSource_;
-  Sequencer sequencer_;
-  NullOutput nullOutput_;
-  CallbackQueue queue_;
-  SoundRenderer* renderer_ = nullptr;
-  bool clockFromDevice_ = false;
-  float* out_ = nullptr;  // the block Advance is rendering, if any
-  int64_t outFirstSample_ = 0;
-
   std::vector<float> parameters_;
   std::vector<int> switchStates_;
-  std::array<std::shared_ptr<const EventPosting>, Sequencer::kMaxVoices> voicePostings_{};
+  std::array<std::shared_ptr<const EventPosting>, kMaxPostings> postings_{};
+  uint64_t slotsInUse_ = 0;  // bit per posting slot, freed when its release is delivered
   PlayingId nextId_ = 1;
-
   std::vector<uint64_t> postCounts_;
   std::array<PostRecord, kPostLogSize> postLog_{};
   uint64_t totalPosts_ = 0;
-
   engine::World* world_ = nullptr;
+  NullOutput nullOutput_;
+  bool clockFromDevice_ = false;
+  const ReleaseGate* releaseGate_ = nullptr;
+  FrameSink* frameSink_ = nullptr;
+  std::vector<float> sinkBuffer_;
+  mutable LatestValue<Published> published_;  // reader side
+
+  // Between the two.
+  CommandQueue commands_;
+  CallbackQueue queue_;
+  std::atomic<int64_t> clock_{0};
+
+  // Whoever advances the clock.
+  Sequencer sequencer_;
+  SoundRenderer* renderer_ = nullptr;
+  std::vector<float> renderParameters_;
+  std::array<int32_t, Sequencer::kMaxVoices> voiceSlot_{};
+  std::array<int32_t, kMaxPostings> slotRefs_{};
+  std::array<uint32_t, kMaxPostings> slotMask_{};
+  uint64_t pendingReleases_ = 0;  // slots whose release did not fit in the ring yet
+  float* out_ = nullptr;          // the block Advance is rendering, if any
+  int64_t outFirstSample_ = 0;
 };
 
 }  // namespace platform::sound

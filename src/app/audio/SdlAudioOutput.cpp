@@ -1,0 +1,109 @@
+#include "app/audio/SdlAudioOutput.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/Log.h"
+#include "platform/Services.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/sound/SoundEngine.h"
+
+namespace {
+constexpr const char* kSilent = ": the game runs without sound, its beat kept on the frame clock.";
+}
+
+SdlAudioOutput::SdlAudioOutput(platform::sound::SoundEngine& engine)
+    : engine_(engine), stream_(engine) {}
+
+SdlAudioOutput::~SdlAudioOutput() {
+  Close();
+}
+
+bool SdlAudioOutput::Open(const Options& options) {
+  Close();
+  if (!engine_.renderer()) {
+    engine::Log::Warning(std::string("No sound device opened: nothing renders the music (see "
+                                     "the SoundFont or sound bank message above)") +
+                         kSilent);
+    return false;
+  }
+  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      engine::Log::Error(std::string("No sound: SDL's audio could not start (") + SDL_GetError() +
+                         "); check the sound system, or set SDL_AUDIODRIVER" + kSilent);
+      return false;
+    }
+    ownsSubsystem_ = true;
+  }
+  const char* driver = SDL_GetCurrentAudioDriver();
+  driver_ = driver ? driver : "";
+  if (!options.acceptUnclockedDrivers && (driver_ == "dummy" || driver_ == "disk")) {
+    engine::Log::Warning("Sound driver \"" + driver_ +
+                         "\" is not a clock (it paces by millisecond sleeps): no sound device "
+                         "opened" +
+                         kSilent);
+    Close();
+    return false;
+  }
+
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.callback = &SdlAudioOutput::Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the hardware takes, so the callback always
+  // sees 48 kHz float stereo in buffers of exactly the size asked for.
+  for (int frames : {kPreferredFrames, kFallbackFrames}) {
+    want.samples = static_cast<Uint16>(frames);
+    device_ = SDL_OpenAudioDevice(options.device, 0, &want, &have, 0);
+    if (device_ != 0) break;
+    engine::Log::Warning("Sound device refused " + std::to_string(frames) + "-frame buffers (" +
+                         SDL_GetError() + ")");
+  }
+  if (device_ == 0) {
+    engine::Log::Error(std::string("No sound device could be opened (") + SDL_GetError() + ")" +
+                       kSilent);
+    Close();
+    return false;
+  }
+
+  const int offset = platform::Services::Settings().GetInt(kOffsetSettingKey, 0);
+  SetOffsetMs(offset);
+  stream_.Start(have.samples, static_cast<int64_t>(kLatencyBuffers) * have.samples);
+  engine::Log::Info("Sound on \"" + driver_ + "\": " + std::to_string(have.freq) + " Hz, " +
+                    std::to_string(have.samples) + "-frame buffers, audio offset " +
+                    std::to_string(stream_.offsetMs()) + " ms.");
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlAudioOutput::Close() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);  // returns once the callback has finished for good
+    device_ = 0;
+  }
+  stream_.Stop();
+  if (ownsSubsystem_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ownsSubsystem_ = false;
+  }
+}
+
+void SdlAudioOutput::SetOffsetMs(int ms) {
+  const int clamped = std::clamp(ms, -kMaxOffsetMs, kMaxOffsetMs);
+  if (clamped != ms)
+    engine::Log::Warning("Audio offset " + std::to_string(ms) + " ms is outside +-" +
+                         std::to_string(kMaxOffsetMs) + " ms: using " + std::to_string(clamped) +
+                         " ms; fix \"" + kOffsetSettingKey + "\" in the settings.");
+  stream_.SetOffsetMs(clamped);
+}
+
+void SdlAudioOutput::Callback(void* self, unsigned char* bytes, int length) {
+  auto* output = static_cast<SdlAudioOutput*>(self);
+  const int frames = length / static_cast<int>(2 * sizeof(float));
+  output->stream_.Fill(reinterpret_cast<float*>(bytes), frames);
+}

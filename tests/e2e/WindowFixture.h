@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "XvfbGame.h"
+#include "engine/Log.h"
+#include "platform/settings/DataFolder.h"
+#include "platform/settings/FileSettingsStore.h"
+
+// Whole runs of the real window under Xvfb: a folder per test and process under the test temp
+// dir (kept after the test, so its pictures, trace and log can be looked at), skipped only
+// where the X tools are not installed (scripts/install-deps.sh installs them).
+class WindowFixture : public ::testing::Test {
+ protected:
+  // Whether the test sends X input (xdotool) besides running the window.
+  virtual bool realInput() const { return false; }
+
+  void SetUp() override {
+    if (const std::string missing = XvfbGame::MissingTools(realInput()); !missing.empty())
+      GTEST_SKIP() << "window tests need " << missing
+                   << " on PATH; scripts/install-deps.sh installs them (xvfb, xauth, xdotool)";
+    // The process id keeps apart runs of the same test from two build trees at once.
+    dir = std::filesystem::path(::testing::TempDir()) /
+          ("beatsweep-window-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "data");
+  }
+
+  // A player who has done the tutorial: the game starts in NOOB.
+  void SeedTutorialDone() {
+    engine::Log::BeginCapture();  // the store's "no settings file yet" is expected here
+    platform::FileSettingsStore store(platform::DataFolder::SettingsFile(dir / "data"));
+    store.SetInt("TutorialDone", 1);
+    const bool flushed = store.Flush();
+    engine::Log::EndCapture();
+    ASSERT_TRUE(flushed);
+  }
+
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+  static std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::filesystem::path dir;
+  XvfbGame game;
+};

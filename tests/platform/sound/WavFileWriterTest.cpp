@@ -1,0 +1,93 @@
+#include "platform/sound/WavFileWriter.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/sound/RenderFixture.h"
+
+using platform::sound::CallbackInfo;
+using platform::sound::CallbackKind;
+using platform::sound::WavFileWriter;
+
+namespace {
+
+std::vector<float> ReadWav(const std::string& path, SF_INFO& info) {
+  info = SF_INFO{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return {};
+  std::vector<float> frames(static_cast<size_t>(info.frames * info.channels));
+  sf_readf_float(file, frames.data(), info.frames);
+  sf_close(file);
+  return frames;
+}
+
+class WavFileWriterTest : public RenderFixture {
+ protected:
+  std::string Temp(const char* name) const {
+    return (std::filesystem::temp_directory_path() / name).string();
+  }
+};
+
+// The headless run's path: the null output's frames render on the main thread into the file,
+// frame n of the file being the sound of clock sample n, so a kick on every beat starts at the
+// same small distance after each beat callback's sample.
+TEST_F(WavFileWriterTest, APumpedRunWritesTheMixLinedUpWithTheCallbacks) {
+  ASSERT_TRUE(LoadBank(R"({"version": 1, "buses": [{"name": "Songs"}],
+    "pieces": [{"name": "Kicks", "bus": "Songs", "tempo": 118, "beatsPerBar": 4,
+                "exitCueBeats": 64, "stems": [{"name": "Kick", "drums": true,
+                "notes": [[0, 36, 1, 110], [4, 36, 1, 110], [8, 36, 1, 110], [12, 36, 1, 110]]}]}],
+    "events": [{"name": "Kicks", "actions": [{"do": "play", "piece": "Kicks"}]}]})"));
+  const std::string path = Temp("beatsweep-wav-test.wav");
+  WavFileWriter wav;
+  ASSERT_TRUE(wav.Open(path));
+  engine->SetFrameSink(&wav);
+  engine->AttachTo(world());
+  std::vector<int64_t> beats;
+  engine->Post(
+      "Kicks", nullptr, 256,
+      [&](CallbackKind, const CallbackInfo& info) { beats.push_back(info.sample); }, "kicks");
+  StepSeconds(5.0);
+  engine->SetFrameSink(nullptr);
+  wav.Close();
+  // The file holds everything rendered, less the renderer's latency at its start.
+  EXPECT_EQ(wav.framesWritten(), engine->clock() - synth->latencyFrames());
+
+  SF_INFO info;
+  const std::vector<float> frames = ReadWav(path, info);
+  ASSERT_EQ(info.samplerate, 48000);
+  ASSERT_EQ(info.channels, 2);
+  ASSERT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+  ASSERT_EQ(info.frames, wav.framesWritten());
+  ASSERT_GE(beats.size(), 8u);
+  beats.pop_back();
+  std::vector<int64_t> onsets;
+  for (int64_t beat : beats) {
+    int64_t at = -1;
+    for (int64_t i = std::max<int64_t>(0, beat - 48); i < beat + 480 && at < 0; ++i)
+      if (std::fabs(frames[static_cast<size_t>(2 * i)]) > 1e-3f) at = i;
+    ASSERT_GE(at, beat) << "nothing before the beat";
+    onsets.push_back(at - beat);
+  }
+  for (int64_t d : onsets) {
+    EXPECT_LT(d, 48);  // within 1 ms
+    EXPECT_NEAR(static_cast<double>(d), static_cast<double>(onsets.front()), 1.0);
+  }
+  std::filesystem::remove(path);
+}
+
+TEST_F(WavFileWriterTest, AnUnwritablePathIsLoggedAndTheRunGoesOn) {
+  WavFileWriter wav;
+  EXPECT_FALSE(wav.Open("/nonexistent/folder/mix.wav"));
+  EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error,
+                                    "Cannot write the mix to \"/nonexistent/folder/mix.wav\""));
+  const float frames[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  wav.Write(0, frames, 2);  // ignored, nothing breaks
+  EXPECT_EQ(wav.framesWritten(), 0);
+}
+
+}  // namespace
