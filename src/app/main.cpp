@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "app/audio/SdlAudioOutput.h"
 #include "app/desktop/DesktopApp.h"
 #include "app/run/AutoPlayer.h"
 #include "app/run/GameSession.h"
@@ -115,6 +116,10 @@ void WriteScreenshotReport(engine::World& world, const std::string& picture) {
 
 int PlayInWindow(const AppOptions& options, std::FILE* trace) {
   GameSession session(options);
+  // The speaker: SDL's callback pulls the mix and becomes the music's clock. Without a device
+  // (or with --mute) the music engine keeps its beat on the frame clock, silent.
+  SdlAudioOutput audio(session.sound());
+  if (!options.mute) audio.Open();
   desktop::DesktopApp app(session.world());
   desktop::DesktopApp::Options o;
   o.window.fullscreen = options.fullscreen;
@@ -151,6 +156,7 @@ int PlayInWindow(const AppOptions& options, std::FILE* trace) {
     WriteScreenshotReport(session.world(), path);
   };
   const int code = app.Run();
+  audio.Close();  // before the session takes the sound engine down
   if (options.stats) std::printf("%s\n", app.stats().Report().c_str());
   return code;  // the session flushes the settings as it goes
 }

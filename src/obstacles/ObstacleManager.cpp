@@ -172,17 +172,29 @@ void ObstacleManager::SpawnObstacle() {
   TraceSpawn(*obj, lane, poolIndex, false);
 }
 
+// The kind each pool holds. An obstacle learns its own kind only when it first starts, after
+// its first placement, so the trace names the pool's kind.
+ObjectType ObstacleManager::KindOfPool(int poolIndex) {
+  switch (poolIndex) {
+    case kCup: return ObjectType::TRASH;
+    case kDrunk: return ObjectType::DRUNK;
+    case kLiquid: return ObjectType::LIQUID;
+    case kSofa: return ObjectType::SOFA;
+    case kTable: return ObjectType::TABLE;
+    default: return ObjectType::NONE;
+  }
+}
+
 void ObstacleManager::TraceSpawn(engine::SceneObject& obj, int lane, int poolIndex,
                                  bool tutorialSpawn) const {
   if (!Trace::On()) return;
-  auto* obstacle = obj.GetComponent<ObjectSuperClass>();
   int slot = -1;
   if (ObjectPooler* pool = Pool(poolIndex))
     for (size_t i = 0; i < pool->pooledObjects.size(); ++i)
       if (pool->pooledObjects[i].get() == &obj) slot = static_cast<int>(i);
   Trace::Line("spawn")
       .Int("lane", lane)
-      .Str("kind", obstacle ? ToString(obstacle->objectType) : "?")
+      .Str("kind", ToString(KindOfPool(poolIndex)))
       .Int("pool", poolIndex)
       .Int("slot", slot)
       .Bool("tutorial", tutorialSpawn)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Enums.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Prefab.h"
@@ -134,4 +135,5 @@ class ObstacleManager : public engine::Component {
   bool warnedSkinIndex_ = false;
   // One trace line per spawn when the run trace is on.
   void TraceSpawn(engine::SceneObject& obj, int lane, int poolIndex, bool tutorialSpawn) const;
+  static ObjectType KindOfPool(int poolIndex);
 };
