@@ -30,9 +30,9 @@ class Busy : public engine::Component {
 };
 
 void ReportAllocations(benchmark::State& state, uint64_t before) {
-  state.counters["allocs_per_iter"] = benchmark::Counter(
-      static_cast<double>(counting_allocator::Allocations() - before) /
-      static_cast<double>(state.iterations()));
+  state.counters["allocs_per_iter"] =
+      benchmark::Counter(static_cast<double>(counting_allocator::Allocations() - before) /
+                         static_cast<double>(state.iterations()));
 }
 
 void BM_ChannelRaise(benchmark::State& state) {

@@ -45,7 +45,8 @@ Trace::Builder::Builder(const char* event) {
     t = time.time;
   }
   char head[96];
-  const int n = std::snprintf(head, sizeof head, "{\"frame\":%" PRIu64 ",\"t\":%.4f,\"ev\":\"", frame, t);
+  const int n =
+      std::snprintf(head, sizeof head, "{\"frame\":%" PRIu64 ",\"t\":%.4f,\"ev\":\"", frame, t);
   Append(head, static_cast<size_t>(n));
   Append(event, std::strlen(event));
   Append("\"", 1);

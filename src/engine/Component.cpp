@@ -5,7 +5,9 @@
 
 namespace engine {
 
-World& Component::world() const { return object_->world(); }
+World& Component::world() const {
+  return object_->world();
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -24,13 +26,21 @@ void Component::StartTimer(std::string_view name, float delay, float period,
                            std::function<void()> operation) {
   world().AddTimer(this, name, delay, period, std::move(operation));
 }
-void Component::CancelTimer(std::string_view name) { world().CancelTimers(this, name); }
-bool Component::IsTimerRunning(std::string_view name) const { return world().HasTimer(this, name); }
+void Component::CancelTimer(std::string_view name) {
+  world().CancelTimers(this, name);
+}
+bool Component::IsTimerRunning(std::string_view name) const {
+  return world().HasTimer(this, name);
+}
 
 RoutineHandle Component::StartRoutine(Routine routine) {
   return world().StartRoutine(this, std::move(routine));
 }
-void Component::StopRoutine(RoutineHandle handle) { world().StopRoutine(handle); }
-void Component::StopAllRoutines() { world().StopRoutines(this); }
+void Component::StopRoutine(RoutineHandle handle) {
+  world().StopRoutine(handle);
+}
+void Component::StopAllRoutines() {
+  world().StopRoutines(this);
+}
 
 }  // namespace engine

@@ -54,7 +54,8 @@ class Component : public Tracked {
 
   // Timers: call `operation` after `delay` seconds of scaled time, then every `period` seconds
   // (period <= 0: once). Several timers may share a name; CancelTimer stops them all.
-  void StartTimer(std::string_view name, float delay, float period, std::function<void()> operation);
+  void StartTimer(std::string_view name, float delay, float period,
+                  std::function<void()> operation);
   void CancelTimer(std::string_view name);
   bool IsTimerRunning(std::string_view name) const;
 
@@ -84,9 +85,12 @@ inline constexpr uint8_t kAfterFrame = 4;
 template <class T>
 constexpr uint8_t Of() {
   uint8_t bits = 0;
-  if constexpr (!std::is_same_v<decltype(&T::PhysicsStep), void (Component::*)()>) bits |= kPhysicsStep;
-  if constexpr (!std::is_same_v<decltype(&T::EveryFrame), void (Component::*)()>) bits |= kEveryFrame;
-  if constexpr (!std::is_same_v<decltype(&T::AfterFrame), void (Component::*)()>) bits |= kAfterFrame;
+  if constexpr (!std::is_same_v<decltype(&T::PhysicsStep), void (Component::*)()>)
+    bits |= kPhysicsStep;
+  if constexpr (!std::is_same_v<decltype(&T::EveryFrame), void (Component::*)()>)
+    bits |= kEveryFrame;
+  if constexpr (!std::is_same_v<decltype(&T::AfterFrame), void (Component::*)()>)
+    bits |= kAfterFrame;
   return bits;
 }
 }  // namespace hooks

@@ -4,7 +4,6 @@
 
 namespace engine {
 
-
 uint32_t HandleTable::Acquire(Tracked* target, uint32_t& generation) {
   auto& slots = Slots();
   auto& free = FreeList();
@@ -30,7 +29,9 @@ void HandleTable::Release(uint32_t index) {
   FreeList().push_back(index);
 }
 
-size_t HandleTable::LiveCount() { return Slots().size() - FreeList().size(); }
+size_t HandleTable::LiveCount() {
+  return Slots().size() - FreeList().size();
+}
 
 void HandleTable::Reset() {
   assert(LiveCount() == 0);

@@ -48,12 +48,12 @@ class Input {
 
  private:
   struct Finger {
-    bool down = false;       // currently held by the producer
-    bool began = false;      // went down since the last gather
-    bool moved = false;      // moved since the last gather
-    bool ended = false;      // lifted since the last gather
+    bool down = false;   // currently held by the producer
+    bool began = false;  // went down since the last gather
+    bool moved = false;  // moved since the last gather
+    bool ended = false;  // lifted since the last gather
     bool cancelled = false;
-    bool reported = false;   // part of the last frame's touches
+    bool reported = false;  // part of the last frame's touches
     Vec2 position;
     Vec2 lastReported;
   };

@@ -25,9 +25,15 @@ void Log::BeginCapture() {
   g_capturing = true;
   Lines().clear();
 }
-void Log::EndCapture() { g_capturing = false; }
-const std::vector<LogLine>& Log::Captured() { return Lines(); }
-void Log::ClearCaptured() { Lines().clear(); }
+void Log::EndCapture() {
+  g_capturing = false;
+}
+const std::vector<LogLine>& Log::Captured() {
+  return Lines();
+}
+void Log::ClearCaptured() {
+  Lines().clear();
+}
 
 bool Log::Contains(std::string_view fragment) {
   for (const auto& l : Lines())
@@ -40,13 +46,18 @@ bool Log::Contains(LogLevel level, std::string_view fragment) {
   return false;
 }
 
-void Log::SetVerbose(bool verbose) { g_verbose = verbose; }
+void Log::SetVerbose(bool verbose) {
+  g_verbose = verbose;
+}
 
 const char* Log::LevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }

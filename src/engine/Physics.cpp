@@ -49,7 +49,9 @@ void Body::Deactivated() {
   world().physics().RemoveBody(this);
   LinkVolumes(object(), nullptr);
 }
-void Body::Destroyed() { world().physics().RemoveBody(this); }
+void Body::Destroyed() {
+  world().physics().RemoveBody(this);
+}
 
 void BoxTrigger::Created() {}
 uint64_t BoxTrigger::NextSerial() {
@@ -61,7 +63,11 @@ void BoxTrigger::Activated() {
   body_ = b && b->isActiveAndEnabled() ? b : nullptr;
   world().physics().AddTrigger(this);
 }
-void BoxTrigger::Deactivated() { world().physics().RemoveTrigger(this); }
-void BoxTrigger::Destroyed() { world().physics().RemoveTrigger(this); }
+void BoxTrigger::Deactivated() {
+  world().physics().RemoveTrigger(this);
+}
+void BoxTrigger::Destroyed() {
+  world().physics().RemoveTrigger(this);
+}
 
 }  // namespace engine

@@ -54,8 +54,8 @@ class PhysicsWorld {
   };
   std::vector<Contact> scratchNow_, scratchEnter_, scratchExit_;
   std::vector<Bounds> bounds_;
-  std::vector<Contact> lastNow_;  // the last step's overlaps, in the order they were found
-  bool membershipChanged_ = true; // a volume came or went since the last step
+  std::vector<Contact> lastNow_;   // the last step's overlaps, in the order they were found
+  bool membershipChanged_ = true;  // a volume came or went since the last step
   struct StaticVolume {
     Vec2 min, max;
     uint32_t layers, reportsWith;

@@ -18,7 +18,9 @@ class Random {
   // Uniform integer over [minInclusive, maxExclusive); maxExclusive <= minInclusive gives min.
   int Range(int minInclusive, int maxExclusive);
 
-  void FeedValues(std::initializer_list<float> values) { fedValues_.insert(fedValues_.end(), values); }
+  void FeedValues(std::initializer_list<float> values) {
+    fedValues_.insert(fedValues_.end(), values);
+  }
   void FeedInts(std::initializer_list<int> values) { fedInts_.insert(fedInts_.end(), values); }
   void ClearFed() {
     fedValues_.clear();

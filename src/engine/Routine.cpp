@@ -18,7 +18,9 @@ std::array<FreeBlock*, kClasses>& FreeLists() {
   static std::array<FreeBlock*, kClasses> lists{};
   return lists;
 }
-std::size_t ClassOf(std::size_t size) { return (size + kStep - 1) / kStep; }
+std::size_t ClassOf(std::size_t size) {
+  return (size + kStep - 1) / kStep;
+}
 }  // namespace
 
 void* Routine::promise_type::operator new(std::size_t size) {
@@ -29,7 +31,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
     lists[c] = b->next;
     return b;
   }
-  return ::operator new(c * kStep);
+  return ::operator new(c* kStep);
 }
 
 void Routine::promise_type::operator delete(void* p, std::size_t size) {

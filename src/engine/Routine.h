@@ -11,10 +11,10 @@ class Component;
 
 // What a suspended routine is waiting for.
 enum class WaitKind : uint8_t {
-  None,         // ready at once (never used by a suspended routine)
-  ScaledTime,   // stands still while the time scale is 0
-  RealTime,     // wall-independent engine real time: goes on while the game is frozen
-  NextFrame,    // resumes in the next frame's routine step
+  None,        // ready at once (never used by a suspended routine)
+  ScaledTime,  // stands still while the time scale is 0
+  RealTime,    // wall-independent engine real time: goes on while the game is frozen
+  NextFrame,   // resumes in the next frame's routine step
 };
 
 // co_await WaitSeconds{2.0f}: seconds of scaled time.

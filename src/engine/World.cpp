@@ -41,7 +41,9 @@ World& World::Current() {
   assert(g_current && "no World exists");
   return *g_current;
 }
-bool World::HasCurrent() { return g_current != nullptr; }
+bool World::HasCurrent() {
+  return g_current != nullptr;
+}
 
 // ---------------------------------------------------------------------------------- frame
 
@@ -104,12 +106,11 @@ void World::RunStarts() {
     c->Started();
   }
   // Keep only those still waiting (deactivated before their start).
-  pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
-                                     [](Component* c) {
-                                       return !c || c->destroyed_ || c->started_ ||
-                                              !c->activeCached_;
-                                     }),
-                      pendingStart_.end());
+  pendingStart_.erase(
+      std::remove_if(
+          pendingStart_.begin(), pendingStart_.end(),
+          [](Component* c) { return !c || c->destroyed_ || c->started_ || !c->activeCached_; }),
+      pendingStart_.end());
 }
 
 void World::RunPhysicsStep() {
@@ -146,7 +147,9 @@ SceneObject* World::Instantiate(const Prefab& prefab, SceneObject* parent) {
   return obj;
 }
 
-void World::BeginBuild() { ++buildDepth_; }
+void World::BeginBuild() {
+  ++buildDepth_;
+}
 
 void World::EndBuild() {
   assert(buildDepth_ > 0);
@@ -160,7 +163,8 @@ void World::EndBuild() {
   }
   for (SceneObject* o : built) {
     if (o->destroyed_ || !o->activeInHierarchy_) continue;
-    for (size_t i = 0; i < o->components_.size(); ++i) ComponentBecameActive(o->components_[i].get());
+    for (size_t i = 0; i < o->components_.size(); ++i)
+      ComponentBecameActive(o->components_[i].get());
   }
 }
 
@@ -241,12 +245,15 @@ void World::FlushDestroyed() {
     // Whole objects: detach from surviving parents, then free.
     for (SceneObject* o : objs)
       if (o->parent_ && !o->parent_->destroyed_) EraseValue(o->parent_->children_, o);
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [](const std::unique_ptr<SceneObject>& p) { return p->destroyed_; }),
-                   objects_.end());
+    objects_.erase(
+        std::remove_if(objects_.begin(), objects_.end(),
+                       [](const std::unique_ptr<SceneObject>& p) { return p->destroyed_; }),
+        objects_.end());
   }
   if (hookListsDirty_) {
-    auto compact = [](std::vector<Component*>& list) { EraseValue(list, static_cast<Component*>(nullptr)); };
+    auto compact = [](std::vector<Component*>& list) {
+      EraseValue(list, static_cast<Component*>(nullptr));
+    };
     compact(physicsHooks_);
     compact(frameHooks_);
     compact(afterHooks_);
@@ -349,9 +356,9 @@ void World::RunTimers() {
     }
   }
   if (timersDirty_) {
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                 [](const Timer& t) { return t.cancelled; }),
-                  timers_.end());
+    timers_.erase(
+        std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
+        timers_.end());
     timersDirty_ = false;
   }
 }
@@ -391,10 +398,16 @@ void World::RecordWait(uint32_t slot, WaitKind kind, double amount) {
   RoutineSlot& r = routines_[slot];
   r.kind = kind;
   switch (kind) {
-    case WaitKind::ScaledTime: r.until = time_.time + amount; break;
-    case WaitKind::RealTime: r.until = time_.unscaledTime + amount; break;
+    case WaitKind::ScaledTime:
+      r.until = time_.time + amount;
+      break;
+    case WaitKind::RealTime:
+      r.until = time_.unscaledTime + amount;
+      break;
     case WaitKind::NextFrame:
-    case WaitKind::None: r.until = 0; break;
+    case WaitKind::None:
+      r.until = 0;
+      break;
   }
   // Never resume in the frame of the suspension.
   r.yieldFrame = time_.frameCount;
@@ -407,10 +420,16 @@ void World::RunRoutines() {
     if (r.yieldFrame >= time_.frameCount) continue;
     bool ready = false;
     switch (r.kind) {
-      case WaitKind::ScaledTime: ready = time_.time + 1e-9 >= r.until; break;
-      case WaitKind::RealTime: ready = time_.unscaledTime + 1e-9 >= r.until; break;
+      case WaitKind::ScaledTime:
+        ready = time_.time + 1e-9 >= r.until;
+        break;
+      case WaitKind::RealTime:
+        ready = time_.unscaledTime + 1e-9 >= r.until;
+        break;
       case WaitKind::NextFrame:
-      case WaitKind::None: ready = true; break;
+      case WaitKind::None:
+        ready = true;
+        break;
     }
     if (!ready) continue;
     r.running = true;
@@ -474,7 +493,9 @@ void World::RegisterScene(std::string name, SceneBuilder builder) {
   scenes_[std::move(name)] = std::move(builder);
 }
 
-bool World::HasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
+bool World::HasScene(std::string_view name) const {
+  return scenes_.find(name) != scenes_.end();
+}
 
 void World::LoadScene(std::string_view name) {
   if (!HasScene(name)) {
@@ -511,6 +532,8 @@ void World::DoLoadScene(const std::string& name) {
 void World::AddPump(FramePump* pump) {
   if (std::find(pumps_.begin(), pumps_.end(), pump) == pumps_.end()) pumps_.push_back(pump);
 }
-void World::RemovePump(FramePump* pump) { EraseValue(pumps_, pump); }
+void World::RemovePump(FramePump* pump) {
+  EraseValue(pumps_, pump);
+}
 
 }  // namespace engine

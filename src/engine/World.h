@@ -154,8 +154,8 @@ class World {
     Handle<Component> owner;
     uint32_t id = 0;
     WaitKind kind = WaitKind::None;
-    double until = 0;           // scaled or real time at which the wait ends
-    uint64_t yieldFrame = 0;    // frame of the suspension: never resumed in that same frame
+    double until = 0;         // scaled or real time at which the wait ends
+    uint64_t yieldFrame = 0;  // frame of the suspension: never resumed in that same frame
     bool running = false;
     bool stopRequested = false;
   };

@@ -176,12 +176,18 @@ void ObstacleManager::SpawnObstacle() {
 // its first placement, so the trace names the pool's kind.
 ObjectType ObstacleManager::KindOfPool(int poolIndex) {
   switch (poolIndex) {
-    case kCup: return ObjectType::TRASH;
-    case kDrunk: return ObjectType::DRUNK;
-    case kLiquid: return ObjectType::LIQUID;
-    case kSofa: return ObjectType::SOFA;
-    case kTable: return ObjectType::TABLE;
-    default: return ObjectType::NONE;
+    case kCup:
+      return ObjectType::TRASH;
+    case kDrunk:
+      return ObjectType::DRUNK;
+    case kLiquid:
+      return ObjectType::LIQUID;
+    case kSofa:
+      return ObjectType::SOFA;
+    case kTable:
+      return ObjectType::TABLE;
+    default:
+      return ObjectType::NONE;
   }
 }
 

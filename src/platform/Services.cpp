@@ -21,7 +21,9 @@ SettingsStore& Services::Settings() {
   return *g_fallbackSettings;
 }
 
-void Services::SetSettings(SettingsStore* store) { g_settings = store; }
+void Services::SetSettings(SettingsStore* store) {
+  g_settings = store;
+}
 
 void Services::Reset() {
   g_settings = nullptr;

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/Camera.h"
-#include "scenes/GameLayout.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/SpriteRenderer.h"
@@ -19,6 +18,7 @@
 #include "game/GameLoader.h"
 #include "game/Tutorial_Manager.h"
 #include "music/MusicController.h"
+#include "scenes/GameLayout.h"
 #include "scenes/GameManagerPrefab.h"
 #include "scenes/GameSceneParts.h"
 

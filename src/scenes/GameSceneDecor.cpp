@@ -35,8 +35,8 @@ void BuildDecor(engine::World& world, GameSceneRoots& /*roots*/) {
   // The judging zone as the player sees it: a band across the lanes, under the obstacles.
   engine::SceneObject* band = world.CreateObject("CleaningAreaBand");
   band->SetPosition({0.0f, layout::kCleaningAreaY});
-  auto* bandSprite = band->AddComponent<engine::SpriteRenderer>("cleaning_area",
-                                                                layout::kZoneBandSortingOrder);
+  auto* bandSprite =
+      band->AddComponent<engine::SpriteRenderer>("cleaning_area", layout::kZoneBandSortingOrder);
   bandSprite->size = {layout::kCleaningAreaWidth, layout::kCleaningAreaHeight};
 
   const std::string skin = SkinName();

@@ -142,7 +142,8 @@ void BuildGround(engine::World& world) {
   engine::SceneObject* ground = world.CreateObject("Ground");
   const float volumeHeight = layout::kGroundVolumeTopY - layout::kGroundVolumeBottomY;
   ground->SetPosition({0.0f, (layout::kGroundVolumeTopY + layout::kGroundVolumeBottomY) * 0.5f});
-  auto* wrap = ground->AddComponent<engine::BoxTrigger>(engine::Vec2{layout::kWorldWidth, volumeHeight});
+  auto* wrap =
+      ground->AddComponent<engine::BoxTrigger>(engine::Vec2{layout::kWorldWidth, volumeHeight});
   // The floor is a world of its own: its boards meet only the wrap volume, never the lanes, the
   // zone or the out-of-bounds volume (which would otherwise hear every board go by).
   wrap->layers = layout::kGroundLayer;

@@ -15,7 +15,8 @@ struct GameSceneRoots {
 
 // Loader, music controller, "TutorialIndicator", "PauseButton", camera. (GameScene.cpp)
 void BuildGameFlow(engine::World& world, GameSceneRoots& roots);
-// "Lanes", pools, obstacle templates, out-of-bounds volume, spawner, ground. (GameSceneObstacles.cpp)
+// "Lanes", pools, obstacle templates, out-of-bounds volume, spawner, ground.
+// (GameSceneObstacles.cpp)
 void BuildObstacles(engine::World& world, GameSceneRoots& roots);
 // Cleaning area, "GradeArea", detectors, input trails. (GameSceneJudging.cpp)
 void BuildJudging(engine::World& world, GameSceneRoots& roots);

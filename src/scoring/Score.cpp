@@ -299,7 +299,8 @@ void Score::WritePair(TextPair& pair, std::string_view name, engine::SceneObject
   if (engine::Text* t = pair.back.get())
     t->text = text;
   else
-    WarnOnce("Score finds no Text \"" + std::string(name) + kBackSuffix + "\"; add it to the scene.");
+    WarnOnce("Score finds no Text \"" + std::string(name) + kBackSuffix +
+             "\"; add it to the scene.");
 }
 
 engine::SpriteRenderer* Score::Highlight() {

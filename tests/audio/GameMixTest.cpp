@@ -16,6 +16,7 @@
 #include "app/run/AutoPlayer.h"
 #include "app/run/GameSession.h"
 #include "app/run/PointerSink.h"
+#include "app/run/RouterSink.h"
 #include "common/ProcessState.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -33,19 +34,6 @@ namespace fs = std::filesystem;
 using platform::sound::SynthRenderer;
 
 namespace {
-
-// The autoplay player's touches go to the UI router, as in the headless runner.
-class RouterSink : public PointerSink {
- public:
-  explicit RouterSink(engine::UiInputRouter& router) : router_(router) {}
-  void Down(int finger, engine::Vec2 p) override { router_.PointerDown(finger, p); }
-  void Move(int finger, engine::Vec2 p) override { router_.PointerMove(finger, p); }
-  void Up(int finger, engine::Vec2 p) override { router_.PointerUp(finger, p); }
-  void Key(engine::Key key) override { router_.KeyPressed(key); }
-
- private:
-  engine::UiInputRouter& router_;
-};
 
 // A player who never swipes down: each downward swipe becomes a press that goes nowhere, so
 // every TABLE leaves the judging zone uncleaned.

@@ -22,7 +22,9 @@ class Listener : public engine::Component {
   void Other(int v) { g_log.push_back(name + "other" + std::to_string(v)); }
 };
 
-void FreeHandler(int v) { g_log.push_back("free" + std::to_string(v)); }
+void FreeHandler(int v) {
+  g_log.push_back("free" + std::to_string(v));
+}
 
 class EventChannelTest : public EngineFixture {
  protected:

@@ -14,18 +14,22 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
       "Without flags it opens the game window; --headless runs the game without a window or "
       "sound device, as fast as the CPU allows."};
   app.add_flag("--headless", o.headless, "No window and no sound device; a virtual clock");
-  app.add_option("--autoplay", o.autoplay, "Let the autoplay player play: perfect, good, sloppy, idle")
+  app.add_option("--autoplay", o.autoplay,
+                 "Let the autoplay player play: perfect, good, sloppy, idle")
       ->check(CLI::IsMember({"perfect", "good", "sloppy", "idle"}));
-  app.add_option("--seed", o.seed, "Seed of the game's and the player's random draws")->check(CLI::NonNegativeNumber);
+  app.add_option("--seed", o.seed, "Seed of the game's and the player's random draws")
+      ->check(CLI::NonNegativeNumber);
   app.add_option("--minutes", o.minutes, "Headless: stop after this many minutes of game time")
       ->check(CLI::PositiveNumber);
-  app.add_option("--data-dir", o.dataDir, "Folder for saved progress (default: the user's data folder)");
+  app.add_option("--data-dir", o.dataDir,
+                 "Folder for saved progress (default: the user's data folder)");
   app.add_option("--fps", o.fps, "Frames per second (headless virtual clock, window target)")
       ->check(CLI::Range(10, 1000));
   app.add_flag("--json", o.json, "Headless: print the run summary as JSON");
   app.add_option("--trace", o.tracePath, "Write one JSON line per game event to this file");
   app.add_flag("--mute", o.mute, "No sound");
-  app.add_option("--render-audio", o.renderAudioPath, "Headless: write the whole mix to this WAV file");
+  app.add_option("--render-audio", o.renderAudioPath,
+                 "Headless: write the whole mix to this WAV file");
   // Repeatable, one value per occurrence: "--screenshot a.png --at 2 --screenshot b.png --at 40".
   std::vector<std::string> shotPaths;
   std::vector<double> shotTimes;
@@ -42,7 +46,8 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
   app.add_flag("--stats", o.stats, "Window: print frame-time and memory figures at the end");
   app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen (F11 toggles)");
   app.add_option("--config", o.configPath, "Game configuration file (default: assets/config.json)");
-  app.add_option("--leaderboard-id", o.leaderboardId, "Override the leaderboard identifier setting");
+  app.add_option("--leaderboard-id", o.leaderboardId,
+                 "Override the leaderboard identifier setting");
   app.add_option("--ad-game-id", o.adGameId, "Override the ad service's game identifier setting");
   app.add_option("--social-link", o.socialLink, "Override the social page link setting");
   app.add_option("--soundfont", o.soundFont, "General MIDI SoundFont for the music");

@@ -22,21 +22,31 @@ constexpr float kHoldSeconds = 1.0f;
 
 engine::Vec2 Direction(InputType t) {
   switch (t) {
-    case InputType::SWIPE_UP: return {0, 1};
-    case InputType::SWIPE_DOWN: return {0, -1};
-    case InputType::SWIPE_LEFT: return {-1, 0};
-    case InputType::SWIPE_RIGHT: return {1, 0};
-    default: return {0, 0};
+    case InputType::SWIPE_UP:
+      return {0, 1};
+    case InputType::SWIPE_DOWN:
+      return {0, -1};
+    case InputType::SWIPE_LEFT:
+      return {-1, 0};
+    case InputType::SWIPE_RIGHT:
+      return {1, 0};
+    default:
+      return {0, 0};
   }
 }
 }  // namespace
 
 bool AutoPlayer::ParseSkill(std::string_view name, Skill& out) {
-  if (name == "perfect") out = Skill::Perfect;
-  else if (name == "good") out = Skill::Good;
-  else if (name == "sloppy") out = Skill::Sloppy;
-  else if (name == "idle") out = Skill::Idle;
-  else return false;
+  if (name == "perfect")
+    out = Skill::Perfect;
+  else if (name == "good")
+    out = Skill::Good;
+  else if (name == "sloppy")
+    out = Skill::Sloppy;
+  else if (name == "idle")
+    out = Skill::Idle;
+  else
+    return false;
   return true;
 }
 
@@ -141,16 +151,21 @@ InputType AutoPlayer::Wanted(const Tracked& t) const {
   ObjectSuperClass* o = t.obstacle.get();
   if (!o) return InputType::NONE;
   switch (o->objectType) {
-    case ObjectType::TRASH: return InputType::TAP;
-    case ObjectType::SOFA: return InputType::SWIPE_UP;
-    case ObjectType::TABLE: return InputType::SWIPE_DOWN;
-    case ObjectType::LIQUID: return InputType::HOLD;
+    case ObjectType::TRASH:
+      return InputType::TAP;
+    case ObjectType::SOFA:
+      return InputType::SWIPE_UP;
+    case ObjectType::TABLE:
+      return InputType::SWIPE_DOWN;
+    case ObjectType::LIQUID:
+      return InputType::HOLD;
     case ObjectType::DRUNK: {
       // The side shows in which way he faces.
       auto* d = static_cast<Object_DrunkGuy*>(o);
       return d->isRight ? InputType::SWIPE_RIGHT : InputType::SWIPE_LEFT;
     }
-    case ObjectType::NONE: break;
+    case ObjectType::NONE:
+      break;
   }
   return InputType::NONE;
 }
@@ -170,7 +185,8 @@ InputType AutoPlayer::Mistake(InputType wanted) {
 double AutoPlayer::TimingError() {
   switch (skill_) {
     case Skill::Perfect:
-    case Skill::Idle: return 0.0;
+    case Skill::Idle:
+      return 0.0;
     case Skill::Good: {
       std::normal_distribution<double> n(0.0, 0.045);
       return n(rng_);
@@ -228,7 +244,8 @@ void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double
 
     const InputType wanted = Wanted(*t);
     if (wanted == InputType::NONE) continue;
-    const double latency = kGestureLatencyFrames * dt + (wanted == InputType::HOLD ? kHoldSeconds : 0.0);
+    const double latency =
+        kGestureLatencyFrames * dt + (wanted == InputType::HOLD ? kHoldSeconds : 0.0);
     // Where it will be when this gesture is judged, against the target with the skill's error.
     const double judgedY = y - t->speed * latency;
     const double target = zoneY - t->speed * t->error;

@@ -60,7 +60,7 @@ class AutoPlayer {
     uint64_t lastFrame = 0;
     float speed = 0;  // world units per second, downward positive
     bool acted = false;
-    double error = 0;  // this trip's timing error in seconds, drawn when it is first seen
+    double error = 0;   // this trip's timing error in seconds, drawn when it is first seen
     uint32_t trip = 0;  // activations seen, so a pooled obstacle's next trip is new
     bool wasActive = false;
   };

@@ -36,7 +36,8 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
   auto& config = platform::GameConfig::Current();
   config.LoadFile(options.configPath.empty() ? platform::GameConfig::DefaultFile()
                                              : std::filesystem::path(options.configPath));
-  if (!options.leaderboardId.empty()) config.ApplyOverride("leaderboardId=" + options.leaderboardId);
+  if (!options.leaderboardId.empty())
+    config.ApplyOverride("leaderboardId=" + options.leaderboardId);
 
   if (persistent_) {
     leaderboard_ = std::make_unique<platform::LocalLeaderboard>(
@@ -74,7 +75,9 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
   scenes::RegisterAll(*world_);
 }
 
-void GameSession::Start() { world_->LoadSceneNow(scenes::kMainMenuScene); }
+void GameSession::Start() {
+  world_->LoadSceneNow(scenes::kMainMenuScene);
+}
 
 GameSession::~GameSession() {
   // The world's objects go first (their destroyed hooks may still save progress), then the

@@ -10,7 +10,6 @@
 #include "engine/ui/UiInputRouter.h"
 #include "game/GameManager.h"
 
-
 HeadlessRunner::HeadlessRunner(AppOptions options) : options_(std::move(options)) {}
 HeadlessRunner::~HeadlessRunner() {
   if (session_) Finish();

@@ -9,7 +9,9 @@
 #include "scoring/Lifebar_Script.h"
 #include "scoring/Score.h"
 
-RunObserver::RunObserver(RunSummary& summary) : summary_(summary) { current_ = this; }
+RunObserver::RunObserver(RunSummary& summary) : summary_(summary) {
+  current_ = this;
+}
 
 RunObserver::~RunObserver() {
   if (attached_) {
@@ -65,9 +67,12 @@ void RunObserver::TraceLife(const char* why) {
 void RunObserver::OnEntry() {
   if (!current_) return;
   current_->summary_.piecesPlayed++;
-  if (Trace::On()) Trace::Line("entry").Int("music", MusicController::musicController
-                                                         ? MusicController::musicController->GetCurrentMusicIndex()
-                                                         : -1).End();
+  if (Trace::On())
+    Trace::Line("entry")
+        .Int("music", MusicController::musicController
+                          ? MusicController::musicController->GetCurrentMusicIndex()
+                          : -1)
+        .End();
 }
 
 void RunObserver::OnBeat(const MusicData& d) {
@@ -86,12 +91,20 @@ void RunObserver::OnExit() {
 
 void RunObserver::OnTap(const TouchData& d) {
   if (Trace::On())
-    Trace::Line("tap").Int("finger", d.FingerId).Float("x", d.Position.x).Float("y", d.Position.y).End();
+    Trace::Line("tap")
+        .Int("finger", d.FingerId)
+        .Float("x", d.Position.x)
+        .Float("y", d.Position.y)
+        .End();
 }
 
 void RunObserver::OnHold(const TouchData& d) {
   if (Trace::On())
-    Trace::Line("hold").Int("finger", d.FingerId).Float("x", d.Position.x).Float("y", d.Position.y).End();
+    Trace::Line("hold")
+        .Int("finger", d.FingerId)
+        .Float("x", d.Position.x)
+        .Float("y", d.Position.y)
+        .End();
 }
 
 void RunObserver::OnSwipe(const SwipeData& d) {

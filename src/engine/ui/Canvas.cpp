@@ -22,7 +22,9 @@ Vec2 Canvas::CanvasToScreen(Vec2 canvasPoint, Vec2 screenSize) const {
   return canvasPoint * ScaleFactor(screenSize);
 }
 
-void Canvas::Activated() { active_.push_back(this); }
+void Canvas::Activated() {
+  active_.push_back(this);
+}
 
 void Canvas::Deactivated() {
   for (auto it = active_.begin(); it != active_.end(); ++it)

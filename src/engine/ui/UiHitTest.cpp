@@ -80,7 +80,8 @@ UiHitTest::Hit UiHitTest::TopControlAt(const World& world, Vec2 screenPoint, Vec
   }
   if (rootCount == 0 && !overflow) return s.best;
   for (const auto& o : world.objects())
-    if (!o->parent() && (overflow || std::find(roots, roots + rootCount, o.get()) != roots + rootCount))
+    if (!o->parent() &&
+        (overflow || std::find(roots, roots + rootCount, o.get()) != roots + rootCount))
       Visit(*o, nullptr, s);
   return s.best;
 }

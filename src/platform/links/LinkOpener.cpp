@@ -23,7 +23,8 @@ std::string LinkOpener::UrlProblem(std::string_view url) {
   static constexpr std::string_view kAllowed =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=%";
   for (char c : url)
-    if (kAllowed.find(c) == std::string_view::npos) return "the address holds a character outside URL syntax";
+    if (kAllowed.find(c) == std::string_view::npos)
+      return "the address holds a character outside URL syntax";
   return {};
 }
 

@@ -27,7 +27,8 @@ TEST(LinkOpenerTest, RefusesAddressesThatAreNotPlainWebLinks) {
       {"-https://example.org", false},
       {"https://example.org/\n", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::LinkOpener::UrlProblem(c.url).empty(), c.ok) << c.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::LinkOpener::UrlProblem(c.url).empty(), c.ok) << c.url;
 }
 
 TEST(LinkOpenerTest, PassesTheAddressAsOneArgumentWithoutAShell) {
