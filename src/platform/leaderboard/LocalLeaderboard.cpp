@@ -13,21 +13,23 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "platform/SafeFile.h"
 #include "platform/settings/FileSettingsStore.h"
 
 namespace platform {
 namespace {
 
+using safe_file::Quoted;
+using safe_file::ReadWhole;
+using safe_file::Reason;
+using safe_file::WriteAndReplace;
+
+std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error) {
+  return safe_file::MoveAside(file, LocalLeaderboard::UtcNow(), error);
+}
+
 // A board of a few dozen lines; anything near this size is not ours.
 constexpr off_t kMaxFileBytes = 1 << 20;
-
-std::string Reason(int err) {
-  return std::system_category().message(err);
-}
-
-std::string Quoted(const std::filesystem::path& p) {
-  return "\"" + p.string() + "\"";
-}
 
 // Control characters would break the one-line-per-entry format.
 std::string CleanName(std::string_view name) {
@@ -37,46 +39,6 @@ std::string CleanName(std::string_view name) {
     out += (u < 0x20 || u == 0x7F) ? '_' : c;
   }
   return out;
-}
-
-int ReadWhole(const std::filesystem::path& file, std::string& out) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st {};
-  int err = 0;
-  if (::fstat(fd, &st) != 0) {
-    err = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    err = EISDIR;
-  } else if (st.st_size > kMaxFileBytes) {
-    err = EFBIG;
-  }
-  char buf[4096];
-  while (err == 0) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      out.append(buf, static_cast<size_t>(n));
-      if (out.size() > static_cast<size_t>(kMaxFileBytes)) err = EFBIG;
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      err = errno;
-    }
-  }
-  ::close(fd);
-  return err;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 // "YYYYMMDDTHHMMSSZ".
@@ -155,47 +117,6 @@ std::string Decode(std::string_view text, Boards& out) {
   return "it is truncated: the end line is missing";
 }
 
-std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error) {
-  const std::string base = file.string() + ".damaged-" + LocalLeaderboard::UtcNow();
-  for (int n = 1; n <= 1000; ++n) {
-    const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0) continue;  // never replace an earlier copy
-    if (::rename(file.c_str(), target.c_str()) == 0) return target;
-    error = Reason(errno);
-    return {};
-  }
-  error = "a thousand damaged copies with this time stamp already exist";
-  return {};
-}
-
-// Whole replacement: temp file, sync, rename over, sync the folder. "" on success.
-std::string WriteAndReplace(const std::filesystem::path& path, const std::string& text) {
-  const std::filesystem::path temp = path.string() + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return "creating " + Quoted(temp) + " failed (" + Reason(errno) + ")";
-  auto fail = [&](const char* what, int err, bool open) {
-    if (open) ::close(fd);
-    ::unlink(temp.c_str());
-    return std::string(what) + " " + Quoted(temp) + " failed (" + Reason(err) + ")";
-  };
-  if (!WriteAll(fd, text)) return fail("writing", errno, true);
-  if (::fsync(fd) != 0) return fail("syncing", errno, true);
-  if (::close(fd) != 0) return fail("closing", errno, false);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return "renaming " + Quoted(temp) + " over it failed (" + Reason(err) + ")";
-  }
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return {};  // the file is in place; only its durability is in doubt
-  ::fsync(dirFd);
-  ::close(dirFd);
-  return {};
-}
-
 const std::vector<LocalLeaderboard::Entry> kNoEntries;
 
 }  // namespace
@@ -223,7 +144,7 @@ LocalLeaderboard::~LocalLeaderboard() = default;
 
 void LocalLeaderboard::Load() {
   std::string text;
-  const int err = ReadWhole(path_, text);
+  const int err = ReadWhole(path_, text, kMaxFileBytes);
   if (err == ENOENT) return;  // nobody has submitted yet
   Boards boards;
   const std::string problem =

@@ -12,66 +12,27 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "platform/SafeFile.h"
 
 namespace platform {
 namespace {
+
+using safe_file::Quoted;
+using safe_file::ReadWhole;
+using safe_file::Reason;
+using safe_file::WriteAll;
+
+std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error) {
+  return safe_file::MoveAside(file, safe_file::UtcStamp(), error);
+}
 
 using Values = std::map<std::string, int, std::less<>>;
 
 // A settings file of the game holds a few dozen short lines; 1 MiB means it is not ours.
 constexpr off_t kMaxFileBytes = 1 << 20;
 
-std::string Reason(int err) {
-  return std::system_category().message(err);
-}
-
-std::string Quoted(const std::filesystem::path& p) {
-  return "\"" + p.string() + "\"";
-}
-
 std::string LineNo(std::size_t index) {
   return "line " + std::to_string(index + 1);
-}
-
-// Reads the whole file into `out`. Returns 0 or an errno value (ENOENT: no file).
-int ReadWhole(const std::filesystem::path& file, std::string& out) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st {};
-  int err = 0;
-  if (::fstat(fd, &st) != 0) {
-    err = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    err = EISDIR;
-  } else if (st.st_size > kMaxFileBytes) {
-    err = EFBIG;
-  }
-  char buf[4096];
-  while (err == 0) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      out.append(buf, static_cast<std::size_t>(n));
-      if (out.size() > static_cast<std::size_t>(kMaxFileBytes)) err = EFBIG;
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      err = errno;
-    }
-  }
-  ::close(fd);
-  return err;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // The "end <count> <crc>" line, without its '\n'.
@@ -174,33 +135,6 @@ std::string Decode(std::string_view text, Values& out) {
 
 // Renames `file` to "<file>.damaged-<UTC time>[-N]" without replacing anything. Returns the new
 // path, or an empty path with `error` set.
-std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error) {
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  ::gmtime_r(&now, &utc);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-  const std::string base = file.string() + ".damaged-" + stamp;
-
-  for (int n = 1; n <= 1000; ++n) {
-    const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-      return target;
-    }
-    if (errno == EEXIST) continue;
-    if (errno == EINVAL || errno == ENOSYS) {
-      // The file system cannot refuse to replace; check first. Only this process writes here.
-      struct stat st {};
-      if (::lstat(target.c_str(), &st) == 0) continue;
-      if (::rename(file.c_str(), target.c_str()) == 0) return target;
-    }
-    error = Reason(errno);
-    return {};
-  }
-  error = "a thousand damaged copies with this time stamp already exist";
-  return {};
-}
-
 }  // namespace
 
 std::uint32_t FileSettingsStore::Checksum(std::string_view bytes) {
@@ -223,7 +157,7 @@ FileSettingsStore::~FileSettingsStore() {
 
 void FileSettingsStore::Load() {
   std::string text;
-  const int err = ReadWhole(path_, text);
+  const int err = ReadWhole(path_, text, kMaxFileBytes);
   if (err == ENOENT) {
     engine::Log::Info("No settings file at " + Quoted(path_) + " yet; starting with defaults.");
     return;
