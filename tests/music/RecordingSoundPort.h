@@ -65,7 +65,7 @@ class RecordingSoundPort : public SoundPort {
       if (it->event != event) continue;
       platform::sound::CallbackInfo info;
       info.cookie = it->cookie;
-      info.gameObject = it->on;
+      info.owner = it->on;
       info.playingId = it->id;
       info.sync.beatDuration = beatSeconds;
       info.sync.positionMs = positionMs;

@@ -194,10 +194,10 @@ void SoundEngine::DeliverCallbacksUpTo(int64_t lastSample) {
     // A copy: the callback may post, or load another bank, which would reset the slot.
     const std::shared_ptr<const EventPosting> posting = postings_[slot];
     if (!posting) continue;
-    if (!posting->gameObject.empty() && !posting->gameObject) continue;  // its object is gone
+    if (!posting->owner.empty() && !posting->owner) continue;  // its object is gone
     CallbackInfo info;
     info.cookie = posting->cookie;
-    info.gameObject = posting->gameObject;
+    info.owner = posting->owner;
     info.playingId = posting->id;
     info.sample = item.sample;
     info.sync = item.sync;
@@ -352,17 +352,17 @@ void SoundEngine::OnSpan(int64_t firstSample, int64_t frames) {
 
 // ---- what the game calls
 
-PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle gameObject) {
-  return Post(event, gameObject, 0, nullptr, Cookie());
+PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner) {
+  return Post(event, owner, 0, nullptr, Cookie());
 }
 
-PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle gameObject,
+PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
                             uint32_t callbackMask, SoundCallback callback, std::string cookie) {
-  return Post(event, gameObject, callbackMask, std::move(callback),
+  return Post(event, owner, callbackMask, std::move(callback),
               std::make_shared<const std::string>(std::move(cookie)));
 }
 
-PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle gameObject,
+PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
                             uint32_t callbackMask, SoundCallback callback, Cookie cookie) {
   const int index = bank_ ? bank_->FindEvent(event) : -1;
   if (index < 0) {
@@ -453,7 +453,7 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle gameObj
     auto p = std::make_shared<EventPosting>();
     p->id = id;
     p->event = index;
-    p->gameObject = gameObject;
+    p->owner = owner;
     p->mask = callbackMask;
     p->callback = std::move(callback);
     p->cookie = std::move(cookie);

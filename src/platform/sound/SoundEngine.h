@@ -132,13 +132,13 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   // ---- what the game calls
   // Posts an event on a game object. The object's handle decides whether callbacks may still
   // be delivered: none after it is destroyed. Returns 0 when nothing was posted.
-  PlayingId Post(std::string_view event, engine::ObjectHandle gameObject);
+  PlayingId Post(std::string_view event, engine::ObjectHandle owner);
   // As above, and reports the kinds in `callbackMask` (CallbackKind bits) of the pieces the
   // event starts to `callback`, with `cookie`.
-  PlayingId Post(std::string_view event, engine::ObjectHandle gameObject, uint32_t callbackMask,
+  PlayingId Post(std::string_view event, engine::ObjectHandle owner, uint32_t callbackMask,
                  SoundCallback callback, std::string cookie);
   // As above with a cookie already shared (no copy of its text).
-  PlayingId Post(std::string_view event, engine::ObjectHandle gameObject, uint32_t callbackMask,
+  PlayingId Post(std::string_view event, engine::ObjectHandle owner, uint32_t callbackMask,
                  SoundCallback callback, Cookie cookie);
   // Values are clamped to the parameter's range (0..100 in our bank). Returns false when nothing
   // changed because the name is unknown or the value is not a number.

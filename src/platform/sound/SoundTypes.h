@@ -57,7 +57,7 @@ struct MusicSyncInfo {
 // Copy what you keep: the cookie is a shared pointer, so a copy allocates nothing.
 struct CallbackInfo {
   Cookie cookie;
-  engine::ObjectHandle gameObject;  // the object the event was posted on
+  engine::ObjectHandle owner;  // the object the event was posted on
   PlayingId playingId = 0;
   int64_t sample = 0;  // the sample clock at the cue
   MusicSyncInfo sync;
@@ -70,7 +70,7 @@ using SoundCallback = std::function<void(CallbackKind kind, const CallbackInfo& 
 struct EventPosting {
   PlayingId id = 0;
   int event = -1;
-  engine::ObjectHandle gameObject;
+  engine::ObjectHandle owner;
   uint32_t mask = 0;
   SoundCallback callback;
   Cookie cookie;
