@@ -119,7 +119,6 @@ int PlayInWindow(const AppOptions& options, std::FILE* trace) {
   // The speaker: SDL's callback pulls the mix and becomes the music's clock. Without a device
   // (or with --mute) the music engine keeps its beat on the frame clock, silent.
   SdlAudioOutput audio(session.sound());
-  if (!options.mute) audio.Open();
   desktop::DesktopApp app(session.world());
   desktop::DesktopApp::Options o;
   o.window.fullscreen = options.fullscreen;
@@ -132,6 +131,7 @@ int PlayInWindow(const AppOptions& options, std::FILE* trace) {
     std::fprintf(stderr, "beatsweep: %s\n", app.error().c_str());
     return desktop::DesktopApp::kNoDisplayExitCode;
   }
+  if (!options.mute) audio.Open();  // once there is a window to play in
   session.Start();
 
   std::unique_ptr<AutoPlayer> player;
