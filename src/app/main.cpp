@@ -9,8 +9,6 @@
 #ifdef BEATSWEEP_HAS_DESKTOP
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -38,21 +36,6 @@
 #include "scoring/Score.h"
 
 namespace {
-
-// The window's trace is read while the game plays (a test waiting for an obstacle, a developer
-// with tail -f), so main owns the stream and flushes it once a frame: a line is in the file
-// within a frame of its event, and a run that is killed keeps all but its last frame.
-std::FILE* OpenTrace(const std::string& path) {
-  if (path.empty()) return nullptr;
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) {
-    engine::Log::Error("trace: cannot write '" + path + "': " + std::strerror(errno) +
-                       "; running without a trace");
-    return nullptr;
-  }
-  Trace::Attach(f);
-  return f;
-}
 
 // What a screenshot shows, written beside it as <picture>.json, so that a check of the picture
 // need not guess from pixels: the game time, the scene and phase, the score text on screen,
@@ -114,7 +97,7 @@ void WriteScreenshotReport(engine::World& world, const std::string& picture) {
   if (!out) engine::Log::Error("screenshot: cannot write '" + path + "'; check the folder");
 }
 
-int PlayInWindow(const AppOptions& options, std::FILE* trace) {
+int PlayInWindow(const AppOptions& options) {
   GameSession session(options);
   // The speaker: SDL's callback pulls the mix and becomes the music's clock. Without a device
   // (or with --mute) the music engine keeps its beat on the frame clock, silent.
@@ -141,15 +124,17 @@ int PlayInWindow(const AppOptions& options, std::FILE* trace) {
     player = std::make_unique<AutoPlayer>(skill, options.seed);
     app.beforeFrame = [&](double dt) { player->BeforeFrame(session.world(), sink, dt); };
   }
-  // The trace's game events (hits, gestures, phases) come from the observer, as headless.
+  // The trace's game events (hits, gestures, phases) come from the observer, as headless. The
+  // window's trace is read while the game plays (a test waiting for an obstacle, tail -f), so it
+  // is flushed once a frame: a killed run keeps all but its last frame.
   RunSummary summary;
   std::unique_ptr<RunObserver> observer;
-  if (trace) {
+  if (Trace::On()) {
     observer = std::make_unique<RunObserver>(summary);
     app.afterFrame = [&] {
       if (GameManager::gameManager) observer->Attach();
       observer->AfterFrame();
-      std::fflush(trace);
+      Trace::Flush();
     };
   }
   app.afterScreenshot = [&](const std::string& path) {
@@ -164,10 +149,9 @@ int PlayInWindow(const AppOptions& options, std::FILE* trace) {
 int RunWindow(const AppOptions& options) {
   // Opened before the session, as headless, so the first scene's lines are in it; closed after
   // the session, whose teardown may still write.
-  std::FILE* trace = OpenTrace(options.tracePath);
-  const int code = PlayInWindow(options, trace);
+  if (!options.tracePath.empty()) Trace::Open(options.tracePath.c_str());
+  const int code = PlayInWindow(options);
   Trace::Close();
-  if (trace) std::fclose(trace);
   return code;
 }
 

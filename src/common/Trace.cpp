@@ -29,6 +29,10 @@ void Trace::Attach(std::FILE* stream) {
   lines_ = 0;
 }
 
+void Trace::Flush() {
+  if (file_) std::fflush(file_);
+}
+
 void Trace::Close() {
   if (file_ && owned_) std::fclose(file_);
   if (file_ && !owned_) std::fflush(file_);

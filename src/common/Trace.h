@@ -34,6 +34,8 @@ class Trace {
   // Writes to an already open stream (tests); not closed by Close.
   static void Attach(std::FILE* stream);
   static void Close();
+  // Pushes the lines written so far to the file, for a reader following it while the game runs.
+  static void Flush();
   static uint64_t linesWritten() { return lines_; }
 
   static Builder Line(const char* event) { return Builder(event); }
