@@ -6,10 +6,18 @@
 #include <filesystem>
 
 #include "CountingAllocator.h"
+#include "app/run/GameSession.h"
 #include "app/run/HeadlessRunner.h"
 #include "common/Enums.h"
 #include "common/ProcessState.h"
+#include "common/StaticInstance.h"
 #include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/animation/Animator.h"
+#include "game/GameManager.h"
+#include "player/Player_AnimationController.h"
+#include "screens/ContinueScreen.h"
+#include "screens/GameOver.h"
 
 namespace {
 
@@ -72,6 +80,105 @@ void BM_FrameInEternalLoop(benchmark::State& state) {
   state.counters["phase"] = s.highestPhase;
 }
 BENCHMARK(BM_FrameInEternalLoop)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+// Frames of a good player (who lets about one obstacle in 70 through) from 10 game minutes in,
+// when the pools have grown for the fast lanes: every clip of the cleaner plays, the flinch at a
+// missed sofa or table and the stage-clear cheer included, and the obstacles' reactions. Reports
+// how often each one-shot started while measured. Expected, as above: only the frames that
+// start a piece allocate.
+void BM_FrameWithEveryPlayerClip(benchmark::State& state) {
+  engine::Log::SetVerbose(false);
+  ProcessState::ResetAll();
+  AppOptions o = PerfectRun("beatsweep-bench-clips", 600.0);
+  o.autoplay = "good";
+  HeadlessRunner runner(o);
+  runner.Begin();
+  for (int i = 0; i < 60 * 60 * 10; ++i) runner.StepFrame();
+  const char* clips[] = {"Jump", "Slide", "SwipeLeft", "SwipeRight", "Hit", "Cheer"};
+  auto animator = [&]() -> engine::Animator* {
+    engine::SceneObject* o = runner.session().world().Find(Player_AnimationController::kObjectName);
+    return o ? o->GetComponent<engine::Animator>() : nullptr;
+  };
+  int startCounts[6] = {};
+  if (engine::Animator* a = animator())
+    for (int i = 0; i < 6; ++i) startCounts[i] = a->TriggerCount(clips[i]);
+  const uint64_t before = counting_allocator::Allocations();
+  int64_t frames = 0, allocatingFrames = 0;
+  for (auto _ : state) {
+    const uint64_t a = counting_allocator::Allocations();
+    runner.StepFrame();
+    if (counting_allocator::Allocations() != a) ++allocatingFrames;
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(counting_allocator::Allocations() - before) / static_cast<double>(frames);
+  state.counters["allocating_frames"] = static_cast<double>(allocatingFrames);
+  if (engine::Animator* a = animator())
+    for (int i = 0; i < 6; ++i)
+      state.counters[clips[i]] = static_cast<double>(a->TriggerCount(clips[i]) - startCounts[i]);
+  runner.Finish();
+}
+BENCHMARK(BM_FrameWithEveryPlayerClip)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+// The frames a player spends on the screens around a run: the continue offer and its countdown,
+// the video, the clear-and-resume wait, the count-in, the pause menu. An idle player is lost in
+// every run, continues with a video, pauses (P) once the run moves again and resumes (Esc), and
+// restarts after each game over. The first run warms everything up; the frames measured are
+// the later runs' frozen ones (the pause flag is set), leaving out the frames that load a scene
+// and the game-over frames (the screen writes its texts once).
+void BM_FramesOnTheScreens(benchmark::State& state) {
+  engine::Log::SetVerbose(false);
+  int64_t frames = 0, allocatingFrames = 0;
+  uint64_t allocations = 0;
+  for (auto _ : state) {
+    ProcessState::ResetAll();
+    AppOptions o = PerfectRun("beatsweep-bench-screens", 30.0);
+    o.autoplay = "idle";
+    o.runs = 4;
+    o.continueChoice = "video";
+    o.ads = "ok";
+    HeadlessRunner runner(o);
+    runner.Begin();
+    engine::World& world = runner.session().world();
+    uint64_t loads = world.sceneLoadCount();
+    int pausesThisRun = 0;
+    uint64_t lastLoads = loads;
+    for (;;) {
+      const GameManager* gm = static_instance::Get(GameManager::gameManager);
+      const bool buttonUp = gm && gm->pauseButton && gm->pauseButton->activeInHierarchy();
+      const GameOver* over = static_instance::Get(GameOver::gameOverMenu);
+      if (world.sceneLoadCount() != lastLoads) {
+        lastLoads = world.sceneLoadCount();
+        pausesThisRun = 0;
+      }
+      // Once per run, 2 s into play after the continue: pause, and resume a second later.
+      if (buttonUp && !GameOver::GetPaused() && pausesThisRun == 0 && !ContinueScreen::canContinue)
+        world.input().KeyPressed(engine::Key::P), ++pausesThisRun;
+      else if (over && over->pauseMenuShown() && pausesThisRun == 1)
+        world.input().KeyPressed(engine::Key::Escape), ++pausesThisRun;
+
+      const bool measured = loads >= 4 && GameOver::GetPaused() && !(over && over->gameOverShown());
+      const uint64_t before = counting_allocator::Allocations();
+      const uint64_t loadsBefore = world.sceneLoadCount();
+      if (!runner.StepFrame()) break;
+      loads = world.sceneLoadCount();
+      const GameOver* overAfter = static_instance::Get(GameOver::gameOverMenu);
+      const bool endedNow = overAfter && overAfter->gameOverShown();  // coins saved, texts set
+      if (measured && !endedNow && loads == loadsBefore) {
+        const uint64_t n = counting_allocator::Allocations() - before;
+        allocations += n;
+        if (n) ++allocatingFrames;
+        ++frames;
+      }
+    }
+    runner.Finish();
+  }
+  state.counters["frozen_frames"] = static_cast<double>(frames);
+  state.counters["allocs_per_frame"] =
+      frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
+  state.counters["allocating_frames"] = static_cast<double>(allocatingFrames);
+}
+BENCHMARK(BM_FramesOnTheScreens)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -10,6 +10,8 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core
   libfluidsynth-dev timgm6mb-soundfont libsndfile1-dev
   xvfb xauth xdotool
+  libcurl4-openssl-dev
+  libcpp-httplib-dev libsqlite3-dev redis-server libhiredis-dev
 )
 
 missing=()

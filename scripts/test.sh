@@ -9,3 +9,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs" "$@"
+
+# Hostile input, kills and a long run, on the same sanitizer build: each fuzz target for 30 s
+# (about 3 minutes on 2 cores, with its build), 20 kills of a run that saves progress (about
+# 1.5 minutes), and an hour of game time for each autoplay skill (about half a minute).
+FUZZ_JOBS=$jobs ./scripts/fuzz.sh 30
+BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/crash-trials.sh 20
+BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/soak.sh 1

@@ -4,7 +4,9 @@
 
 #include "app/run/AppOptions.h"
 #include "app/run/HeadlessRunner.h"
+#include "common/Trace.h"
 #include "engine/Log.h"
+#include "platform/sound/WavFileWriter.h"
 
 #ifdef BEATSWEEP_HAS_DESKTOP
 #include <nlohmann/json.hpp>
@@ -17,6 +19,7 @@
 #include "app/audio/SdlAudioOutput.h"
 #include "app/desktop/DesktopApp.h"
 #include "app/run/AutoPlayer.h"
+#include "app/run/MenuPilot.h"
 #include "app/run/GameSession.h"
 #include "app/run/RouterSink.h"
 #include "app/run/RunObserver.h"
@@ -27,15 +30,21 @@
 #include "engine/Camera.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/World.h"
+#include "engine/animation/Animator.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiInputRouter.h"
 #include "game/GameManager.h"
 #include "obstacles/ObjectSuperClass.h"
+#include "player/Player_AnimationController.h"
 #include "scoring/Lifebar_Script.h"
 #include "scoring/Score.h"
+#include "screens/ContinueScreen.h"
+#include "screens/GameOver.h"
 
 namespace {
+
+nlohmann::ordered_json ScreensReport(engine::World& world);
 
 // What a screenshot shows, written beside it as <picture>.json, so that a check of the picture
 // need not guess from pixels: the game time, the scene and phase, the score text on screen,
@@ -63,6 +72,15 @@ void WriteScreenshotReport(engine::World& world, const std::string& picture) {
       banner["alpha"] = image->color.a;
   }
   report["stageCleared"] = banner;
+  // The cleaner: his animation state and the sprite he draws (null outside the game scene).
+  json player{{"state", nullptr}, {"sprite", nullptr}};
+  if (engine::SceneObject* o = world.Find(Player_AnimationController::kObjectName)) {
+    if (auto* anim = o->GetComponent<engine::Animator>())
+      player["state"] = anim->currentStateName();
+    if (auto* sprite = o->GetComponent<engine::SpriteRenderer>()) player["sprite"] = sprite->sprite;
+  }
+  report["player"] = player;
+  report["screens"] = ScreensReport(world);
 
   json obstacles = json::array();
   std::set<std::string> kinds;
@@ -97,6 +115,36 @@ void WriteScreenshotReport(engine::World& world, const std::string& picture) {
   if (!out) engine::Log::Error("screenshot: cannot write '" + path + "'; check the folder");
 }
 
+// The screens over a run: the continue offer and its countdown, the game-over screen with the
+// polaroid, score and coins it shows, the pause menu, the count-in, and a video on screen.
+nlohmann::ordered_json ScreensReport(engine::World& world) {
+  using json = nlohmann::ordered_json;
+  auto text = [&](const char* name) -> json {
+    engine::SceneObject* o = world.Find(name);
+    auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
+    return t ? json(t->text) : json(nullptr);
+  };
+  json screens{{"offer", world.Find("ContinuePanel") != nullptr},
+               {"counter", text("CounterText")},
+               {"wallet", text("WalletText")},
+               {"gameOver", false},
+               {"polaroid", nullptr},
+               {"yourScore", text(GameOver::kYourScore)},
+               {"coinsText", text(GameOver::kCoinsText)},
+               {"newHighscore", world.Find(Score::kNewHighscoreText) != nullptr},
+               {"paused", GameOver::GetPaused()},
+               {"pauseMenu", world.Find("PauseMenu") != nullptr},
+               {"countIn", text("CountInText")},
+               {"video", world.Find("HouseAd") != nullptr},
+               {"timeScale", world.time().timeScale}};
+  if (const GameOver* over = GameOver::gameOverMenu.get()) {
+    screens["gameOver"] = over->gameOverShown();
+    if (engine::SceneObject* o = world.Find(GameOver::kCleanLevel))
+      if (auto* image = o->GetComponent<engine::Image>()) screens["polaroid"] = image->sprite;
+  }
+  return screens;
+}
+
 int PlayInWindow(const AppOptions& options) {
   GameSession session(options);
   // The speaker: SDL's callback pulls the mix and becomes the music's clock. Without a device
@@ -121,7 +169,13 @@ int PlayInWindow(const AppOptions& options) {
   RouterSink sink(app.router());
   AutoPlayer::Skill skill;
   if (!options.autoplay.empty() && AutoPlayer::ParseSkill(options.autoplay, skill)) {
+    MenuPilot::Configure({options.shop, options.freeCoins});
     player = std::make_unique<AutoPlayer>(skill, options.seed);
+    AutoPlayer::ParseAtOffer(options.continueChoice, player->screens().atOffer);
+    player->screens().skipVideos = options.ads == "skip";
+    // In the window the autoplay player keeps playing: a demo that restarts after each run.
+    player->screens().anotherRun = true;
+    player->screens().toMenu = !options.shop.empty();
     app.beforeFrame = [&](double dt) { player->BeforeFrame(session.world(), sink, dt); };
   }
   // The trace's game events (hits, gestures, phases) come from the observer, as headless. The
@@ -158,6 +212,20 @@ int RunWindow(const AppOptions& options) {
 }  // namespace
 #endif
 
+namespace {
+
+// A run that could not write the trace or the WAV it was asked for did not do its job, even if
+// the game itself played on: exit status 3 (the error line came when it happened).
+constexpr int kOutputFailedExitCode = 3;
+
+int WithOutputs(int code) {
+  if (code != 0) return code;
+  return Trace::writeFailed() || platform::sound::WavFileWriter::AnyFailed() ? kOutputFailedExitCode
+                                                                             : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ParsedOptions parsed = ParseAppOptions(argc, argv);
   if (parsed.exitNow) return *parsed.exitNow;
@@ -170,10 +238,10 @@ int main(int argc, char** argv) {
     HeadlessRunner runner(options);
     const RunSummary summary = runner.Run();
     std::fputs((options.json ? summary.ToJson() + "\n" : summary.ToText()).c_str(), stdout);
-    return summary.ending == "scene stalled" ? 1 : 0;
+    return WithOutputs(summary.ending == "scene stalled" ? 1 : 0);
   }
 #ifdef BEATSWEEP_HAS_DESKTOP
-  return RunWindow(options);
+  return WithOutputs(RunWindow(options));
 #else
   std::fprintf(stderr,
                "beatsweep: this build has no window (built without SDL2). Run it headless: "

@@ -1,7 +1,9 @@
 #include "common/Trace.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -10,15 +12,19 @@
 
 bool Trace::Open(const char* path) {
   Close();
+  lines_ = 0;
+  dropped_ = 0;
+  failed_ = false;
+  std::snprintf(path_, sizeof path_, "%s", path);
   std::FILE* f = std::fopen(path, "w");
   if (!f) {
+    failed_ = true;
     engine::Log::Error(std::string("trace: cannot write '") + path + "': " + std::strerror(errno) +
                        "; running without a trace");
     return false;
   }
   file_ = f;
   owned_ = true;
-  lines_ = 0;
   return true;
 }
 
@@ -27,15 +33,29 @@ void Trace::Attach(std::FILE* stream) {
   file_ = stream;
   owned_ = false;
   lines_ = 0;
+  dropped_ = 0;
+  failed_ = false;
+  std::snprintf(path_, sizeof path_, "%s", "(attached stream)");
+}
+
+void Trace::Fail(const char* what, int err) {
+  if (!failed_)
+    engine::Log::Error(std::string("trace: ") + what + " '" + path_ + "' failed (" +
+                       std::strerror(err) + "); the trace is incomplete from line " +
+                       std::to_string(lines_ + 1) + " on. Free disk space or pick another file.");
+  failed_ = true;
 }
 
 void Trace::Flush() {
-  if (file_) std::fflush(file_);
+  if (file_ && !failed_ && std::fflush(file_) != 0) Fail("writing", errno);
 }
 
 void Trace::Close() {
-  if (file_ && owned_) std::fclose(file_);
-  if (file_ && !owned_) std::fflush(file_);
+  if (file_) {
+    // A buffered stream reports a full disk only when it flushes, so the close is checked too.
+    const int rc = owned_ ? std::fclose(file_) : std::fflush(file_);
+    if (rc != 0) Fail("writing", errno);
+  }
   file_ = nullptr;
   owned_ = false;
 }
@@ -58,7 +78,10 @@ Trace::Builder::Builder(const char* event) {
 
 void Trace::Builder::Append(const char* text, size_t n) {
   const size_t room = sizeof(buffer_) - 3 - length_;  // keep space for "}\n"
-  if (n > room) n = room;
+  if (n > room) {
+    overflow_ = true;  // a clipped line would be broken JSON: the whole line is dropped
+    return;
+  }
   std::memcpy(buffer_ + length_, text, n);
   length_ += n;
 }
@@ -115,10 +138,16 @@ Trace::Builder& Trace::Builder::Bool(const char* key, bool value) {
 }
 
 void Trace::Builder::End() {
+  if (!file_ || failed_) return;
+  if (overflow_) {
+    ++dropped_;
+    return;
+  }
   buffer_[length_++] = '}';
   buffer_[length_++] = '\n';
-  if (file_) {
-    std::fwrite(buffer_, 1, length_, file_);
-    ++lines_;
+  if (std::fwrite(buffer_, 1, length_, file_) != length_) {
+    Fail("writing", errno);
+    return;
   }
+  ++lines_;
 }

@@ -62,6 +62,7 @@ void Input::Clear() {
   touchCount_ = 0;
   keysPending_.reset();
   keysDown_.reset();
+  focusLostPending_ = focusLost_ = false;
 }
 
 bool Input::anyFingerDown() const {
@@ -73,6 +74,8 @@ bool Input::anyFingerDown() const {
 void Input::GatherFrame() {
   keysDown_ = keysPending_;
   keysPending_.reset();
+  focusLost_ = focusLostPending_;
+  focusLostPending_ = false;
   touchCount_ = 0;
   for (int i = 0; i < kMaxTouches; ++i) {
     Finger& f = fingers_[static_cast<size_t>(i)];

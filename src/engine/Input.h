@@ -36,12 +36,17 @@ class Input {
   void KeyPressed(Key key);
   // Drops every finger and pending key (focus lost, scene reset).
   void Clear();
+  // The application lost the player's attention (the window lost focus, was hidden or
+  // minimised): seen by the game as focusLost() in the next frame.
+  void FocusLost() { focusLostPending_ = true; }
 
   // --- consumers (valid during a frame)
   int touchCount() const { return touchCount_; }
   const Touch& GetTouch(int i) const { return touches_[static_cast<size_t>(i)]; }
   bool GetKeyDown(Key key) const { return keysDown_[static_cast<size_t>(key)]; }
   bool anyFingerDown() const;
+  // The application lost focus since the previous frame.
+  bool focusLost() const { return focusLost_; }
 
   // World::Frame calls this first thing.
   void GatherFrame();
@@ -62,6 +67,8 @@ class Input {
   int touchCount_ = 0;
   std::bitset<static_cast<size_t>(Key::Count)> keysPending_;
   std::bitset<static_cast<size_t>(Key::Count)> keysDown_;
+  bool focusLostPending_ = false;
+  bool focusLost_ = false;
 };
 
 }  // namespace engine

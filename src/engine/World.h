@@ -101,6 +101,8 @@ class World {
   // Loads at once (start-up, tests).
   void LoadSceneNow(std::string_view name);
   const std::string& sceneName() const { return sceneName_; }
+  // A load was asked for this frame: the loaded scene is on its way out.
+  bool sceneLoadPending() const { return scenePending_; }
   uint64_t sceneLoadCount() const { return sceneLoads_; }
 
   // ---- platform pumps, application

@@ -20,6 +20,7 @@ EventChannel<const MusicData&> MusicController::onBeat;
 EventChannel<> MusicController::onEntry;
 EventChannel<> MusicController::onExit;
 EventChannel<> MusicController::onCountdownExit;
+EventChannel<const MusicData&> MusicController::onCountdownBeat;
 
 namespace {
 
@@ -69,7 +70,8 @@ void MusicController::PlayMusic() {
                        " names; give musicsNames the tutorial piece and at least one game piece");
     return;
   }
-  auto cookie = std::make_shared<const std::string>(object().name() + std::to_string(currentMusic));
+  platform::sound::Cookie cookie = CookieFor(false);
+  CookieFor(true);  // ready for a count-in during this piece, made now while the piece starts
   engine::Handle<MusicController> self(this);
   SoundPort::Current().PostEvent(
       musicsNames[static_cast<size_t>(currentMusic)], object(), kPieceMask,
@@ -94,16 +96,28 @@ void MusicController::ResumeMusic() {
   const std::string& name = musicsNames[static_cast<size_t>(currentMusic)];
   SoundPort& sound = SoundPort::Current();
   sound.SetSwitch(kSongSwitch, name, object());
-  auto cookie = std::make_shared<const std::string>(object().name() + std::to_string(currentMusic) +
-                                                    kPlayCountdown);
+  platform::sound::Cookie cookie = CookieFor(true);
   engine::Handle<MusicController> self(this);
   sound.PostEvent(
-      kPlayCountdown, object(), kExit,
+      kPlayCountdown, object(), kBeat | kExit,
       [self](CallbackKind kind, const CallbackInfo& info) {
         if (MusicController* c = self.get(); c && !c->destroyed())
           c->CountdownCallback(info.cookie, kind, info);
       },
       std::move(cookie));
+}
+
+const platform::sound::Cookie& MusicController::CookieFor(bool countIn) {
+  // "<object name><index>" for the piece ("MusicController1"), "...Play_Countdown" after it for
+  // its count-in.
+  platform::sound::Cookie& cookie = countIn ? countInCookie_ : pieceCookie_;
+  int& builtFor = countIn ? countInCookieFor_ : pieceCookieFor_;
+  if (!cookie || builtFor != currentMusic) {
+    cookie = std::make_shared<const std::string>(object().name() + std::to_string(currentMusic) +
+                                                 (countIn ? kPlayCountdown : ""));
+    builtFor = currentMusic;
+  }
+  return cookie;
 }
 
 void MusicController::StopMusic() {
@@ -133,8 +147,12 @@ void MusicController::MusicCallback(const Cookie& inCookie, CallbackKind inType,
   callback.Raise(MusicData{inCookie, inType, inInfo});
 }
 
-void MusicController::CountdownCallback(const Cookie& /*inCookie*/, CallbackKind inType,
-                                        const CallbackInfo& /*inInfo*/) {
+void MusicController::CountdownCallback(const Cookie& inCookie, CallbackKind inType,
+                                        const CallbackInfo& inInfo) {
+  if (static_cast<uint32_t>(inType) == kBeat) {
+    onCountdownBeat.Raise(MusicData{inCookie, inType, inInfo});
+    return;
+  }
   if (static_cast<uint32_t>(inType) != kExit) return;
   onCountdownExit.Raise();
   SoundPort::Current().PostEvent(kResumeSongs, object());

@@ -40,6 +40,8 @@ class MusicController : public engine::Component {
   // The resume count-in has ended. Subscribers attach just before ResumeMusic and detach in
   // their handler.
   static EventChannel<> onCountdownExit;
+  // Each beat of the resume count-in, as it is heard (the screens show the count in step).
+  static EventChannel<const MusicData&> onCountdownBeat;
 
   // The engine's callback-kind codes the controller asks for.
   static constexpr uint32_t kBeat = 256;
@@ -88,4 +90,9 @@ class MusicController : public engine::Component {
 
  private:
   void SetVolume(ObjectType obj, float value);
+  // The cookie of the piece's event, or of its count-in: built once per piece index, so a
+  // count-in in the middle of a run allocates nothing.
+  const platform::sound::Cookie& CookieFor(bool countIn);
+  platform::sound::Cookie pieceCookie_, countInCookie_;
+  int pieceCookieFor_ = -1, countInCookieFor_ = -1;
 };

@@ -15,8 +15,10 @@ platform::sound::PlayingId SoundEnginePort::PostEvent(std::string_view eventName
                                                       engine::SceneObject& on, uint32_t mask,
                                                       platform::sound::SoundCallback callback,
                                                       platform::sound::Cookie cookie) {
+  // The cookie is shared as it is, not copied: a posting during play allocates no string.
+  if (!cookie) cookie = std::make_shared<const std::string>();
   return engine_.Post(eventName, engine::ObjectHandle(&on), mask, std::move(callback),
-                      cookie ? *cookie : std::string());
+                      std::move(cookie));
 }
 
 void SoundEnginePort::SetGameParameter(std::string_view parameter, float value,

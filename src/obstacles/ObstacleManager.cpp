@@ -1,5 +1,7 @@
 #include "obstacles/ObstacleManager.h"
 
+#include "engine/SpriteRenderer.h"
+
 #include "common/Trace.h"
 
 #include <string>
@@ -198,12 +200,15 @@ void ObstacleManager::TraceSpawn(engine::SceneObject& obj, int lane, int poolInd
   if (ObjectPooler* pool = Pool(poolIndex))
     for (size_t i = 0; i < pool->pooledObjects.size(); ++i)
       if (pool->pooledObjects[i].get() == &obj) slot = static_cast<int>(i);
+  const auto* sprite = obj.GetComponent<engine::SpriteRenderer>();
   Trace::Line("spawn")
       .Int("lane", lane)
       .Str("kind", ToString(KindOfPool(poolIndex)))
       .Int("pool", poolIndex)
       .Int("slot", slot)
       .Bool("tutorial", tutorialSpawn)
+      // The picture it wears names the run's skin ("beach_sofa_1").
+      .Str("sprite", sprite ? std::string_view(sprite->sprite) : std::string_view())
       .End();
 }
 

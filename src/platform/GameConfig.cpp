@@ -1,12 +1,14 @@
 #include "platform/GameConfig.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/Log.h"
+#include "platform/JsonText.h"
+#include "platform/LogText.h"
 #include "platform/leaderboard/LeaderboardClient.h"
+#include "platform/leaderboard/OnlineLeaderboard.h"
+#include "platform/links/LinkOpener.h"
 
 #ifndef BEATSWEEP_ASSET_DIR
 #define BEATSWEEP_ASSET_DIR "assets"
@@ -26,9 +28,48 @@ std::string LeaderboardIdProblem(std::string_view value) {
   return LeaderboardClient::IdProblem(value);
 }
 
+std::string AdStoreIdProblem(std::string_view value) {
+  if (value.empty() || value.size() > 32) return "1 to 32 digits";
+  for (char c : value)
+    if (c < '0' || c > '9') return "digits only";
+  return "";
+}
+
+std::string AdModeProblem(std::string_view value) {
+  for (const char* mode : {"ok", "skip", "fail", "never", "none"})
+    if (value == mode) return "";
+  return "one of ok, skip, fail, never, none";
+}
+
+std::string AdReadySecondsProblem(std::string_view value) {
+  const std::string text(value);
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(v >= 0.0 && v <= 600.0))
+    return "a number of seconds from 0 to 600, such as \"1.5\"";
+  return "";
+}
+
+// The game's page: an https address the link opener accepts.
+std::string SocialLinkProblem(std::string_view value) {
+  if (value.substr(0, 8) != "https://")
+    return "an https:// address, such as \"https://beatsweep.example.org/community\"";
+  return LinkOpener::UrlProblem(value);
+}
+
+// "" (no service: the local board) or the service's http(s) address.
+std::string LeaderboardUrlProblem(std::string_view value) {
+  return value.empty() ? "" : OnlineLeaderboard::UrlProblem(value);
+}
+
 const std::vector<Key>& Keys() {
   static const std::vector<Key> keys = {
       {"leaderboardId", &GameConfig::leaderboardId, &LeaderboardIdProblem},
+      {"socialLink", &GameConfig::socialLink, &SocialLinkProblem},
+      {"adStoreId", &GameConfig::adStoreId, &AdStoreIdProblem},
+      {"adMode", &GameConfig::adMode, &AdModeProblem},
+      {"adReadySeconds", &GameConfig::adReadySeconds, &AdReadySecondsProblem},
+      {"leaderboardUrl", &GameConfig::leaderboardUrl, &LeaderboardUrlProblem},
   };
   return keys;
 }
@@ -42,20 +83,6 @@ const Key* FindKey(std::string_view name) {
 GameConfig& Storage() {
   static GameConfig config;
   return config;
-}
-
-// Line and column (both from 1) of byte `offset` in `text`.
-std::string Position(std::string_view text, size_t offset) {
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 }  // namespace
@@ -77,6 +104,10 @@ std::string GameConfig::KnownNames() {
   return names;
 }
 
+double GameConfig::AdReadySeconds() const {
+  return std::strtod(adReadySeconds.c_str(), nullptr);
+}
+
 std::filesystem::path GameConfig::DefaultFile() {
   const char* env = std::getenv("BEATSWEEP_ASSET_DIR");
   const std::filesystem::path folder = env && *env ? env : BEATSWEEP_ASSET_DIR;
@@ -84,27 +115,24 @@ std::filesystem::path GameConfig::DefaultFile() {
 }
 
 bool GameConfig::LoadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    engine::Log::Error("Configuration file \"" + file.string() +
-                       "\" cannot be opened; using the built-in settings. Reinstall the game's "
-                       "assets folder, or set the asset folder with BEATSWEEP_ASSET_DIR.");
+  std::string text;
+  if (const std::string problem = json_text::ReadFile(file, text, kMaxFileBytes);
+      !problem.empty()) {
+    engine::Log::Error("Configuration file " + LogQuoted(file.string(), 240) + " " + problem +
+                       "; using the built-in settings. Point --config at the game's "
+                       "config.json, reinstall the assets folder, or set the asset folder with "
+                       "BEATSWEEP_ASSET_DIR.");
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return LoadText(text.str(), file.string());
+  return LoadText(text, file.string());
 }
 
 bool GameConfig::LoadText(std::string_view text, std::string_view source) {
-  const std::string where = "Configuration file \"" + std::string(source) + "\"";
+  const std::string where = "Configuration file " + LogQuoted(source, 240);
   nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
-    engine::Log::Error(where + " is not valid JSON (at " +
-                       Position(text, e.byte == 0 ? 0 : e.byte - 1) +
-                       "); using the built-in settings. Fix the file; it holds one object such "
+  if (const std::string problem = json_text::Parse(text, doc); !problem.empty()) {
+    engine::Log::Error(where + ": " + problem +
+                       "; using the built-in settings. Fix the file; it holds one object such "
                        "as {\"leaderboardId\": \"beatsweep.highscores\"}.");
     return false;
   }
@@ -119,21 +147,22 @@ bool GameConfig::LoadText(std::string_view text, std::string_view source) {
   for (const auto& [name, value] : doc.items()) {
     const Key* key = FindKey(name);
     if (!key) {
-      engine::Log::Error(where + " has the unknown setting \"" + name +
-                         "\", which is ignored. Known settings: " + KnownNames() + ".");
+      engine::Log::Error(where + " has the unknown setting " + LogQuoted(name) +
+                         ", which is ignored. Known settings: " + KnownNames() + ".");
       good = false;
       continue;
     }
     if (!value.is_string()) {
       engine::Log::Error(where + ": \"" + name + "\" must be a text in double quotes, not " +
-                         value.type_name() + "; keeping \"" + this->*(key->member) + "\".");
+                         value.type_name() + " " + json_text::Excerpt(value, 40) + "; keeping " +
+                         LogQuoted(this->*(key->member)) + ".");
       good = false;
       continue;
     }
     const std::string v = value.get<std::string>();
     if (const std::string problem = key->check ? key->check(v) : ""; !problem.empty()) {
-      engine::Log::Error(where + ": \"" + name + "\" cannot be \"" + v + "\" (" + problem +
-                         "); keeping \"" + this->*(key->member) + "\".");
+      engine::Log::Error(where + ": \"" + name + "\" cannot be " + LogQuoted(v) + " (" + problem +
+                         "); keeping " + LogQuoted(this->*(key->member)) + ".");
       good = false;
       continue;
     }
@@ -151,22 +180,22 @@ bool GameConfig::LoadText(std::string_view text, std::string_view source) {
 bool GameConfig::ApplyOverride(std::string_view assignment) {
   const size_t eq = assignment.find('=');
   if (eq == std::string_view::npos) {
-    engine::Log::Error("Setting override \"" + std::string(assignment) +
-                       "\" is not name=value. Known settings: " + KnownNames() + ".");
+    engine::Log::Error("Setting override " + LogQuoted(assignment) +
+                       " is not name=value. Known settings: " + KnownNames() + ".");
     return false;
   }
   const std::string_view name = assignment.substr(0, eq);
   const std::string_view value = assignment.substr(eq + 1);
   const Key* key = FindKey(name);
   if (!key) {
-    engine::Log::Error("Setting override names the unknown setting \"" + std::string(name) +
-                       "\". Known settings: " + KnownNames() + ".");
+    engine::Log::Error("Setting override names the unknown setting " + LogQuoted(name) +
+                       ". Known settings: " + KnownNames() + ".");
     return false;
   }
   if (const std::string problem = key->check ? key->check(value) : ""; !problem.empty()) {
-    engine::Log::Error("Setting override \"" + std::string(name) + "\" cannot be \"" +
-                       std::string(value) + "\" (" + problem + "); keeping \"" +
-                       this->*(key->member) + "\".");
+    engine::Log::Error("Setting override \"" + std::string(name) + "\" cannot be " +
+                       LogQuoted(value) + " (" + problem + "); keeping " +
+                       LogQuoted(this->*(key->member)) + ".");
     return false;
   }
   this->*(key->member) = std::string(value);

@@ -1,13 +1,22 @@
 #include "platform/SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <set>
 #include <system_error>
+
+#include "engine/Log.h"
+#include "platform/LogText.h"
 
 namespace platform::safe_file {
 
@@ -16,12 +25,13 @@ std::string Reason(int err) {
 }
 
 std::string Quoted(const std::filesystem::path& p) {
-  return "\"" + p.string() + "\"";
+  return LogQuoted(p.string(), 240);
 }
 
-// Reads the whole file into `out`. Returns 0 or an errno value (ENOENT: no file).
 int ReadWhole(const std::filesystem::path& file, std::string& out, off_t maxBytes) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever. It has no
+  // effect on reading a regular file, the only kind read below.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno;
   struct stat st {};
   int err = 0;
@@ -29,15 +39,18 @@ int ReadWhole(const std::filesystem::path& file, std::string& out, off_t maxByte
     err = errno;
   } else if (S_ISDIR(st.st_mode)) {
     err = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = kNotRegularFile;
   } else if (st.st_size > maxBytes) {
     err = EFBIG;
   }
-  char buf[4096];
+  if (err == 0) out.reserve(out.size() + static_cast<std::size_t>(st.st_size));
+  char buf[16384];
   while (err == 0) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
       out.append(buf, static_cast<std::size_t>(n));
-      if (out.size() > static_cast<std::size_t>(maxBytes)) err = EFBIG;
+      if (out.size() > static_cast<std::size_t>(maxBytes)) err = EFBIG;  // it grew meanwhile
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
@@ -46,6 +59,17 @@ int ReadWhole(const std::filesystem::path& file, std::string& out, off_t maxByte
   }
   ::close(fd);
   return err;
+}
+
+std::string ReadProblem(int err, off_t maxBytes) {
+  if (err == kNotRegularFile) return "is not a regular file (a device, a pipe or a socket)";
+  if (err == EISDIR) return "is a folder, not a file";
+  if (err == EFBIG) return "is larger than " + std::to_string(maxBytes) + " bytes";
+  return "cannot be read (" + Reason(err) + ")";
+}
+
+bool IsUnreadable(int err) {
+  return err != 0 && err != ENOENT && err != EFBIG;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -92,31 +116,125 @@ std::filesystem::path MoveAside(const std::filesystem::path& file, std::string_v
   return {};
 }
 
-// Whole replacement: temp file, sync, rename over, sync the folder. "" on success.
-std::string WriteAndReplace(const std::filesystem::path& path, const std::string& text) {
-  const std::filesystem::path temp = path.string() + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return "creating " + Quoted(temp) + " failed (" + Reason(errno) + ")";
+std::string TempPrefix(const std::filesystem::path& path) {
+  return path.string() + ".tmp-";
+}
+
+namespace {
+
+// Creates a fresh temporary file beside `path`; -1 with errno set when the folder refuses or
+// even 100 names were taken (someone is racing us). The six random letters come from
+// mkostemp; pid and counter keep two writers on one folder apart.
+int CreateTemp(const std::filesystem::path& path, std::string& temp) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = TempPrefix(path) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter.fetch_add(1)) + "-XXXXXX";
+    // mkostemp opens with O_CREAT | O_EXCL, which never follows a symlink, and mode 0600.
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+std::string WriteAndReplace(const std::filesystem::path& path, const std::string& text,
+                            const StepHook& hook, bool* stopped) {
+  auto reached = [&](Step step) {
+    if (!hook || hook(step)) return true;
+    if (stopped) *stopped = true;
+    return false;
+  };
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  // Messages name the folder, not the temporary's random name: the same failure at the next
+  // try then reads the same, and is logged once.
+  const std::string inFolder = " the temporary file in " + Quoted(folder);
+  std::string tempName;
+  const int fd = CreateTemp(path, tempName);
+  const std::filesystem::path temp = tempName;
+  if (fd < 0) return "creating" + inFolder + " failed (" + Reason(errno) + ")";
   auto fail = [&](const char* what, int err, bool open) {
     if (open) ::close(fd);
     ::unlink(temp.c_str());
-    return std::string(what) + " " + Quoted(temp) + " failed (" + Reason(err) + ")";
+    return std::string(what) + inFolder + " failed (" + Reason(err) + ")";
   };
-  if (!WriteAll(fd, text)) return fail("writing", errno, true);
+  const std::string_view all = text;
+  const std::size_t half = all.size() / 2;
+  if (!WriteAll(fd, all.substr(0, half))) return fail("writing", errno, true);
+  if (!reached(Step::TempHalfWritten)) {
+    ::close(fd);
+    return {};
+  }
+  if (!WriteAll(fd, all.substr(half))) return fail("writing", errno, true);
   if (::fsync(fd) != 0) return fail("syncing", errno, true);
   if (::close(fd) != 0) return fail("closing", errno, false);
+  if (!reached(Step::TempSynced)) return {};
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    return "renaming " + Quoted(temp) + " over it failed (" + Reason(err) + ")";
+    return "renaming" + inFolder + " over it failed (" + Reason(err) + ")";
   }
+  if (!reached(Step::Renamed)) return {};
+  // The rename is only durable once the folder's entry is on disk too.
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return "opening the folder " + Quoted(folder) + " failed (" + Reason(errno) + ")";
+  // EINVAL: the file system cannot sync folders; there is nothing more we can do.
+  const int syncErr = ::fsync(dirFd) == 0 ? 0 : errno;
+  ::close(dirFd);
+  if (syncErr != 0 && syncErr != EINVAL)
+    return "syncing the folder " + Quoted(folder) + " failed (" + Reason(syncErr) + ")";
+  return {};
+}
+
+int RemoveStaleTemps(const std::filesystem::path& path) {
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return {};  // the file is in place; only its durability is in doubt
-  ::fsync(dirFd);
-  ::close(dirFd);
-  return {};
+  const std::string name = path.filename().string();
+  const std::string oldName = name + ".tmp";
+  const std::string prefix = name + ".tmp-";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view entry = e->d_name;
+    if (entry != oldName && !entry.starts_with(prefix)) continue;
+    if (entry != oldName) {
+      // "<pid>-<n>-XXXXXX": a process that is still alive may be writing it right now (a second
+      // copy of the game on the same folder), so only a dead writer's temporaries go.
+      const long pid = std::strtol(e->d_name + prefix.size(), nullptr, 10);
+      if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+    }
+    struct stat st {};
+    // Judged relative to the folder, a symlink as itself, never by its target.
+    if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::unlinkat(dirFd, e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+std::string FolderNotWritable(const std::filesystem::path& folder) {
+  const std::filesystem::path f = folder.empty() ? std::filesystem::path(".") : folder;
+  if (::access(f.c_str(), W_OK | X_OK) == 0) return {};
+  return Reason(errno);
+}
+
+void WarnReadOnlyOnce(const std::filesystem::path& folder, const std::string& why) {
+  static std::mutex mutex;
+  static std::set<std::string> warned;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!warned.insert(folder.string()).second) return;
+  }
+  engine::Log::Warning("The data folder " + Quoted(folder) + " cannot be written (" + why +
+                       "): progress is loaded but saving is off this session. Make the folder "
+                       "writable, or pick another with the data-folder flag, to save again.");
 }
 
 }  // namespace platform::safe_file

@@ -83,7 +83,8 @@ void BuildGameFlow(engine::World& world, GameSceneRoots& roots) {
   hand->size = {1.0f, 1.0f};
   indicator->AddComponent<engine::Animator>(TutorialIndicatorController());
 
-  // Hidden until 3.8 s into the first game piece. The pause screen binds its click.
+  // Hidden until 3.8 s into the first game piece. The game-over screen binds its click to its
+  // pause.
   engine::SceneObject* pause = world.CreateObject("PauseButton", roots.canvas);
   auto* rect = pause->AddComponent<engine::RectTransform>();
   rect->anchorMin = rect->anchorMax = {1.0f, 1.0f};
@@ -111,6 +112,7 @@ void BuildGameScene(engine::World& world) {
   BuildJudging(world, roots);
   BuildScoring(world, roots);
   BuildDecor(world, roots);
+  BuildScreens(world, roots);
 }
 
 }  // namespace scenes

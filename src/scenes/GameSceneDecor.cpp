@@ -1,14 +1,15 @@
-#include <memory>
 #include <string>
 
 #include "engine/SceneObject.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/World.h"
-#include "engine/animation/AnimationClip.h"
 #include "engine/animation/Animator.h"
-#include "engine/animation/AnimatorController.h"
+#include "game/GameManager.h"
+#include "player/Player_AnimationController.h"
+#include "player/Player_StageClearCheer.h"
 #include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
+#include "scenes/PlayerSkins.h"
 #include "shop/ItemFlagsHelper.h"
 #include "shop/Shop.h"
 
@@ -16,18 +17,10 @@ namespace scenes {
 namespace layout = game_layout;
 
 namespace {
-// The selected skin's name; a stored selection no skin has falls back to the first.
-std::string SkinName() {
+// The selected skin's index; a stored selection no skin has falls back to the first.
+int SkinIndex() {
   const int index = ItemFlagsHelper::ToIndex(Shop::GetSelectedItem());
-  return layout::kSkinNames[index >= 0 && index < layout::kSkinCount ? index : 0];
-}
-
-// The cleaner sways between two idle poses, two a second.
-std::shared_ptr<const engine::AnimatorController> PlayerIdle(const std::string& skin) {
-  auto c = std::make_shared<engine::AnimatorController>("PlayerIdle");
-  c->AddState("Idle", engine::AnimationClip::SpriteSequence(
-                          "PlayerIdle", {skin + "_player_idle_0", skin + "_player_idle_1"}, 2.0f));
-  return c;
+  return index >= 0 && index < layout::kSkinCount ? index : 0;
 }
 }  // namespace
 
@@ -39,13 +32,23 @@ void BuildDecor(engine::World& world, GameSceneRoots& /*roots*/) {
       band->AddComponent<engine::SpriteRenderer>("cleaning_area", layout::kZoneBandSortingOrder);
   bandSprite->size = {layout::kCleaningAreaWidth, layout::kCleaningAreaHeight};
 
-  const std::string skin = SkinName();
-  engine::SceneObject* player = world.CreateObject("PlayerCharacter");
+  // The application resource "PlayerSkin", the skin GameManager::GetSkin falls back on while
+  // the shop has handed over none: the selected skin's, so a run that never passed the shop
+  // still shows the skin its obstacles and ground are dressed in.
+  GameManager::playerSkinResource = [] { return PlayerSkinController(SkinIndex()); };
+
+  // The cleaner rests at the front, where his jump and slide routines return him.
+  const std::string skin = layout::kSkinNames[SkinIndex()];
+  engine::SceneObject* player = world.CreateObject(Player_AnimationController::kObjectName);
   player->SetPosition({0.0f, layout::kPlayerY});
-  auto* sprite = player->AddComponent<engine::SpriteRenderer>(skin + "_player_idle_0",
-                                                              layout::kPlayerSortingOrder);
+  auto* sprite = player->AddComponent<engine::SpriteRenderer>(
+      skin + "_player_idle_0", Player_AnimationController::kFrontSortingOrder);
   sprite->size = {layout::kPlayerSize, layout::kPlayerSize};
-  player->AddComponent<engine::Animator>()->SetController(PlayerIdle(skin));
+  // Room for the longest pose id ("default_player_swipe_right"): no pose grows it mid-run.
+  sprite->sprite.reserve(40);
+  player->AddComponent<engine::Animator>();
+  player->AddComponent<Player_AnimationController>();
+  player->AddComponent<Player_StageClearCheer>();
 }
 
 }  // namespace scenes

@@ -24,6 +24,8 @@
 #include "obstacles/ScrollBackground.h"
 #include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
+#include "shop/ItemFlagsHelper.h"
+#include "shop/Shop.h"
 
 namespace scenes {
 namespace {
@@ -40,13 +42,17 @@ std::vector<std::string> SpriteIds(const std::string& skin, const char* kind, in
   return ids;
 }
 
-// The trash's machine: idle, then on "Tapped" a quick pop and fade over its 0.5 s wait. No
-// sprite track, so the sprite drawn from the skin stays.
-std::shared_ptr<const engine::AnimatorController> TrashController() {
-  auto c = std::make_shared<engine::AnimatorController>("Trash");
+// The trash's machine: idle, then on "Tapped" the skin's puff, sparkle burst and last twinkle
+// (<skin>_trash_tapped_0..2) in place of the bag, popping up and fading out over its 0.5 s wait.
+// Idle has no sprite track, so the bag drawn from the skin shows until the tap.
+std::shared_ptr<const engine::AnimatorController> TrashController(const std::string& skin) {
+  auto c = std::make_shared<engine::AnimatorController>("Trash_" + skin);
   c->AddTrigger("Tapped");
   c->AddState("Idle", engine::AnimationClip("TrashIdle", 1.0f));
   engine::AnimationClip clean("TrashClean", 0.5f);
+  for (int i = 0; i < 3; ++i)
+    clean.AddSpriteFrame(0.5f * static_cast<float>(i) / 3.0f,
+                         skin + "_trash_tapped_" + std::to_string(i));
   clean.AddScaleKey(0.0f, {1.0f, 1.0f})
       .AddScaleKey(0.15f, {1.3f, 1.3f})
       .AddScaleKey(0.5f, {0.2f, 0.2f});
@@ -56,8 +62,12 @@ std::shared_ptr<const engine::AnimatorController> TrashController() {
   return c;
 }
 
-// The drunk guy's machine: a sway while he walks, then on "Swiped" he topples and fades. Scale
-// keys multiply his own scale, so a mirrored drunk stays mirrored.
+// The drunk guy's machine: a sway while he walks, then on "Swiped" he topples and lies flat
+// (his own variant's "_swiped_0" and "_swiped_1": the frames are relative to the sprite he was
+// dressed in), knocked 1.4 units off towards the swipe's side while he squashes and fades.
+// Unmirrored he stands in the left lane and wants SWIPE_LEFT, so the knock is keyed to the left;
+// the mirrored one in the right lane flies right. Scale keys multiply his own scale, so a
+// mirrored drunk stays mirrored.
 std::shared_ptr<const engine::AnimatorController> DrunkController() {
   auto c = std::make_shared<engine::AnimatorController>("DrunkGuy");
   c->AddTrigger("Swiped");
@@ -67,25 +77,44 @@ std::shared_ptr<const engine::AnimatorController> DrunkController() {
       .AddPositionKey(1.2f, {-0.08f, 0.0f});
   c->AddState("Walk", std::move(sway));
   engine::AnimationClip swiped("DrunkSwiped", 0.5f);
+  swiped.SetRelativeSpriteFrames()
+      .AddSpriteFrame(0.0f, "_swiped_0")
+      .AddSpriteFrame(0.2f, "_swiped_1");
+  swiped.SetMirroredPosition()
+      .AddPositionKey(0.0f, {0.0f, 0.0f})
+      .AddPositionKey(0.2f, {-0.9f, 0.25f})
+      .AddPositionKey(0.5f, {-1.4f, 0.1f});
   swiped.AddScaleKey(0.0f, {1.0f, 1.0f}).AddScaleKey(0.5f, {1.4f, 0.3f});
-  swiped.AddAlphaKey(0.0f, 1.0f).AddAlphaKey(0.5f, 0.0f);
+  swiped.AddAlphaKey(0.0f, 1.0f).AddAlphaKey(0.2f, 1.0f).AddAlphaKey(0.5f, 0.0f);
   c->AddState("Swiped", std::move(swiped), /*loop=*/false);
   c->AddTransition("Walk", "Swiped").WhenTrigger("Swiped");
   return c;
 }
+
+constexpr size_t kSpriteIdCapacity = 40;
 
 // What every obstacle template carries: tag, sprite, trigger volume, body.
 void DressObstacle(engine::SceneObject& o, const char* sprite, ObjectLayers layer) {
   o.SetTag(std::string(tags::kObject));
   auto* s = o.AddComponent<engine::SpriteRenderer>(sprite, ToSortingOrder(layer));
   s->size = {layout::kObstacleSpriteSize, layout::kObstacleSpriteSize};
+  // Room for the longest reaction frame ("default_drunk_0_swiped_0", 24 characters), so a pooled
+  // obstacle's first reaction does not grow the id's storage in the middle of a run.
+  s->sprite.reserve(kSpriteIdCapacity);
   o.AddComponent<engine::BoxTrigger>(
       engine::Vec2{layout::kObstacleVolumeWidth, layout::kObstacleVolumeHeight});
   o.AddComponent<engine::Body>();
 }
 
+// The selected skin's index; a stored selection no skin has falls back to the first.
+int SelectedSkin() {
+  const int index = ItemFlagsHelper::ToIndex(Shop::GetSelectedItem());
+  return index >= 0 && index < layout::kSkinCount ? index : 0;
+}
+
 void BuildTemplates(ObstacleManager& spawner) {
-  auto trash = TrashController();
+  // Every obstacle of a run wears the selected skin, so its tapped frames are that skin's.
+  auto trash = TrashController(kSkins[SelectedSkin()]);
   spawner.cupTemplate =
       engine::Prefab{"Cup", [trash](engine::SceneObject& o) {
                        DressObstacle(o, "default_trash_0", ObjectLayers::TRASH_DEFAULT);

@@ -24,5 +24,8 @@ void BuildJudging(engine::World& world, GameSceneRoots& roots);
 void BuildScoring(engine::World& world, GameSceneRoots& roots);
 // The zone's band and the player character. (GameSceneDecor.cpp)
 void BuildDecor(engine::World& world, GameSceneRoots& roots);
+// The continue offer, the game-over screen, the pause menu, the count-in and the ad controller,
+// on their own canvas above the others. (GameSceneScreens.cpp)
+void BuildScreens(engine::World& world, GameSceneRoots& roots);
 
 }  // namespace scenes

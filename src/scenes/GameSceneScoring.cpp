@@ -153,7 +153,8 @@ void BuildScoring(engine::World& world, GameSceneRoots& roots) {
   auto* life = bar->AddComponent<Lifebar_Script>();
   life->HandleAnimator = handleAnim;
 
-  // ---- the new-best notice, hidden until a run ends on a new best score
+  // ---- the new-best notice, hidden until a run ends on a new best score (the game-over screen
+  // takes it onto its panel)
   engine::SceneObject* best = world.CreateObject(Score::kNewHighscoreText, canvas);
   Place(best, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 520.0f}, {900.0f, 120.0f});
   AddText(best, "NEW HIGHSCORE!", 72, engine::Color::Hex(0xFFD23F), TextAlignment::Center);

@@ -1,8 +1,11 @@
 #include "scenes/MainMenuScene.h"
 
+#include <string>
+
 #include "engine/Camera.h"
 #include "engine/Color.h"
 #include "engine/SceneObject.h"
+#include "engine/SortingLayers.h"
 #include "engine/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -11,11 +14,217 @@
 #include "engine/ui/Text.h"
 #include "game/GameLoader.h"
 #include "scenes/GameManagerPrefab.h"
-#include "scenes/MenuStartControl.h"
+#include "scenes/MenuParts.h"
+#include "scoring/Score.h"
+#include "screens/AdController.h"
+#include "screens/AdMenu.h"
+#include "screens/MenuScript.h"
+#include "shop/Shop.h"
 
 namespace scenes {
+namespace menu {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::TextAlignment;
+using engine::Vec2;
+
+engine::RectTransform* Place(SceneObject* obj, Vec2 position, Vec2 size, Vec2 anchor) {
+  auto* rect = obj->AddComponent<engine::RectTransform>();
+  rect->anchorMin = rect->anchorMax = anchor;
+  rect->anchoredPosition = position;
+  rect->sizeDelta = size;
+  return rect;
+}
+
+void Stretch(SceneObject* obj) {
+  auto* rect = obj->AddComponent<engine::RectTransform>();
+  rect->anchorMin = {0.0f, 0.0f};
+  rect->anchorMax = {1.0f, 1.0f};
+  rect->sizeDelta = {0.0f, 0.0f};
+}
+
+engine::Text* Label(engine::World& world, SceneObject* parent, const std::string& name,
+                    const std::string& text, Vec2 position, Vec2 size, int fontSize, Color color,
+                    TextAlignment alignment) {
+  SceneObject* obj = world.CreateObject(name, parent);
+  Place(obj, position, size);
+  auto* t = obj->AddComponent<engine::Text>(text);
+  t->fontSize = fontSize;
+  t->bold = true;
+  t->color = color;
+  t->alignment = alignment;
+  return t;
+}
+
+SceneObject* Picture(engine::World& world, SceneObject* parent, const std::string& name,
+                     const std::string& sprite, Vec2 position, Vec2 size) {
+  SceneObject* obj = world.CreateObject(name, parent);
+  Place(obj, position, size);
+  obj->AddComponent<engine::Image>(sprite)->preserveAspect = true;
+  return obj;
+}
+
+engine::Button* MakeButton(engine::World& world, SceneObject* parent, const std::string& name,
+                           const std::string& sprite, Vec2 position, Vec2 size,
+                           const std::string& label, const std::string& icon, int fontSize) {
+  SceneObject* obj = world.CreateObject(name, parent);
+  Place(obj, position, size);
+  obj->AddComponent<engine::Image>(sprite);
+  auto* button = obj->AddComponent<engine::Button>();
+  float textX = 0.0f;
+  if (!icon.empty()) {
+    const float iconSize = size.y * 0.62f;
+    const float iconX = label.empty() ? 0.0f : -size.x * 0.5f + iconSize * 0.5f + 36.0f;
+    Picture(world, obj, name + " Icon", icon, {iconX, 5.0f}, {iconSize, iconSize});
+    textX = iconSize * 0.5f;
+  }
+  if (!label.empty())
+    Label(world, obj, name + " Label", label, {textX, 5.0f}, {size.x - 40.0f, size.y}, fontSize,
+          kInk);
+  return button;
+}
+
+engine::Button* Shielding(SceneObject* obj) {
+  auto* shield = obj->AddComponent<engine::Button>();
+  shield->interactable = false;
+  shield->colors.disabledColor = Color::White();
+  return shield;
+}
+
+void Shield(engine::World& world, SceneObject* parent) {
+  SceneObject* shield = world.CreateObject("Shield", parent);
+  Stretch(shield);
+  Shielding(shield);
+}
+
+SceneObject* PanelCanvas(engine::World& world, const std::string& name, int sortingOrder) {
+  SceneObject* obj = world.CreateObject(name);
+  auto* canvas = obj->AddComponent<engine::Canvas>();
+  canvas->sortingLayer = MenuScript::kDefaultLayer;
+  canvas->sortingOrder = sortingOrder;
+  obj->AddComponent<engine::RectTransform>();
+  return obj;
+}
+
+namespace {
+
+// A round icon button in a corner, with its caption under it.
+engine::Button* CornerButton(engine::World& world, SceneObject* parent, const std::string& name,
+                             const std::string& icon, const std::string& caption, Vec2 position,
+                             Vec2 anchor) {
+  SceneObject* obj = world.CreateObject(name, parent);
+  Place(obj, position, {150.0f, 150.0f}, anchor);
+  obj->AddComponent<engine::Image>(icon)->preserveAspect = true;
+  auto* button = obj->AddComponent<engine::Button>();
+  Label(world, obj, name + " Label", caption, {0.0f, -108.0f}, {260.0f, 54.0f}, 34, kCream);
+  return button;
+}
+
+// The wallet (top left; the menu rewrites it) and the best score (top right; the menu's Score
+// writes "HIGHSCORE\n<best>" into both texts, the shadow twin first).
+void BuildTopBar(engine::World& world, SceneObject* panel, MenuScript* script) {
+  SceneObject* wallet = world.CreateObject("Wallet", panel);
+  Place(wallet, {40.0f, -44.0f}, {340.0f, 116.0f}, {0.0f, 1.0f})->pivot = {0.0f, 1.0f};
+  wallet->AddComponent<engine::Image>("ui_panel_header")->color = kPanelFill;
+  Picture(world, wallet, "WalletCoin", "ui_coin", {-104.0f, 4.0f}, {84.0f, 84.0f});
+  script->coinsText = Label(world, wallet, "WalletCoins", "0", {46.0f, 4.0f}, {190.0f, 96.0f}, 58,
+                            kGold, TextAlignment::Left);
+
+  for (const bool back : {true, false}) {
+    const std::string name =
+        back ? std::string(Score::kMaxScore) + Score::kBackSuffix : std::string(Score::kMaxScore);
+    SceneObject* best = world.CreateObject(name, panel);
+    const Vec2 shadow = back ? Vec2{4.0f, -4.0f} : Vec2{};
+    Place(best, Vec2{-44.0f, -40.0f} + shadow, {440.0f, 130.0f}, {1.0f, 1.0f})->pivot = {1.0f,
+                                                                                         1.0f};
+    auto* t = best->AddComponent<engine::Text>("HIGHSCORE\n0");
+    t->fontSize = 46;
+    t->bold = true;
+    t->alignment = TextAlignment::Right;
+    t->color = back ? Color{0.08f, 0.08f, 0.16f, 0.85f} : Color::White();
+  }
+}
+
+SceneObject* BuildMainPanel(engine::World& world, MenuScript* script) {
+  SceneObject* panel = PanelCanvas(world, "MainMenu", kMainMenuOrder);
+  panel->GetComponent<engine::Canvas>()->sortingLayer = MenuScript::kOnDisplayLayer;
+  Shield(world, panel);
+
+  // The night street behind the menu, over the whole canvas (it also hides the panels sent
+  // behind it), and the logo above.
+  SceneObject* backdrop = world.CreateObject("Backdrop", panel);
+  Stretch(backdrop);
+  backdrop->AddComponent<engine::Image>("ui_menu_backdrop");
+  SceneObject* logo = world.CreateObject("Logo", panel);
+  Place(logo, {0.0f, 420.0f}, {860.0f, 520.0f});
+  logo->AddComponent<engine::Image>("ui_logo")->preserveAspect = true;
+
+  BuildTopBar(world, panel, script);
+
+  MakeButton(world, panel, "StartButton", "ui_button_green", {0.0f, -130.0f}, {640.0f, 200.0f},
+             "PLAY", "ui_play", 84)
+      ->onClick.AddListener(script, &MenuScript::StartPressed);
+  MakeButton(world, panel, "ShopButton", "ui_button_orange", {0.0f, -360.0f}, {640.0f, 160.0f},
+             "SKINS", "ui_shop")
+      ->onClick.AddListener(script, &MenuScript::EnterShop);
+  MakeButton(world, panel, "FreeCoinsButton", "ui_button_pink", {0.0f, -550.0f}, {640.0f, 160.0f},
+             "FREE COINS", "ui_video", 60)
+      ->onClick.AddListener(script, &MenuScript::EnterAdMenu);
+
+  CornerButton(world, panel, "SocialButton", "ui_social", "Follow us", {130.0f, 190.0f},
+               {0.0f, 0.0f})
+      ->onClick.AddListener(script, &MenuScript::RedirectToFacebook);
+  CornerButton(world, panel, "ExitButton", "ui_close", "Quit", {-130.0f, 190.0f}, {1.0f, 0.0f})
+      ->onClick.AddListener(script, &MenuScript::ExitPressed);
+  return panel;
+}
+
+// The intro: a black card, a caption and the morning-after picture over everything, skipped by
+// a click or a touch on it (and by any key: MenuScript). Inactive until the menu's first
+// appearance shows it.
+SceneObject* BuildCutscene(engine::World& world, MenuScript* script) {
+  SceneObject* cutscene = PanelCanvas(world, "Cutscene", kCutsceneOrder);
+  cutscene->GetComponent<engine::Canvas>()->sortingLayer = MenuScript::kOnDisplayLayer;
+  cutscene->AddComponent<engine::Button>()->onClick.AddListener(script,
+                                                                &MenuScript::disableCutsceneNow);
+  SceneObject* box = world.CreateObject("Container", cutscene);
+  Stretch(box);
+  SceneObject* black = world.CreateObject("Black", box);
+  Stretch(black);
+  black->AddComponent<engine::Image>("", Color{0.0f, 0.0f, 0.0f, 1.0f});
+
+  // The caption is the container's second child (the fade's order) but must draw over the
+  // picture's dark sky, so it has a canvas of its own one step above the intro's.
+  SceneObject* caption = world.CreateObject("Caption", box);
+  auto* captionCanvas = caption->AddComponent<engine::Canvas>();
+  captionCanvas->sortingLayer = MenuScript::kOnDisplayLayer;
+  captionCanvas->sortingOrder = kCutsceneOrder + 1;
+  caption->AddComponent<engine::RectTransform>();
+  SceneObject* text = world.CreateObject("Text", caption);
+  Place(text, {0.0f, 600.0f}, {1000.0f, 420.0f});
+  auto* t = text->AddComponent<engine::Text>(
+      "The street partied all night.\n\nThis morning, somebody\nhas to sweep it up.");
+  t->fontSize = 58;
+  t->bold = true;
+  t->color = Color::White();
+  Label(world, caption, "SkipHint", "tap or press any key to skip", {0.0f, -880.0f},
+        {900.0f, 60.0f}, 34, Color{1.0f, 1.0f, 1.0f, 0.6f});
+
+  SceneObject* picture = world.CreateObject("Picture", box);
+  Stretch(picture);
+  picture->AddComponent<engine::Image>("ui_intro_cutscene");
+  cutscene->SetActive(false);
+  return cutscene;
+}
+
+}  // namespace
+}  // namespace menu
 
 void BuildMainMenuScene(engine::World& world) {
+  // "OnDisplay" draws over "Default": the panel in front is the one on it.
+  engine::SortingLayers::Register(MenuScript::kOnDisplayLayer, 1);
+
   // The loader comes first, so the controller exists before anything else in the menu starts.
   world.CreateObject("GameLoader")->AddComponent<GameLoader>()->gameManager = GameManagerPrefab();
 
@@ -23,41 +232,16 @@ void BuildMainMenuScene(engine::World& world) {
   camera->SetTag(std::string(engine::Camera::kMainCameraTag));
   camera->AddComponent<engine::Camera>();
 
-  engine::SceneObject* canvas = world.CreateObject("Canvas");
-  canvas->AddComponent<engine::Canvas>();
-  canvas->AddComponent<engine::RectTransform>();
+  // The first one made serves every scene; the copy a later menu brings removes itself.
+  world.CreateObject("AdController")->AddComponent<AdController>();
+  // The menu's Score only writes the best-score texts.
+  world.CreateObject("Score")->AddComponent<Score>();
 
-  // The night street behind the menu, stretched over the whole canvas, and the logo above.
-  engine::SceneObject* backdrop = world.CreateObject("Backdrop", canvas);
-  auto* fill = backdrop->AddComponent<engine::RectTransform>();
-  fill->anchorMin = {0.0f, 0.0f};
-  fill->anchorMax = {1.0f, 1.0f};
-  fill->sizeDelta = {0.0f, 0.0f};
-  backdrop->AddComponent<engine::Image>()->sprite = "ui_menu_backdrop";
-  engine::SceneObject* logo = world.CreateObject("Logo", canvas);
-  auto* logoRect = logo->AddComponent<engine::RectTransform>();
-  logoRect->anchoredPosition = {0.0f, 420.0f};
-  logoRect->sizeDelta = {860.0f, 520.0f};
-  auto* logoImage = logo->AddComponent<engine::Image>();
-  logoImage->sprite = "ui_logo";
-  logoImage->preserveAspect = true;
-
-  engine::SceneObject* menu = world.CreateObject("MainMenu", canvas);
-  auto* control = menu->AddComponent<MenuStartControl>();
-
-  engine::SceneObject* start = world.CreateObject("StartButton", menu);
-  auto* rect = start->AddComponent<engine::RectTransform>();
-  rect->anchoredPosition = {0.0f, -200.0f};
-  rect->sizeDelta = {480.0f, 160.0f};
-  start->AddComponent<engine::Image>()->sprite = "ui_button";
-  start->AddComponent<engine::Button>()->onClick.AddListener(control,
-                                                             &MenuStartControl::StartPressed);
-  engine::SceneObject* label = world.CreateObject("Text", start);
-  label->AddComponent<engine::RectTransform>()->sizeDelta = {480.0f, 160.0f};
-  auto* text = label->AddComponent<engine::Text>("PLAY");
-  text->fontSize = 72;
-  text->bold = true;
-  text->color = engine::Color::Hex(0x2a1b4d);  // dark on the light button
+  auto* script = world.CreateObject("Menu")->AddComponent<MenuScript>();
+  script->mainMenu = menu::BuildMainPanel(world, script);
+  script->shop = menu::BuildShop(world, script);
+  script->adMenu = menu::BuildAdMenu(world, script);
+  script->cutscene = menu::BuildCutscene(world, script);
 }
 
 }  // namespace scenes

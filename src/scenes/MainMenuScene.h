@@ -6,8 +6,10 @@ class World;
 
 namespace scenes {
 
-// "MainMenuScene": the loader that makes the game controller, the camera, the menu canvas and
-// the start button ("StartButton") that begins a run 0.4 s after it is pressed.
+// "MainMenuScene": the loader that makes the game controller, the camera, the ad controller,
+// the menu's Score (best-score texts), the main menu (Play "StartButton", "ShopButton",
+// "FreeCoinsButton", "SocialButton", "ExitButton", the wallet and the best score), the shop
+// ("Shop"), the ad menu ("AdMenu") and the intro ("Cutscene").
 void BuildMainMenuScene(engine::World& world);
 
 }  // namespace scenes

@@ -48,6 +48,9 @@ void Lifebar_Script::PhysicsStep() {
       gm && gm->GetBetweenMusics())
     return;
   if (GameOver::GetPaused()) return;
+  // A run being left (Restart or Main menu pressed, the scene goes at the end of this frame)
+  // has cleared the pause flag already; its empty bar must not lose it once more on the way out.
+  if (world().sceneLoadPending()) return;
 
   HP -= Decrease_Rate;
 

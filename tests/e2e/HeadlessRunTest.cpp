@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/run/HeadlessRunner.h"
 #include "common/Enums.h"
@@ -40,7 +44,8 @@ class HeadlessRunTest : public ::testing::Test {
   }
 
   RunSummary Play(const std::string& skill, double minutes, uint32_t seed = 7,
-                  const std::string& data = "data", const std::string& trace = "") {
+                  const std::string& data = "data", const std::string& trace = "",
+                  const std::function<void(AppOptions&)>& more = nullptr) {
     AppOptions o;
     o.headless = true;
     o.autoplay = skill;
@@ -48,6 +53,7 @@ class HeadlessRunTest : public ::testing::Test {
     o.seed = seed;
     o.dataDir = (dir / data).string();
     if (!trace.empty()) o.tracePath = (dir / trace).string();
+    if (more) more(o);
     ProcessState::ResetAll();  // each run is a new process
     return HeadlessRunner(o).Run();
   }
@@ -72,14 +78,135 @@ TEST_F(HeadlessRunTest, APerfectPlayerFromAFreshInstallClimbsToIntermediateWitho
   EXPECT_GE(s.piecesPlayed, 4);
 }
 
-TEST_F(HeadlessRunTest, AnIdlePlayerIsLostInTheFirstGamePiece) {
+TEST_F(HeadlessRunTest, AnIdlePlayerIsLostInTheFirstGamePieceAndDeclinesTheOffer) {
   const RunSummary s = Play("idle", 10.0);
-  EXPECT_EQ(s.ending, "lost") << s.ToText();
+  EXPECT_EQ(s.ending, "game over") << s.ToText();
   // The tutorial forgives: it ends at its piece's exit cue, and the first game piece is lost.
   EXPECT_EQ(s.highestPhase, static_cast<int>(Phase::NOOB)) << s.ToText();
   EXPECT_EQ(s.piecesPlayed, 2);
   EXPECT_EQ(s.runGrade, 0) << "nothing was cleaned";
   EXPECT_EQ(s.hitsByGrade[0] + s.hitsByGrade[1] + s.hitsByGrade[2], 0);
+  EXPECT_EQ(s.losses, 1);
+  EXPECT_EQ(s.offers, 1);
+  EXPECT_EQ(s.continuesPaid + s.continuesVideo, 0);
+  ASSERT_EQ(s.runs.size(), 1u);
+  EXPECT_EQ(s.runs[0].grade, 0);
+  EXPECT_EQ(s.runs[0].coins, 0);
+  EXPECT_EQ(s.runs[0].skin, "default");
+}
+
+// Several runs in one process, from a fresh folder: coins are earned run by run and saved, a
+// later run pays for its continue, and the summary adds up with the trace.
+TEST_F(HeadlessRunTest, SloppyRunsEarnCoinsAndALaterRunPaysForItsContinue) {
+  const RunSummary s = Play("sloppy", 30.0, 11, "data", "runs.jsonl", [](AppOptions& o) {
+    o.runs = 3;
+    o.continueChoice = "pay";
+  });
+  ASSERT_EQ(s.ending, "game over") << s.ToText();
+  ASSERT_EQ(s.runs.size(), 3u) << s.ToText();
+  EXPECT_EQ(s.walletStart, 0);
+  EXPECT_GE(s.continuesPaid, 1) << s.ToText();
+  EXPECT_EQ(s.runs[0].continuesPaid, 0) << "a fresh wallet cannot pay in the first run";
+  int earned = 0, paid = 0;
+  for (const auto& r : s.runs) {
+    earned += r.coins;
+    paid += r.continuesPaid;
+    EXPECT_EQ(r.coins, r.score > 0 ? r.score / 100 + 1 : 0);
+  }
+  EXPECT_EQ(earned, s.coins);
+  EXPECT_EQ(s.walletEnd - s.walletStart, earned - 25 * paid) << s.ToText();
+
+  // The trace tells the same story: one "gameover" per run with its coins, one "continue" per
+  // paid continue, and the best score only ever grows.
+  std::ifstream in(dir / "runs.jsonl");
+  std::string line;
+  int traceCoins = 0, traceContinues = 0, best = 0, overs = 0, offers = 0;
+  while (std::getline(in, line)) {
+    const auto j = nlohmann::json::parse(line);
+    const std::string ev = j["ev"];
+    if (ev == "gameover") {
+      ++overs;
+      traceCoins += j["coins"].get<int>();
+      EXPECT_GE(j["best"].get<int>(), best);
+      best = j["best"].get<int>();
+    } else if (ev == "continue") {
+      EXPECT_EQ(j["with"], "pay");
+      ++traceContinues;
+    } else if (ev == "offer") {
+      ++offers;
+    }
+  }
+  EXPECT_EQ(overs, 3);
+  EXPECT_EQ(traceCoins, earned);
+  EXPECT_EQ(traceContinues, paid);
+  EXPECT_EQ(offers, s.offers);
+  EXPECT_EQ(best, s.bestScore);
+
+  // Saved: a new process starts with the wallet and the best score the runs left.
+  const RunSummary again = Play("idle", 10.0, 12, "data");
+  EXPECT_EQ(again.walletStart, s.walletEnd);
+  EXPECT_GE(again.bestScore, s.bestScore);
+}
+
+// A shopper from a fresh folder: coins earned run by run buy the beach skin at the menu as soon
+// as the wallet holds its price, and every later run is played in it.
+TEST_F(HeadlessRunTest, ASloppyShopperBuysTheBeachSkinOnceTheWalletAllowsAndPlaysInIt) {
+  const RunSummary s = Play("sloppy", 30.0, 11, "data", "shop.jsonl", [](AppOptions& o) {
+    o.runs = 3;
+    o.shop = "beach";
+  });
+  ASSERT_EQ(s.runs.size(), 3u) << s.ToText();
+  std::ifstream in(dir / "shop.jsonl");
+  std::string line;
+  int wallet = 0, runsOver = 0, boughtAfterRun = -1;
+  std::string lastSpawnSprite;
+  bool defaultAfterBuy = false;
+  while (std::getline(in, line)) {
+    const auto j = nlohmann::json::parse(line);
+    const std::string ev = j["ev"];
+    if (ev == "gameover") {
+      wallet += j["coins"].get<int>();
+      ++runsOver;
+    } else if (ev == "buy") {
+      EXPECT_EQ(j["skin"], "beach");
+      EXPECT_GE(wallet, j["price"].get<int>()) << "bought only once the wallet allowed";
+      EXPECT_EQ(j["wallet"].get<int>(), wallet - j["price"].get<int>());
+      boughtAfterRun = runsOver;
+    } else if (ev == "spawn" && boughtAfterRun >= 0) {
+      lastSpawnSprite = j["sprite"];
+      if (lastSpawnSprite.rfind("beach_", 0) != 0) defaultAfterBuy = true;
+    }
+  }
+  ASSERT_GE(boughtAfterRun, 1) << "the first run cannot pay 150 coins";
+  ASSERT_LT(boughtAfterRun, 3) << s.ToText();
+  // Not sooner than it could: the run before the purchase left the wallet short of the price.
+  int before = 0;
+  for (int r = 0; r < boughtAfterRun - 1; ++r) before += s.runs[static_cast<size_t>(r)].coins;
+  EXPECT_LT(before, 150);
+  EXPECT_FALSE(defaultAfterBuy) << "every obstacle after the purchase wears the beach skin";
+  for (size_t r = 0; r < s.runs.size(); ++r)
+    EXPECT_EQ(s.runs[r].skin, static_cast<int>(r) >= boughtAfterRun ? "beach" : "default") << r;
+}
+
+// Each way a rewarded video can end, produced on purpose by the ad service's modes.
+TEST_F(HeadlessRunTest, TheVideoContinueFollowsTheAdServiceMode) {
+  struct Case {
+    const char* mode;
+    int videoContinues;
+  };
+  for (const Case c : {Case{"ok", 1}, Case{"skip", 0}, Case{"fail", 0}, Case{"never", 0},
+                       Case{"none", 0}}) {
+    SCOPED_TRACE(c.mode);
+    const RunSummary s =
+        Play("idle", 10.0, 7, std::string("ads-") + c.mode, "", [&](AppOptions& o) {
+          o.continueChoice = "video";
+          o.ads = c.mode;
+        });
+    EXPECT_EQ(s.ending, "game over") << s.ToText();
+    EXPECT_EQ(s.offers, 1) << s.ToText();
+    EXPECT_EQ(s.continuesVideo, c.videoContinues) << s.ToText();
+    EXPECT_EQ(s.losses, 1 + c.videoContinues) << "a continued idle run is lost again";
+  }
 }
 
 TEST_F(HeadlessRunTest, TheSameSeedGivesTheSameRunAndTrace) {

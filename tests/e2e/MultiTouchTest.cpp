@@ -85,6 +85,7 @@ class MultiTouchTest : public ::testing::Test {
     AppOptions options;
     options.dataDir = dir.string();
     options.mute = true;
+    options.noIntro = true;  // straight to the menu's PLAY
     session = std::make_unique<GameSession>(options);
     app = std::make_unique<desktop::DesktopApp>(session->world());
     desktop::DesktopApp::Options o;

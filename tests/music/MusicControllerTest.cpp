@@ -201,10 +201,16 @@ TEST_F(MusicControllerTest, CountInEndsOnlyAtItsExit) {
   EXPECT_EQ(sound.calls,
             (std::vector<std::string>{
                 "switch Song Song2",
-                "post Play_Countdown mask 2048 cookie MusicController2Play_Countdown"}));
+                "post Play_Countdown mask 2304 cookie MusicController2Play_Countdown"}));
 
   ChannelLog log;
   log.Listen();
+  // Its beats show the count on screen; they end nothing.
+  struct Beats {
+    int count = 0;
+    void Beat(const MusicData&) { ++count; }
+  } beats;
+  MusicController::onCountdownBeat.Subscribe(&beats, &Beats::Beat);
   for (uint32_t kind : {256u, 512u, 1024u, 4096u}) {
     SCOPED_TRACE(kind);
     sound.Clear();
@@ -219,6 +225,8 @@ TEST_F(MusicControllerTest, CountInEndsOnlyAtItsExit) {
     void Exit() { callsAtRaise = sound->calls.size(); }
   } order{&sound};
   MusicController::onCountdownExit.Subscribe(&order, &Order::Exit);
+  EXPECT_EQ(beats.count, 1);
+  MusicController::onCountdownBeat.Unsubscribe(&beats, &Beats::Beat);
   sound.Fire("Play_Countdown", 2048);
   EXPECT_EQ(log.lines, std::vector<std::string>{"onCountdownExit"});
   EXPECT_EQ(order.callsAtRaise, 0u);

@@ -26,8 +26,30 @@ TEST_F(GameConfigTest, TheShippedFileLoadsCleanly) {
 }
 
 TEST_F(GameConfigTest, AFileSetsItsValues) {
-  EXPECT_TRUE(config.LoadText(R"({"leaderboardId": "CgkI_board.1"})", "test.json"));
+  EXPECT_TRUE(config.LoadText(R"({"leaderboardId": "CgkI_board.1", "adStoreId": "42",
+                                  "adMode": "never", "adReadySeconds": "0.25",
+                                  "socialLink": "https://example.org/page",
+                                  "leaderboardUrl": "http://127.0.0.1:8080"})",
+                              "test.json"));
   EXPECT_EQ(config.leaderboardId, "CgkI_board.1");
+  EXPECT_EQ(config.leaderboardUrl, "http://127.0.0.1:8080");
+  EXPECT_EQ(config.adStoreId, "42");
+  EXPECT_EQ(config.adMode, "never");
+  EXPECT_DOUBLE_EQ(config.AdReadySeconds(), 0.25);
+}
+
+TEST_F(GameConfigTest, BadAdSettingsAreRefusedOneLineEachAndKeepTheirDefaults) {
+  const GameConfig defaults;
+  for (const char* bad : {"adStoreId=12a", "adStoreId=", "adMode=sometimes", "adReadySeconds=-1",
+                          "adReadySeconds=1.5s", "adReadySeconds=nan"}) {
+    engine::Log::ClearCaptured();
+    GameConfig fresh;
+    EXPECT_FALSE(fresh.ApplyOverride(bad)) << bad;
+    EXPECT_EQ(engine::Log::Captured().size(), 1u) << bad;
+    EXPECT_EQ(fresh.adStoreId, defaults.adStoreId);
+    EXPECT_EQ(fresh.adMode, defaults.adMode);
+    EXPECT_EQ(fresh.adReadySeconds, defaults.adReadySeconds);
+  }
 }
 
 TEST_F(GameConfigTest, EveryProblemIsOneErrorNamingTheFileAndTheKeyKeepsItsDefault) {
@@ -64,7 +86,7 @@ TEST_F(GameConfigTest, AnUnknownKeyIsReportedWithTheKnownOnesAndTheRestStillAppl
 TEST_F(GameConfigTest, AMissingFileIsAnErrorWithTheFix) {
   settings_test::ScratchFolder folder;
   EXPECT_FALSE(config.LoadFile(folder / "config.json"));
-  EXPECT_TRUE(Error("cannot be opened"));
+  EXPECT_TRUE(Error("cannot be read (No such file or directory)"));
   EXPECT_TRUE(Error("BEATSWEEP_ASSET_DIR"));
 }
 

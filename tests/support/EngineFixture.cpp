@@ -3,12 +3,14 @@
 #include "engine/Camera.h"
 #include "engine/SortingLayers.h"
 #include "platform/Services.h"
+#include "platform/ads/AdService.h"
 
 void EngineFixture::SetUp() {
   ProcessState::ResetAll();
   engine::SortingLayers::Reset();
   engine::Camera::ResetScreenSize();
   platform::Services::Reset();
+  platform::ads::AdServices::Reset();
   engine::Log::BeginCapture();
   settings_ = std::make_unique<platform::MemorySettingsStore>();
   platform::Services::SetSettings(settings_.get());
@@ -19,6 +21,7 @@ void EngineFixture::TearDown() {
   world_.reset();
   ProcessState::ResetAll();
   platform::Services::Reset();
+  platform::ads::AdServices::Reset();
   settings_.reset();
   engine::Log::EndCapture();
 }

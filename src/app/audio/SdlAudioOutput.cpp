@@ -15,7 +15,37 @@ constexpr const char* kSilent = ": the game runs without sound, its beat kept on
 }
 
 SdlAudioOutput::SdlAudioOutput(platform::sound::SoundEngine& engine)
-    : engine_(engine), stream_(engine) {}
+    : engine_(engine), stream_(engine) {
+  stream_.SetLostHandler([this] { OnDeviceLost(); });
+}
+
+void SdlAudioOutput::Say(engine::LogLevel level, const std::string& text) {
+  lastProblem_ = text;
+  if (!quiet_) engine::Log::Write(level, text);
+}
+
+void SdlAudioOutput::OnDeviceLost() {
+  // Close first: SDL_CloseAudioDevice returns once the callback has finished for good, so the
+  // engine is the main thread's alone again before the stream stops. The subsystem is started
+  // afresh so that the device list, and the default device, are new.
+  const std::string was = driver_;
+  Close();
+  quiet_ = true;
+  Options again = options_;
+  again.device = nullptr;  // the system's default output now
+  const bool reopened = Open(again);
+  quiet_ = false;
+  if (reopened)
+    engine::Log::Warning(
+        "The sound device stopped playing (unplugged?); the music goes on on "
+        "the default device of \"" +
+        driver_ + "\".");
+  else
+    engine::Log::Warning(
+        "The sound device stopped playing (unplugged?) and no other could be "
+        "opened (" +
+        lastProblem_ + ")" + kSilent);
+}
 
 SdlAudioOutput::~SdlAudioOutput() {
   Close();
@@ -23,16 +53,19 @@ SdlAudioOutput::~SdlAudioOutput() {
 
 bool SdlAudioOutput::Open(const Options& options) {
   Close();
+  options_ = options;
   if (!engine_.renderer()) {
-    engine::Log::Warning(std::string("No sound device opened: nothing renders the music (see "
-                                     "the SoundFont or sound bank message above)") +
-                         kSilent);
+    Say(engine::LogLevel::Warning,
+        std::string("No sound device opened: nothing renders the music (see "
+                    "the SoundFont or sound bank message above)") +
+            kSilent);
     return false;
   }
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      engine::Log::Error(std::string("No sound: SDL's audio could not start (") + SDL_GetError() +
-                         "); check the sound system, or set SDL_AUDIODRIVER" + kSilent);
+      Say(engine::LogLevel::Error,
+          std::string("No sound: SDL's audio could not start (") + SDL_GetError() +
+              "); check the sound system, or set SDL_AUDIODRIVER" + kSilent);
       return false;
     }
     ownsSubsystem_ = true;
@@ -40,10 +73,10 @@ bool SdlAudioOutput::Open(const Options& options) {
   const char* driver = SDL_GetCurrentAudioDriver();
   driver_ = driver ? driver : "";
   if (!options.acceptUnclockedDrivers && (driver_ == "dummy" || driver_ == "disk")) {
-    engine::Log::Warning("Sound driver \"" + driver_ +
-                         "\" is not a clock (it paces by millisecond sleeps): no sound device "
-                         "opened" +
-                         kSilent);
+    Say(engine::LogLevel::Warning, "Sound driver \"" + driver_ +
+                                       "\" is not a clock (it paces by millisecond sleeps): no "
+                                       "sound device opened" +
+                                       kSilent);
     Close();
     return false;
   }
@@ -61,12 +94,12 @@ bool SdlAudioOutput::Open(const Options& options) {
     want.samples = static_cast<Uint16>(frames);
     device_ = SDL_OpenAudioDevice(options.device, 0, &want, &have, 0);
     if (device_ != 0) break;
-    engine::Log::Warning("Sound device refused " + std::to_string(frames) + "-frame buffers (" +
-                         SDL_GetError() + ")");
+    Say(engine::LogLevel::Warning, "Sound device refused " + std::to_string(frames) +
+                                       "-frame buffers (" + SDL_GetError() + ")");
   }
   if (device_ == 0) {
-    engine::Log::Error(std::string("No sound device could be opened (") + SDL_GetError() + ")" +
-                       kSilent);
+    Say(engine::LogLevel::Error,
+        std::string("No sound device could be opened (") + SDL_GetError() + ")" + kSilent);
     Close();
     return false;
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Log.h"
 #include "platform/sound/DeviceStream.h"
 
 namespace platform::sound {
@@ -20,6 +21,11 @@ class SoundEngine;
 // from real time: they are no clock, so Open refuses them (the game keeps its beat on the null
 // output) unless a test asks for them. No device, no driver, no renderer: one log line, Open
 // returns false and the engine stays on the null output, silent but keeping time.
+//
+// A device that goes away while the game plays (headphones unplugged) stops calling back; the
+// stream notices within half a second (DeviceStream), and the output then closes it and opens
+// the system's default device instead. When there is none the game goes on silent on the frame
+// clock. Either way: one warning line, and the beat and the run go on.
 //
 //   SdlAudioOutput audio(session.sound());
 //   audio.Open();          // after the renderer is attached
@@ -60,10 +66,16 @@ class SdlAudioOutput {
 
  private:
   static void Callback(void* self, unsigned char* bytes, int length);
+  // Logs unless a reopen after a lost device is trying quietly; keeps the text either way.
+  void Say(engine::LogLevel level, const std::string& text);
+  void OnDeviceLost();
 
   platform::sound::SoundEngine& engine_;
   platform::sound::DeviceStream stream_;
   uint32_t device_ = 0;
   bool ownsSubsystem_ = false;
   std::string driver_;
+  Options options_;
+  bool quiet_ = false;
+  std::string lastProblem_;
 };

@@ -91,6 +91,9 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
           ReleaseAll();
+          // The game pauses a running run: a player who looks away never comes back to a
+          // lost one.
+          world_.input().FocusLost();
           return Action::None;
         case SDL_WINDOWEVENT_LEAVE:
           if (mouseFinger_ < 0) router_.HoverEnd();

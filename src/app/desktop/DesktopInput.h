@@ -33,7 +33,8 @@ namespace desktop {
 // reporting, pinned to the view's edge.
 //
 // Keys: W, A, S, D, K, P, Escape, Space, Enter (either Enter key) and F11, each press once
-// (auto-repeat is not a press). Losing the window's focus cancels every finger. Closing the
+// (auto-repeat is not a press). Losing the window's focus cancels every finger and tells the
+// game (Input::FocusLost), which pauses a running run. Closing the
 // window or SDL_QUIT (also Ctrl+C) asks the world to quit.
 class DesktopInput {
  public:

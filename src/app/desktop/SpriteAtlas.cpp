@@ -1,11 +1,11 @@
 #include "app/desktop/SpriteAtlas.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/Log.h"
+#include "platform/JsonText.h"
+#include "platform/LogText.h"
 
 #ifndef BEATSWEEP_ASSET_DIR
 #define BEATSWEEP_ASSET_DIR "assets"
@@ -39,17 +39,16 @@ bool SpriteAtlas::Load(const std::filesystem::path& manifest) {
   reported_.clear();
   loaded_ = false;
   source_ = manifest.string();
-  std::ifstream in(manifest, std::ios::binary);
-  if (!in) {
-    engine::Log::Warning("sprites: no manifest at \"" + source_ +
-                         "\"; every sprite draws as a placeholder. Add the manifest (an object "
-                         "of sprite ids to SVG files) or point BEATSWEEP_ASSET_DIR at the assets "
-                         "folder.");
+  std::string text;
+  if (const std::string problem = platform::json_text::ReadFile(manifest, text, kMaxManifestBytes);
+      !problem.empty()) {
+    engine::Log::Warning("sprites: no usable manifest at " + platform::LogQuoted(source_, 240) +
+                         "; every sprite draws as a placeholder (it " + problem +
+                         "). Add the manifest (an object of sprite ids to SVG files) or point "
+                         "BEATSWEEP_ASSET_DIR at the assets folder.");
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return LoadText(text.str(), manifest.parent_path(), source_);
+  return LoadText(text, manifest.parent_path(), source_);
 }
 
 bool SpriteAtlas::LoadText(std::string_view text, const std::filesystem::path& folder,
@@ -58,11 +57,12 @@ bool SpriteAtlas::LoadText(std::string_view text, const std::filesystem::path& f
   reported_.clear();
   loaded_ = false;
   source_ = std::string(source);
-  const nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    engine::Log::Warning("sprites: manifest \"" + source_ +
-                         "\" is not a JSON object; every sprite draws as a placeholder. Fix the "
-                         "file's syntax.");
+  nlohmann::json doc;
+  const std::string problem = platform::json_text::Parse(text, doc);
+  if (!problem.empty() || !doc.is_object()) {
+    engine::Log::Warning("sprites: manifest " + platform::LogQuoted(source_, 240) +
+                         " is not a JSON object" + (problem.empty() ? "" : " (" + problem + ")") +
+                         "; every sprite draws as a placeholder. Fix the file's syntax.");
     return false;
   }
   const bool wrapped = doc.contains("sprites") && doc["sprites"].is_object();
@@ -81,7 +81,7 @@ bool SpriteAtlas::LoadText(std::string_view text, const std::filesystem::path& f
           break;
         }
       if (value.contains("size") && !ReadSize(value["size"], e.size)) {
-        engine::Log::Warning("sprites: \"" + id + "\" in \"" + source_ +
+        engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " in \"" + source_ +
                              "\" has a size that is not [width, height] above 0; using 1 x 1.");
         e.size = {1.0f, 1.0f};
       }
@@ -90,7 +90,7 @@ bool SpriteAtlas::LoadText(std::string_view text, const std::filesystem::path& f
         if (pv.is_array() && pv.size() == 2 && pv[0].is_number() && pv[1].is_number())
           e.pivot = {pv[0].get<float>(), pv[1].get<float>()};
         else
-          engine::Log::Warning("sprites: \"" + id + "\" in \"" + source_ +
+          engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " in \"" + source_ +
                                "\" has a pivot that is not [x, y]; using the centre.");
       }
       if (value.contains("slice")) {
@@ -101,14 +101,14 @@ bool SpriteAtlas::LoadText(std::string_view text, const std::filesystem::path& f
           e.sliced = true;
           for (size_t i = 0; i < 4; ++i) e.slice[i] = sl[i].get<float>();
         } else {
-          engine::Log::Warning("sprites: \"" + id + "\" in \"" + source_ +
+          engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " in \"" + source_ +
                                "\" has a slice that is not [left, top, right, bottom] of 0 or "
                                "more; it stretches whole.");
         }
       }
     }
     if (file.empty()) {
-      engine::Log::Warning("sprites: \"" + id + "\" in \"" + source_ +
+      engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " in \"" + source_ +
                            "\" names no file; it draws as a placeholder. Give it \"file\".");
       continue;
     }
@@ -130,11 +130,11 @@ const SpriteAtlas::Entry* SpriteAtlas::Find(std::string_view id) {
   if (auto it = entries_.find(id); it != entries_.end()) return &it->second;
   if (!ReportOnce(id)) return nullptr;
   if (loaded_)
-    engine::Log::Warning("sprites: \"" + std::string(id) + "\" is not in \"" + source_ +
+    engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " is not in \"" + source_ +
                          "\"; it draws as a placeholder. Add the id with its SVG file.");
   else
-    engine::Log::Warning("sprites: \"" + std::string(id) +
-                         "\" draws as a placeholder: there is "
+    engine::Log::Warning("sprites: " + platform::LogQuoted(id) +
+                         " draws as a placeholder: there is "
                          "no usable manifest at \"" +
                          source_ + "\".");
   return nullptr;
@@ -142,9 +142,9 @@ const SpriteAtlas::Entry* SpriteAtlas::Find(std::string_view id) {
 
 void SpriteAtlas::ReportUnloadable(std::string_view id, std::string_view why) {
   if (ReportOnce(id))
-    engine::Log::Warning("sprites: \"" + std::string(id) + "\" cannot be drawn (" +
-                         std::string(why) + "); it draws as a placeholder. Check its file in \"" +
-                         source_ + "\".");
+    engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " cannot be drawn (" +
+                         platform::LogText(why, 300) +
+                         "); it draws as a placeholder. Check its file in \"" + source_ + "\".");
 }
 
 }  // namespace desktop

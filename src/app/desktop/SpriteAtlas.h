@@ -34,6 +34,9 @@ namespace desktop {
 // once (a warning that names the fix) and the id draws as a placeholder.
 class SpriteAtlas {
  public:
+  // The manifest lists a few hundred short entries (about 20 KB).
+  static constexpr long kMaxManifestBytes = 1 << 20;
+
   struct Entry {
     std::filesystem::path file;  // absolute, or relative to the working folder
     engine::Vec2 size{1.0f, 1.0f};

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/desktop/TextCache.h"
+#include "platform/SafeFile.h"
 
 namespace desktop {
 namespace {
@@ -83,12 +87,12 @@ void Flip(SDL_Surface* s, bool x, bool y) {
 }
 
 // The viewBox's width and height of an SVG file (or its width and height attributes), which
-// nine-slice borders are measured in. Reads only the opening tag.
+// nine-slice borders are measured in. Reads only regular files, and looks only at the opening
+// tag.
 bool ViewBoxSize(const std::filesystem::path& file, engine::Vec2& out) {
-  std::ifstream in(file, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
+  std::string head;
+  if (platform::safe_file::ReadWhole(file, head, TextureCache::kMaxArtBytes) != 0) return false;
+  if (head.size() > 4096) head.resize(4096);
   const size_t svg = head.find("<svg");
   if (svg == std::string::npos) return false;
   const size_t end = head.find('>', svg);
@@ -143,6 +147,73 @@ bool Opaque(SDL_Surface* s) {
       for (int x = 0; x < s->w; ++x) alpha(x, y) = 255;
   SDL_UnlockSurface(s);
   return opaque;
+}
+
+// How many numbers an SVG holds: coordinates, mostly, so twice the points of its paths. A
+// cheap upper bound on the rasteriser's work, counted before it sees the file.
+size_t CountNumbers(std::string_view text) {
+  size_t n = 0;
+  bool inNumber = false;
+  for (const char c : text) {
+    const bool digit = c >= '0' && c <= '9';
+    if (digit && !inNumber) ++n;
+    inNumber = digit || (inNumber && (c == '.' || c == 'e' || c == 'E'));
+  }
+  return n;
+}
+
+// One SVG rasterised on a thread of its own, which the caller waits for up to a budget. The
+// rasteriser cannot be interrupted, so a job that runs out of time is abandoned: the worker
+// finishes alone, frees its picture and ends. The job is shared, so either side may be last.
+struct RasterJob {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool abandoned = false;
+  SDL_Surface* result = nullptr;
+  std::string error;
+  std::shared_ptr<const std::string> bytes;
+  int width = 0, height = 0;
+};
+
+void RunRasterJob(const std::shared_ptr<RasterJob>& job) {
+  SDL_RWops* rw = SDL_RWFromConstMem(job->bytes->data(), static_cast<int>(job->bytes->size()));
+  SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, job->width, job->height) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  const std::string error = s ? "" : IMG_GetError();  // SDL's error text is per thread
+  std::lock_guard<std::mutex> lock(job->mutex);
+  if (job->abandoned) {
+    if (s) SDL_FreeSurface(s);
+  } else {
+    job->result = s;
+    job->error = error;
+  }
+  job->done = true;
+  job->finished.notify_all();
+}
+
+// The picture, or null with `error` set ("" and `timedOut` when the budget ran out).
+SDL_Surface* RasteriseSvg(std::shared_ptr<const std::string> bytes, int width, int height,
+                          double budgetSeconds, bool& timedOut, std::string& error) {
+  auto job = std::make_shared<RasterJob>();
+  job->bytes = std::move(bytes);
+  job->width = width;
+  job->height = height;
+  std::thread worker(RunRasterJob, job);
+  std::unique_lock<std::mutex> lock(job->mutex);
+  const bool done = job->finished.wait_for(lock, std::chrono::duration<double>(budgetSeconds),
+                                           [&] { return job->done; });
+  if (!done) {
+    job->abandoned = true;
+    lock.unlock();
+    worker.detach();
+    timedOut = true;
+    return nullptr;
+  }
+  lock.unlock();
+  worker.join();
+  error = job->error;
+  return job->result;
 }
 
 }  // namespace
@@ -265,21 +336,56 @@ SDL_Texture* TextureCache::MakeLook(std::string_view id, Entry& e, Raster& r, in
   return t;
 }
 
+bool TextureCache::ReadArt(std::string_view id, Entry& e, const std::filesystem::path& file) {
+  if (e.read) return e.bytes != nullptr;
+  e.read = true;
+  const std::string path = file.string();
+  e.svg = EndsWithSvg(path);
+  auto bytes = std::make_shared<std::string>();
+  const int err = platform::safe_file::ReadWhole(file, *bytes, kMaxArtBytes);
+  if (err != 0) {
+    atlas_.ReportUnloadable(
+        id, err == ENOENT
+                ? "no file \"" + path + "\""
+                : "\"" + path + "\" " + platform::safe_file::ReadProblem(err, kMaxArtBytes));
+    return false;
+  }
+  if (const size_t numbers = e.svg ? CountNumbers(*bytes) : 0; numbers > kMaxSvgNumbers) {
+    atlas_.ReportUnloadable(
+        id, "\"" + path + "\" is too detailed to draw: " + std::to_string(numbers) +
+                " numbers, more than " + std::to_string(kMaxSvgNumbers) + "; simplify its paths");
+    return false;
+  }
+  e.bytes = std::move(bytes);
+  return true;
+}
+
 SDL_Surface* TextureCache::LoadSurface(std::string_view id, Entry& e, int width, int height) {
   SDL_Surface* loaded = nullptr;
   const SpriteAtlas::Entry* a = e.failed ? nullptr : atlas_.Find(id);
-  if (a) {
+  if (a && ReadArt(id, e, a->file)) {
     const std::string path = a->file.string();
-    if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+    if (e.svg) {
       // Sized SVG loads keep the picture's proportions inside width x height.
-      loaded = EndsWithSvg(path) ? IMG_LoadSizedSVG_RW(rw, width, height) : IMG_Load_RW(rw, 0);
-      SDL_RWclose(rw);
+      bool timedOut = false;
+      std::string error;
+      loaded = RasteriseSvg(e.bytes, width, height, rasterBudgetSeconds, timedOut, error);
+      if (timedOut) {
+        char budget[32];
+        std::snprintf(budget, sizeof budget, "%.2f", rasterBudgetSeconds);
+        atlas_.ReportUnloadable(id, "\"" + path + "\" took longer than " + budget +
+                                        " s to draw at " + std::to_string(width) + " x " +
+                                        std::to_string(height) + " pixels; simplify its paths");
+      } else if (!loaded) {
+        atlas_.ReportUnloadable(id, "\"" + path + "\": " + error);
+      }
+    } else if (SDL_RWops* rw =
+                   SDL_RWFromConstMem(e.bytes->data(), static_cast<int>(e.bytes->size()))) {
+      loaded = IMG_Load_RW(rw, 1);
       if (!loaded) atlas_.ReportUnloadable(id, std::string("\"") + path + "\": " + IMG_GetError());
-    } else {
-      atlas_.ReportUnloadable(id, "no file \"" + path + "\"");
     }
-    if (!loaded) e.failed = true;
   }
+  if (a && !loaded) e.failed = true;
   if (!loaded) {
     e.placeholder = true;
     return MakePlaceholder(id, width, height);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +34,27 @@ class TextCache;
 // An id without a usable picture draws as a placeholder: a rounded rectangle in a colour of
 // its own (from the id) with the id's first letter, so a missing piece of art is plain to see
 // and told apart from its neighbours. The warning for it comes once, from the SpriteAtlas.
+//
+// Art files are data anyone can swap, so reading and drawing them is bounded: only regular
+// files are read (a manifest entry that is a symlink to /dev/zero or a FIFO is refused at
+// once), at most kMaxArtBytes each; an SVG with more than kMaxSvgNumbers numbers is refused
+// unread by the rasteriser (its cost grows with the square of a path's points: 2,000 random
+// points take 0.04 s, 20,000 take 16 s); and every SVG is rasterised on a worker thread that
+// the frame waits for at most rasterBudgetSeconds. Art that does not fit any of these draws as
+// its placeholder for good, with one warning naming the file and the limit; a worker that ran
+// out of time is left to finish on its own and its picture is thrown away.
 class TextureCache {
  public:
   static constexpr int kMaxRaster = 2048;
   static constexpr size_t kSizesPerId = 3;
   static constexpr int kExactRasters = 8;
+  // Our largest picture is 17.5 KB with about 1,900 numbers: the caps leave room for ten times
+  // that and refuse what no artist of ours would draw.
+  static constexpr long kMaxArtBytes = 256 * 1024;
+  static constexpr size_t kMaxSvgNumbers = 20000;
+
+  // How long one frame waits for one SVG to rasterise before it gives up on it.
+  double rasterBudgetSeconds = 1.0;
 
   explicit TextureCache(SpriteAtlas& atlas) : atlas_(atlas) {}
   ~TextureCache();
@@ -99,7 +116,13 @@ class TextureCache {
     float aspect = 1.0f;
     bool placeholder = false;
     bool failed = false;  // the file did not load: keep the placeholder, do not retry
+    bool read = false;    // the file's bytes were read (or refused) once
+    bool svg = false;
+    std::shared_ptr<const std::string> bytes;  // the whole file, shared with a worker
   };
+  // Reads the entry's file once and checks it against the caps; false when it cannot be used
+  // (reported).
+  bool ReadArt(std::string_view id, Entry& e, const std::filesystem::path& file);
   Raster* Choose(Entry& e, int width, int height);
   SDL_Texture* MakeLook(std::string_view id, Entry& e, Raster& r, int look);
   SDL_Surface* LoadSurface(std::string_view id, Entry& e, int width, int height);

@@ -2,9 +2,42 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "scenes/GameLayout.h"
+
+namespace {
+
+// A number of seconds or minutes that must be finite and inside [lo, hi] (above lo when
+// `aboveLow`). CLI11's own range checks compare with < and >, which every comparison with NaN
+// fails, so "--quit-after nan" used to pass; this one names the flag and the range instead:
+// "--minutes: must be a finite number above 0 and at most 10000, not \"1e308\"".
+CLI::Validator FiniteIn(double lo, double hi, bool aboveLow) {
+  char range[96];
+  std::snprintf(range, sizeof range, "%s %g and at most %g", aboveLow ? "above" : "from", lo, hi);
+  const std::string expect = std::string("must be a finite number ") + range;
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        const bool parsed = !text.empty() && end == text.c_str() + text.size();
+        if (parsed && std::isfinite(v) && (aboveLow ? v > lo : v >= lo) && v <= hi) return "";
+        return expect + ", not \"" + text.substr(0, 40) + "\"";
+      },
+      std::string("NUMBER ") + range);
+}
+
+// A day of game time for one window run or picture; a week for a headless bound (the soak
+// plays ten hours). Larger values are typing mistakes that would never end.
+constexpr double kMaxWindowSeconds = 24 * 3600.0;
+constexpr double kMaxHeadlessMinutes = 10000.0;
+
+}  // namespace
 
 ParsedOptions ParseAppOptions(int argc, char** argv) {
   ParsedOptions result;
@@ -20,7 +53,7 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
   app.add_option("--seed", o.seed, "Seed of the game's and the player's random draws")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--minutes", o.minutes, "Headless: stop after this many minutes of game time")
-      ->check(CLI::PositiveNumber);
+      ->check(FiniteIn(0, kMaxHeadlessMinutes, true));
   app.add_option("--data-dir", o.dataDir,
                  "Folder for saved progress (default: the user's data folder)");
   app.add_option("--fps", o.fps, "Frames per second (headless virtual clock, window target)")
@@ -39,18 +72,42 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
          "(repeatable, each with its own --at)")
       ->allow_extra_args(false);
   app.add_option("--at", shotTimes, "Game time in seconds of the screenshot given with it")
-      ->check(CLI::NonNegativeNumber)
+      ->check(FiniteIn(0, kMaxWindowSeconds, false))
       ->allow_extra_args(false);
   app.add_option("--quit-after", o.quitAfter, "Window: quit after this many seconds of game time")
-      ->check(CLI::PositiveNumber);
+      ->check(FiniteIn(0, kMaxWindowSeconds, true));
   app.add_flag("--stats", o.stats, "Window: print frame-time and memory figures at the end");
   app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen (F11 toggles)");
   app.add_option("--config", o.configPath, "Game configuration file (default: assets/config.json)");
   app.add_option("--leaderboard-id", o.leaderboardId,
                  "Override the leaderboard identifier setting");
+  app.add_option("--leaderboard-url", o.leaderboardUrl,
+                 "Shared leaderboard service, http://HOST:PORT (default: the leaderboardUrl "
+                 "setting; none keeps the board in the data folder)");
+  app.add_option("--player-name", o.playerName,
+                 "Your name on the shared leaderboard: letters, digits and spaces, 3-16 long");
   app.add_option("--ad-game-id", o.adGameId, "Override the ad service's game identifier setting");
   app.add_option("--social-link", o.socialLink, "Override the social page link setting");
   app.add_option("--soundfont", o.soundFont, "General MIDI SoundFont for the music");
+  app.add_option("--continue", o.continueChoice,
+                 "Autoplay: what to do at a continue offer: pay, video or decline")
+      ->check(CLI::IsMember({"pay", "video", "decline"}));
+  app.add_option("--runs", o.runs,
+                 "Headless: play this many runs, pressing Restart after each game over")
+      ->check(CLI::Range(1, 100000));
+  app.add_option("--ads", o.ads,
+                 "Ad service behaviour: ok, skip, fail, never (never ready) or none (no content)")
+      ->check(CLI::IsMember({"ok", "skip", "fail", "never", "none"}));
+  std::vector<std::string> skins(std::begin(game_layout::kSkinNames),
+                                 std::end(game_layout::kSkinNames));
+  app.add_option("--shop", o.shop,
+                 "Autoplay: buy this skin at the menu once the wallet pays it, select it, and leave "
+                 "each game over through Main menu")
+      ->check(CLI::IsMember(skins));
+  app.add_option("--free-coins", o.freeCoins,
+                 "Autoplay: watch this many coin videos in the menu before the first run")
+      ->check(CLI::Range(0, 1000));
+  app.add_flag("--no-intro", o.noIntro, "Development run: skip the menu's intro");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

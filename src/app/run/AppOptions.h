@@ -31,9 +31,26 @@ struct AppOptions {
   bool fullscreen = false;
   std::string configPath;
   std::string leaderboardId;
+  // The shared leaderboard service's address; empty: the config's "leaderboardUrl".
+  std::string leaderboardUrl;
+  // The name other players see on the shared boards (kept with the player; empty: unchanged).
+  std::string playerName;
   std::string adGameId;
   std::string socialLink;
   std::string soundFont;
+  // Headless and autoplay: what the player does at a continue offer ("pay", "video",
+  // "decline"), and how many runs to play (Restart after each game over).
+  std::string continueChoice = "decline";
+  int runs = 1;
+  // The ad service's behaviour ("ok", "skip", "fail", "never", "none"); empty: the config's.
+  std::string ads;
+  // Autoplay in the menu: the skin (its prefix, "beach") to buy once the wallet pays it and to
+  // select; with it, each game over goes back through Main menu. Empty: no shopping.
+  std::string shop;
+  // Autoplay in the menu: how many coin videos to watch before the first run.
+  int freeCoins = 0;
+  // A development run: the menu's intro is not shown.
+  bool noIntro = false;
 };
 
 // Parses argv. Returns the options, or the exit status to leave with: 0 after --help, 2 for a

@@ -1,8 +1,11 @@
 #include "app/run/AutoPlayer.h"
 
 #include <cmath>
+#include <optional>
 
+#include "app/run/MenuPilot.h"
 #include "app/run/PointerSink.h"
+#include "common/StaticInstance.h"
 #include "common/Tags.h"
 #include "engine/Camera.h"
 #include "engine/SceneObject.h"
@@ -10,9 +13,12 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "game/CurrencyTracker.h"
 #include "judging/CleaningArea.h"
 #include "obstacles/ObjectSuperClass.h"
 #include "obstacles/Object_DrunkGuy.h"
+#include "screens/ContinueScreen.h"
+#include "screens/GameOver.h"
 
 namespace {
 // Frames from the first event of a gesture to the frame that judges it: a swipe's move and a
@@ -50,11 +56,24 @@ bool AutoPlayer::ParseSkill(std::string_view name, Skill& out) {
   return true;
 }
 
+bool AutoPlayer::ParseAtOffer(std::string_view name, AtOffer& out) {
+  if (name == "pay")
+    out = AtOffer::Pay;
+  else if (name == "video")
+    out = AtOffer::Video;
+  else if (name == "decline")
+    out = AtOffer::Decline;
+  else
+    return false;
+  return true;
+}
+
 AutoPlayer::AutoPlayer(Skill skill, uint32_t seed) : skill_(skill), rng_(seed ^ 0x5eed5eedu) {}
 
 void AutoPlayer::BeforeFrame(engine::World& world, PointerSink& sink, double frameDelta) {
   ++frame_;
   AdvanceFingers(sink);
+  if (HandleScreens(world, sink)) return;
   if (!CleaningArea::current) {
     // Every player, the idle one too, starts a run from the menu.
     PressMenuButtons(world, sink);
@@ -106,18 +125,85 @@ void AutoPlayer::StartGesture(InputType gesture, engine::Vec2 pixels, PointerSin
 }
 
 void AutoPlayer::PressMenuButtons(engine::World& world, PointerSink& sink) {
-  if (frame_ - lastMenuPress_ < 90 && lastMenuPress_ != 0) return;
-  engine::SceneObject* start = world.Find("StartButton");
-  if (!start) return;
-  auto* button = start->GetComponent<engine::Button>();
-  auto* rect = start->GetComponent<engine::RectTransform>();
-  engine::Canvas* canvas = engine::Canvas::Of(*start);
-  if (!button || !rect || !canvas || !button->IsInteractable()) return;
+  // The menu pilot decides what to press (videos, the shop, then Play); a tap at that point.
+  if (const std::optional<engine::Vec2> at = MenuPilot::Current().NextPress(world, frame_)) {
+    lastMenuPress_ = frame_;
+    StartGesture(InputType::TAP, *at, sink);
+  }
+}
+
+bool AutoPlayer::PressButton(engine::World& world, PointerSink& sink, const char* name) {
+  engine::SceneObject* obj = world.Find(name);
+  if (!obj) return false;
+  auto* button = obj->GetComponent<engine::Button>();
+  auto* rect = obj->GetComponent<engine::RectTransform>();
+  engine::Canvas* canvas = engine::Canvas::Of(*obj);
+  if (!button || !rect || !canvas || !button->IsInteractable()) return false;
+  for (const Finger& f : fingers_)
+    if (f.busy) return false;  // one press at a time: the last one is still lifting
   const engine::Vec2 screen = engine::Camera::screenSize();
   const engine::Rect r = rect->CanvasRect(canvas->CanvasSize(screen));
-  const engine::Vec2 centre = canvas->CanvasToScreen(r.center(), screen);
-  lastMenuPress_ = frame_;
-  StartGesture(InputType::TAP, centre, sink);
+  StartGesture(InputType::TAP, canvas->CanvasToScreen(r.center(), screen), sink);
+  return true;
+}
+
+bool AutoPlayer::HandleScreens(engine::World& world, PointerSink& sink) {
+  enum Screen { kNone, kVideo, kConfirm, kOffer, kGameOver, kPause };
+  int screen = kNone;
+  const ContinueScreen* offer = static_instance::Get(ContinueScreen::continueScreen);
+  const GameOver* over = static_instance::Get(GameOver::gameOverMenu);
+  if (world.Find("HouseAd"))
+    screen = world.Find("HouseAdConfirm") ? kConfirm : kVideo;
+  else if (offer && offer->ContinuePanel && offer->ContinuePanel->activeInHierarchy())
+    screen = kOffer;
+  else if (over && over->gameOverShown())
+    screen = kGameOver;
+  else if (over && over->pauseMenuShown())
+    screen = kPause;
+
+  const double now = world.time().unscaledTime;
+  if (screen != screenSeen_) {
+    screenSeen_ = screen;
+    screenSince_ = now;
+  }
+  // A video is tried once per offer: one that was skipped brings the offer back, and trying
+  // again and again would hold its countdown for ever.
+  if (screen == kNone || screen == kGameOver) videoTried_ = false;
+  if (screen == kNone) return false;
+  // A player looks at a screen for a moment before pressing; after a press, again.
+  const double looked = now - screenSince_;
+  auto press = [&](const char* name, double look) {
+    if (looked >= look && PressButton(world, sink, name)) screenSince_ = now;
+  };
+  switch (screen) {
+    case kVideo:
+      if (screens_.skipVideos) press("HouseAdClose", 1.0);
+      break;
+    case kConfirm:
+      press(screens_.skipVideos ? "HouseAdGiveUp" : "HouseAdKeepWatching", 0.5);
+      break;
+    case kOffer: {
+      const bool video = screens_.atOffer == AtOffer::Video && !videoTried_ &&
+                         offer->VideoButton && offer->VideoButton->IsInteractable();
+      const bool pay = screens_.atOffer == AtOffer::Pay &&
+                       CurrencyTracker::GetCurrency() >= ContinueScreen::kPrice;
+      const double before = screenSince_;
+      press(video ? "VideoButton" : pay ? "PayButton" : "NoThanksButton", 1.2);
+      if (video && screenSince_ != before) videoTried_ = true;
+      break;
+    }
+    case kGameOver:
+      // The buttons take presses only 1.5 s after the screen appeared; PressButton waits.
+      if (screens_.anotherRun)
+        press(screens_.toMenu ? GameOver::kMainMenu : GameOver::kRestart, 1.0);
+      break;
+    case kPause:
+      press("ResumeButton", 0.5);
+      break;
+    default:
+      break;
+  }
+  return true;
 }
 
 void AutoPlayer::Rescan(engine::World& world) {

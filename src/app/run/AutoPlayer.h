@@ -30,7 +30,23 @@ class AutoPlayer {
   enum class Skill { Perfect, Good, Sloppy, Idle };
   static bool ParseSkill(std::string_view name, Skill& out);
 
+  // What the player does on the screens around a run. It presses their buttons like a player,
+  // after a short look at each screen.
+  enum class AtOffer { Pay, Video, Decline };
+  static bool ParseAtOffer(std::string_view name, AtOffer& out);
+  struct Screens {
+    AtOffer atOffer = AtOffer::Decline;
+    // Closes every video early (and gives up its reward) instead of watching it to the end.
+    bool skipVideos = false;
+    // At a game over: press Restart (or Main menu with toMenu) while another run is wanted;
+    // otherwise stay on the game-over screen.
+    bool anotherRun = false;
+    bool toMenu = false;
+  };
+
   AutoPlayer(Skill skill, uint32_t seed);
+
+  Screens& screens() { return screens_; }
 
   // Call once before each World::Frame(frameDelta): pushes this frame's pointer events.
   void BeforeFrame(engine::World& world, PointerSink& sink, double frameDelta);
@@ -66,6 +82,12 @@ class AutoPlayer {
   };
 
   void PressMenuButtons(engine::World& world, PointerSink& sink);
+  // The screens that take over from the game: a video, the continue offer, the pause menu, the
+  // game-over screen. True when one of them had the player's attention this frame.
+  bool HandleScreens(engine::World& world, PointerSink& sink);
+  // Presses the button on the active object `name` at its centre when it takes presses and no
+  // finger is busy; true when a press started.
+  bool PressButton(engine::World& world, PointerSink& sink, const char* name);
   void AdvanceFingers(PointerSink& sink);
   void LookAtObstacles(engine::World& world, PointerSink& sink, double frameDelta);
   void StartGesture(InputType gesture, engine::Vec2 pixels, PointerSink& sink);
@@ -75,6 +97,12 @@ class AutoPlayer {
   double TimingError();
 
   Skill skill_;
+  Screens screens_;
+  // The real time at which the screen now in view first appeared (or was last pressed), and
+  // which one it is.
+  double screenSince_ = -1;
+  int screenSeen_ = 0;
+  bool videoTried_ = false;  // this offer's video was asked for
   std::mt19937 rng_;
   std::array<Finger, kFingers> fingers_{};
   std::array<Tracked, kMaxTracked> tracked_{};

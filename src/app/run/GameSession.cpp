@@ -1,13 +1,18 @@
 #include "app/run/GameSession.h"
 
+#include <chrono>
+#include <thread>
+
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "music/SoundEnginePort.h"
 #include "music/SoundPort.h"
 #include "platform/GameConfig.h"
 #include "platform/Services.h"
+#include "platform/ads/HouseAdService.h"
 #include "platform/leaderboard/LeaderboardService.h"
 #include "platform/leaderboard/LocalLeaderboard.h"
+#include "platform/leaderboard/OnlineLeaderboard.h"
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/FileSettingsStore.h"
 #include "platform/settings/MemorySettingsStore.h"
@@ -38,8 +43,32 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
                                              : std::filesystem::path(options.configPath));
   if (!options.leaderboardId.empty())
     config.ApplyOverride("leaderboardId=" + options.leaderboardId);
+  if (!options.adGameId.empty()) config.ApplyOverride("adStoreId=" + options.adGameId);
+  if (!options.ads.empty()) config.ApplyOverride("adMode=" + options.ads);
+  if (!options.socialLink.empty()) config.ApplyOverride("socialLink=" + options.socialLink);
+  // "Running in the editor": the menu skips its intro.
+  world_->developmentMode = options.noIntro;
 
-  if (persistent_) {
+  // Our own house videos stand in for an advertising network; `--ads` or the "adMode" setting
+  // makes them finish, skip, fail, never be ready or have no content, on purpose.
+  platform::ads::HouseAdService::Options adOptions;
+  platform::ads::HouseAdService::ParseMode(config.adMode, adOptions.mode);
+  adOptions.readySeconds = config.AdReadySeconds();
+  ads_ = std::make_unique<platform::ads::HouseAdService>(adOptions);
+  ads_->AttachTo(*world_);
+  platform::ads::AdServices::Set(ads_.get());
+
+  // The leaderboard: the shared service when one is named (flag or "leaderboardUrl"), else the
+  // board in the data folder.
+  if (!options.leaderboardUrl.empty())
+    config.ApplyOverride("leaderboardUrl=" + options.leaderboardUrl);
+  if (!config.leaderboardUrl.empty()) {
+    online_ = std::make_unique<platform::OnlineLeaderboard>(
+        config.leaderboardUrl, persistent_ ? dataFolder_ : std::filesystem::path{});
+    if (!options.playerName.empty()) online_->identity().SetName(options.playerName);
+    platform::LeaderboardService::SetClient(online_.get());
+    world_->AddPump(online_.get());
+  } else if (persistent_) {
     leaderboard_ = std::make_unique<platform::LocalLeaderboard>(
         dataFolder_ / platform::LocalLeaderboard::kFileName);
     platform::LeaderboardService::SetClient(leaderboard_.get());
@@ -84,7 +113,11 @@ GameSession::~GameSession() {
   // services they used.
   sound_->Detach();
   if (leaderboard_) world_->RemovePump(leaderboard_.get());
+  if (online_) world_->RemovePump(online_.get());
+  ads_->Detach();
   world_.reset();
+  platform::ads::AdServices::Set(nullptr);
+  ads_.reset();
   SoundPort::Set(nullptr);
   soundPort_.reset();
   sound_->SetFrameSink(nullptr);
@@ -94,6 +127,18 @@ GameSession::~GameSession() {
   sound_.reset();
   platform::LeaderboardService::SetClient(nullptr);
   leaderboard_.reset();
+  if (online_) {
+    // A score earned just before quitting goes out now if the service answers quickly (a
+    // headless run ends the moment its last game over is shown); play never waited on it, and
+    // whatever is still queued after this short grace is on disk for the next start.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!online_->queue().empty() && !online_->offline() &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      online_->Pump(0.01);
+    }
+  }
+  online_.reset();  // stops its worker; waiting scores are already on disk
   if (settings_) settings_->Flush();
   platform::Services::SetSettings(nullptr);
 }

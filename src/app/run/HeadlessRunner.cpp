@@ -2,6 +2,7 @@
 
 #include "app/run/AutoPlayer.h"
 #include "app/run/GameSession.h"
+#include "app/run/MenuPilot.h"
 #include "app/run/RouterSink.h"
 #include "app/run/RunObserver.h"
 #include "common/Trace.h"
@@ -36,7 +37,13 @@ void HeadlessRunner::Begin() {
   session_ = std::make_unique<GameSession>(options_);
   router_ = std::make_unique<engine::UiInputRouter>(session_->world());
   sink_ = std::make_unique<RouterSink>(*router_);
+  MenuPilot::Configure({options_.shop, options_.freeCoins});
   player_ = std::make_unique<AutoPlayer>(skill, options_.seed);
+  AutoPlayer::ParseAtOffer(options_.continueChoice, player_->screens().atOffer);
+  player_->screens().skipVideos = options_.ads == "skip";
+  player_->screens().anotherRun = options_.runs > 1;
+  // A shopper goes back to the menu after each run, where the shop is.
+  player_->screens().toMenu = !options_.shop.empty();
   observer_ = std::make_unique<RunObserver>(summary_);
   session_->Start();
 }
@@ -47,8 +54,10 @@ bool HeadlessRunner::StepFrame() {
   world.Frame(dt_);
   if (GameManager::gameManager) observer_->Attach();
   observer_->AfterFrame();
-  if (observer_->lost()) {
-    summary_.ending = "lost";
+  // After each game over the player restarts until the runs asked for have been played.
+  player_->screens().anotherRun = observer_->gameOvers() < options_.runs;
+  if (observer_->gameOvers() >= options_.runs) {
+    summary_.ending = "game over";
   } else if (world.quitRequested()) {
     summary_.ending = "quit";
   } else if (world.time().unscaledTime >= limit_ - 1e-9) {

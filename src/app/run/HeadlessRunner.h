@@ -15,8 +15,10 @@ class UiInputRouter;
 }
 
 // The game with no window and no sound device, on a virtual clock at a fixed frame rate, as
-// fast as the CPU allows. The autoplay player drives it through the real input path; the run
-// ends at its first loss, when --minutes of game time have passed, or when the game quits.
+// fast as the CPU allows. The autoplay player drives it through the real input path, the
+// continue offer and the game-over screen included; after a game over it presses Restart until
+// --runs runs have ended. The process ends then, when --minutes of game time have passed, or
+// when the game quits.
 class HeadlessRunner {
  public:
   // Without --minutes a run is bounded by this much game time.

@@ -1,5 +1,7 @@
 #include "app/run/RunObserver.h"
 
+#include <string>
+
 #include "common/Trace.h"
 #include "game/GameManager.h"
 #include "input/SwipeDetector.h"
@@ -8,12 +10,24 @@
 #include "music/MusicController.h"
 #include "scoring/Lifebar_Script.h"
 #include "scoring/Score.h"
+#include "game/CurrencyTracker.h"
+#include "scenes/GameLayout.h"
+#include "screens/AdMenu.h"
+#include "screens/ContinueScreen.h"
+#include "shop/ItemFlagsHelper.h"
+#include "shop/Shop.h"
 
 RunObserver::RunObserver(RunSummary& summary) : summary_(summary) {
   current_ = this;
+  Shop::OnBought.Subscribe(&OnBuy);
+  Shop::OnSelected.Subscribe(&OnSelect);
+  AdMenu::OnRewarded.Subscribe(&OnReward);
 }
 
 RunObserver::~RunObserver() {
+  Shop::OnBought.Unsubscribe(&OnBuy);
+  Shop::OnSelected.Unsubscribe(&OnSelect);
+  AdMenu::OnRewarded.Unsubscribe(&OnReward);
   if (attached_) {
     MusicController::onEntry.Unsubscribe(&OnEntry);
     MusicController::onBeat.Unsubscribe(&OnBeat);
@@ -24,6 +38,9 @@ RunObserver::~RunObserver() {
     CleaningArea::OnHit.Unsubscribe(&OnHit);
     CleaningArea::OnMiss.Unsubscribe(&OnMiss);
     Score::OnLost.Unsubscribe(&OnLost);
+    ContinueScreen::OnOfferShown.Unsubscribe(&OnOfferShown);
+    ContinueScreen::OnContinued.Unsubscribe(&OnContinued);
+    ContinueScreen::OnGameOver.Unsubscribe(&OnGameOver);
   }
   if (current_ == this) current_ = nullptr;
 }
@@ -40,11 +57,16 @@ void RunObserver::Attach() {
   CleaningArea::OnHit.Subscribe(&OnHit);
   CleaningArea::OnMiss.Subscribe(&OnMiss);
   Score::OnLost.Subscribe(&OnLost);
+  ContinueScreen::OnOfferShown.Subscribe(&OnOfferShown);
+  ContinueScreen::OnContinued.Subscribe(&OnContinued);
+  ContinueScreen::OnGameOver.Subscribe(&OnGameOver);
+  summary_.walletStart = summary_.walletEnd = CurrencyTracker::GetCurrency();
 }
 
 void RunObserver::AfterFrame() {
   if (GameManager* gm = GameManager::gameManager.get(); gm && Score::score) {
     const int phase = static_cast<int>(gm->currentPhase);
+    if (phase > runPhase_ && !gameOverPending_) runPhase_ = phase;
     if (phase != lastPhase_) {
       lastPhase_ = phase;
       summary_.phasesReached[static_cast<size_t>(phase)] = true;
@@ -58,6 +80,29 @@ void RunObserver::AfterFrame() {
     summary_.countedMisses = s->gradeArray[0];
   }
   summary_.bestScore = GameManager::GetMaxScore();
+  if (attached_) summary_.walletEnd = CurrencyTracker::GetCurrency();
+  if (gameOverPending_) {
+    // Recorded after the frame: the game-over screen has saved the best score by now.
+    gameOverPending_ = false;
+    RunSummary::Run run;
+    run.grade = pendingGrade_;
+    if (Score* s = Score::score.get()) {
+      run.score = s->currentScore;
+      run.coins = s->coinsEarned;
+    }
+    run.best = GameManager::GetMaxScore();
+    run.highestPhase = runPhase_;
+    run.continuesPaid = runPaid_;
+    run.continuesVideo = runVideo_;
+    const int skin = ItemFlagsHelper::ToIndex(Shop::GetSelectedItem());
+    run.skin = skin >= 0 && skin < game_layout::kSkinCount ? game_layout::kSkinNames[skin]
+                                                           : std::to_string(skin);
+    summary_.coins += run.coins;
+    summary_.runs.push_back(run);
+    // The next run starts again from the phase the game controller picks.
+    runPhase_ = 0;
+    runPaid_ = runVideo_ = 0;
+  }
 }
 
 void RunObserver::TraceLife(const char* why) {
@@ -155,6 +200,54 @@ void RunObserver::OnLost(int grade) {
   RunObserver& self = *current_;
   self.lost_ = true;
   self.summary_.runGrade = grade;
-  if (Score* s = Score::score.get()) self.summary_.coins = s->GradeToCoins();
+  self.summary_.losses++;
   if (Trace::On()) Trace::Line("lost").Int("grade", grade).Float("hp", Lifebar_Script::HP).End();
+}
+
+void RunObserver::OnOfferShown() {
+  if (current_) current_->summary_.offers++;
+}
+
+void RunObserver::OnContinued(bool paid) {
+  if (!current_) return;
+  RunObserver& self = *current_;
+  if (paid) {
+    self.summary_.continuesPaid++;
+    self.runPaid_++;
+  } else {
+    self.summary_.continuesVideo++;
+    self.runVideo_++;
+  }
+}
+
+void RunObserver::OnGameOver(int grade) {
+  if (!current_) return;
+  current_->gameOverPending_ = true;
+  current_->pendingGrade_ = grade;
+}
+
+namespace {
+// A skin's prefix ("beach"), or the flag's index when no skin has it.
+std::string SkinOf(ItemFlags item) {
+  const int i = ItemFlagsHelper::ToIndex(item);
+  return i >= 0 && i < game_layout::kSkinCount ? game_layout::kSkinNames[i] : std::to_string(i);
+}
+}  // namespace
+
+void RunObserver::OnBuy(ItemFlags item, int price) {
+  if (Trace::On())
+    Trace::Line("buy")
+        .Str("skin", SkinOf(item))
+        .Int("price", price)
+        .Int("wallet", CurrencyTracker::GetCurrency())
+        .End();
+}
+
+void RunObserver::OnSelect(ItemFlags item) {
+  if (Trace::On()) Trace::Line("select").Str("skin", SkinOf(item)).End();
+}
+
+void RunObserver::OnReward(int coins) {
+  if (Trace::On())
+    Trace::Line("reward").Int("coins", coins).Int("wallet", CurrencyTracker::GetCurrency()).End();
 }

@@ -5,6 +5,7 @@
 #include "input/SwipeData.h"
 #include "input/TouchData.h"
 #include "music/MusicData.h"
+#include "shop/ItemFlags.h"
 
 // Watches a run through the game's own channels: fills the summary and, when the trace is on,
 // writes one line per event. Its handlers are plain functions on one live observer.
@@ -21,6 +22,8 @@ class RunObserver {
   // Reads what is polled rather than raised: phase, combo, score. Call after every frame.
   void AfterFrame();
   bool lost() const { return lost_; }
+  // Runs that reached their game-over screen so far.
+  int gameOvers() const { return static_cast<int>(summary_.runs.size()); }
 
  private:
   static void OnEntry();
@@ -32,7 +35,15 @@ class RunObserver {
   static void OnHit(ObjectType obj, InputGrade grade);
   static void OnMiss(ObjectType obj, InputType input);
   static void OnLost(int grade);
+  static void OnOfferShown();
+  static void OnContinued(bool paid);
+  static void OnGameOver(int grade);
   void TraceLife(const char* why);
+  // The menu: a skin bought, a selection changed, a video's coins (trace lines "buy", "select",
+  // "reward"). Subscribed for the observer's whole life, from before the first menu.
+  static void OnBuy(ItemFlags item, int price);
+  static void OnSelect(ItemFlags item);
+  static void OnReward(int coins);
 
   RunSummary& summary_;
   bool attached_ = false;
@@ -40,5 +51,12 @@ class RunObserver {
   int lastPhase_ = -1;
   int lastScore_ = 0;
   int lastMisses_ = 0;
+  // The run under way: its highest phase and continues; a game over waiting to be recorded
+  // after the frame (when the best score has been updated).
+  int runPhase_ = 0;
+  int runPaid_ = 0;
+  int runVideo_ = 0;
+  bool gameOverPending_ = false;
+  int pendingGrade_ = 0;
   static inline RunObserver* current_ = nullptr;
 };

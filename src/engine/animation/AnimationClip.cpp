@@ -88,6 +88,21 @@ AnimationClip& AnimationClip::AddAlphaKey(float time, float alpha) {
   return *this;
 }
 
+AnimationClip& AnimationClip::AddEvent(float time, std::string name) {
+  if (ValidTime(time, name_)) InsertSorted(events_, EventKey{time, std::move(name)});
+  return *this;
+}
+
+AnimationClip& AnimationClip::SetRelativeSpriteFrames(bool relative) {
+  relativeSprites_ = relative;
+  return *this;
+}
+
+AnimationClip& AnimationClip::SetMirroredPosition(bool mirrored) {
+  mirroredPosition_ = mirrored;
+  return *this;
+}
+
 int AnimationClip::SpriteFrameAt(float time) const {
   if (sprites_.empty()) return -1;
   return static_cast<int>(KeyAtOrBefore(sprites_, time));

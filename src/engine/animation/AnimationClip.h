@@ -15,6 +15,15 @@ namespace engine {
 // A clip may have any subset of tracks; a track with no keys is not played. Before the first
 // key a track holds the first key's value, after the last key the last one's.
 //
+// Two options for clips shared by objects that differ:
+//   relative sprite frames  the keys are suffixes appended to the sprite the object showed when
+//                  the clip began: one clip with "_swiped_0" plays "beach_drunk_1_swiped_0" on a
+//                  drunk dressed as "beach_drunk_1" and "default_drunk_0_swiped_0" on another
+//   mirrored position       the x of every offset flips on an object whose x scale is negative,
+//                  so "knocked off to the left" becomes "to the right" on a mirrored one
+// And events: a named mark on the timeline that the playing Animator reports to its listener
+// once per pass, when its clip time reaches the mark.
+//
 // Keys are kept sorted by time; sampling is a binary search and allocates nothing.
 class AnimationClip {
  public:
@@ -29,6 +38,10 @@ class AnimationClip {
   struct Vec2Key {
     float time;
     Vec2 value;
+  };
+  struct EventKey {
+    float time;
+    std::string name;
   };
 
   AnimationClip(std::string name, float lengthSeconds);
@@ -46,6 +59,15 @@ class AnimationClip {
   AnimationClip& AddPositionKey(float time, Vec2 offset);
   AnimationClip& AddScaleKey(float time, Vec2 factor);
   AnimationClip& AddAlphaKey(float time, float alpha);
+  // An event at `time` (0 = as the clip begins); several may share a time and fire in the
+  // order added.
+  AnimationClip& AddEvent(float time, std::string name);
+  AnimationClip& SetRelativeSpriteFrames(bool relative = true);
+  AnimationClip& SetMirroredPosition(bool mirrored = true);
+
+  bool relativeSpriteFrames() const { return relativeSprites_; }
+  bool mirroredPosition() const { return mirroredPosition_; }
+  const std::vector<EventKey>& events() const { return events_; }
 
   bool hasSpriteTrack() const { return !sprites_.empty(); }
   bool hasPositionTrack() const { return !positions_.empty(); }
@@ -71,6 +93,9 @@ class AnimationClip {
   std::vector<Vec2Key> positions_;
   std::vector<Vec2Key> scales_;
   std::vector<FloatKey> alphas_;
+  std::vector<EventKey> events_;
+  bool relativeSprites_ = false;
+  bool mirroredPosition_ = false;
 };
 
 }  // namespace engine

@@ -36,6 +36,9 @@ Animator::Animator() {
   params_.reserve(16);
   fired_.reserve(16);
   firedLog_.reserve(kFiredHistory);
+  // Sprite ids are short; room for the longest keeps relative frames from allocating per frame.
+  baseSprite_.reserve(64);
+  composedSprite_.reserve(64);
 }
 
 Animator::Animator(std::shared_ptr<const AnimatorController> controller) : Animator() {
@@ -285,6 +288,53 @@ void Animator::Enter(int state, float normalizedStart) {
   const AnimationClip* clip = states_[static_cast<size_t>(state)].clip;
   const float length = clip ? clip->length() : 0.0f;
   stateTime_ = std::max(0.0f, normalizedStart) * length;
+  ++enterCount_;
+  eventPass_ = 0;
+  eventsFired_ = 0;
+  // Started part-way in: the events before the starting point are not reported.
+  if (clip && stateTime_ > 0.0f) {
+    const float start = ClipTime();
+    const auto& events = clip->events();
+    while (eventsFired_ < events.size() && events[eventsFired_].time < start) ++eventsFired_;
+    if (states_[static_cast<size_t>(state)].loop && length > 0.0f)
+      eventPass_ = static_cast<int>(std::floor(stateTime_ / length));
+  }
+}
+
+void Animator::SetEventListener(const Component* owner, EventListener listener) {
+  listenerOwner_ = owner;
+  listener_ = owner ? std::move(listener) : EventListener{};
+}
+
+void Animator::FireEvents() {
+  if (current_ < 0 || !listener_) return;
+  if (!listenerOwner_) {
+    listener_ = nullptr;
+    return;
+  }
+  const std::shared_ptr<const AnimatorController> keep = controller_;  // a listener may rebind
+  const BoundState& s = states_[static_cast<size_t>(current_)];
+  const AnimationClip* clip = s.clip;
+  if (!clip || clip->events().empty()) return;
+  const auto& events = clip->events();
+  const float length = clip->length();
+  const int pass = s.loop && length > 0.0f ? static_cast<int>(std::floor(stateTime_ / length)) : 0;
+  const float t = ClipTime();
+  const uint32_t entered = enterCount_;
+  // A listener may play another state, rebind or deactivate: stop reporting this clip then.
+  auto fire = [&](size_t i) {
+    listener_(events[i].name);
+    return enterCount_ == entered && controller_ == keep && listener_ && isActiveAndEnabled();
+  };
+  if (pass != eventPass_) {
+    // A loop wrapped: the rest of the pass just finished first.
+    while (eventsFired_ < events.size())
+      if (!fire(eventsFired_++)) return;
+    eventsFired_ = 0;
+    eventPass_ = pass;
+  }
+  while (eventsFired_ < events.size() && events[eventsFired_].time <= t)
+    if (!fire(eventsFired_++)) return;
 }
 
 void Animator::Play(std::string_view state, float normalizedStart) {
@@ -348,7 +398,13 @@ void Animator::Advance(float seconds) {
   if (s.speedParam >= 0) rate *= params_[static_cast<size_t>(s.speedParam)].f;
   const float step = seconds * rate;
   if (std::isfinite(step)) stateTime_ = std::max(0.0f, stateTime_ + step);
-  TryTransitions();
+  // Events of the state being left up to this frame's time, then those at the new one's start.
+  FireEvents();
+  if (current_ < 0 || !isActiveAndEnabled()) return;
+  if (TryTransitions()) {
+    FireEvents();
+    if (current_ < 0 || !isActiveAndEnabled()) return;
+  }
   Sample();
 }
 
@@ -388,11 +444,25 @@ void Animator::Sample() {
     if (!sprite_ && !targetsResolved_) ResolveTargets();
     if (SpriteRenderer* sr = sprite_.get()) {
       const std::string& id = clip->SpriteFrame(clip->SpriteFrameAt(t));
-      if (sr->sprite != id) sr->sprite = id;  // reuses the string's storage
+      if (clip->relativeSpriteFrames()) {
+        // A sprite drawn by someone else since our last write becomes the new base.
+        if (!relativeActive_ || sr->sprite != composedSprite_) {
+          baseSprite_ = sr->sprite;
+          relativeActive_ = true;
+        }
+        composedSprite_.assign(baseSprite_).append(id);
+        if (sr->sprite != composedSprite_) sr->sprite = composedSprite_;
+      } else {
+        relativeActive_ = false;
+        if (sr->sprite != id) sr->sprite = id;  // reuses the string's storage
+      }
     }
+  } else if (relativeActive_) {
+    RestoreBaseSprite();
   }
 
-  const Vec2 offset = clip ? clip->PositionAt(t) : Vec2{};
+  Vec2 offset = clip ? clip->PositionAt(t) : Vec2{};
+  if (clip && clip->mirroredPosition() && obj.localScale().x < 0.0f) offset.x = -offset.x;
   if (offset != appliedOffset_) {
     obj.SetLocalPosition(obj.localPosition() + (offset - appliedOffset_));
     appliedOffset_ = offset;
@@ -435,7 +505,14 @@ void Animator::Sample() {
   }
 }
 
+void Animator::RestoreBaseSprite() {
+  if (SpriteRenderer* sr = sprite_.get())
+    if (sr->sprite == composedSprite_) sr->sprite = baseSprite_;
+  relativeActive_ = false;
+}
+
 void Animator::RestoreRest() {
+  if (relativeActive_) RestoreBaseSprite();
   // Nothing written means nothing to undo (and maybe no object yet: a constructor binding).
   if (appliedOffset_ == Vec2{} && !scaleActive_ && !alphaActive_) return;
   SceneObject& obj = object();

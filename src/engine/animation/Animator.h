@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ class Text;
 //   scale          a factor on the local scale as the game last set it, so a mirrored
 //                  (x = -1) drunk guy stays mirrored while his clip squashes him
 //   alpha          the colour alpha of the object's SpriteRenderer, Image and Text
+// A clip with relative sprite frames appends its keys to the sprite the object showed when the
+// clip began, and puts that sprite back when a state without a sprite track follows or the
+// object is deactivated (unless someone else has drawn another sprite meanwhile).
 // When the state changes to one without a position, scale or alpha track, and when the object
 // is deactivated, those values return to where the animation found them: a pooled trash object
 // that faded out comes back opaque and at its own scale.
@@ -87,6 +91,15 @@ class Animator : public Component {
   std::vector<std::string> FiredTriggers() const;
   int TriggerCount(std::string_view name) const;
   void ClearFiredTriggers();
+
+  // ---- clip events (AnimationClip::AddEvent)
+  // The listener hears each event of the playing clip as Advance passes it: once per pass of
+  // the clip, and an event at time 0 in the frame that entered its state (a state entered by a
+  // transition counts; a pass skipped whole by one huge step does not). `owner` guards the call:
+  // once that component is destroyed the listener is dropped, so a lambda may capture it. One
+  // listener per animator; a second call replaces the first, an empty one removes it.
+  using EventListener = std::function<void(const std::string& event)>;
+  void SetEventListener(const Component* owner, EventListener listener);
 
   // ---- state
   // Empty without a controller (or one without states).
@@ -153,6 +166,8 @@ class Animator : public Component {
   void Sample();
   void ResolveTargets();
   void RestoreRest();
+  void RestoreBaseSprite();
+  void FireEvents();
   float ClipTime() const;
   std::string Describe() const;
 
@@ -175,6 +190,16 @@ class Animator : public Component {
   Handle<Image> image_;
   Handle<Text> text_;
   Vec2 appliedOffset_;
+  bool relativeActive_ = false;
+  std::string baseSprite_;      // the sprite relative frames are appended to
+  std::string composedSprite_;  // the last relative frame written
+  // Clip events: the listener, its guard, and how far into which pass the current state's
+  // events have been reported. enterCount_ tells FireEvents that a listener changed the state.
+  EventListener listener_;
+  Handle<Component> listenerOwner_;
+  int eventPass_ = 0;
+  size_t eventsFired_ = 0;
+  uint32_t enterCount_ = 0;
   bool scaleActive_ = false;
   Vec2 baseScale_{1.0f, 1.0f};
   Vec2 writtenScale_{1.0f, 1.0f};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/leaderboard/BoardRules.h"
+
 namespace platform {
 namespace {
 int g_nextListenerId = 1;
@@ -52,14 +54,49 @@ void LeaderboardClient::NotifyInitialised() {
 }
 
 std::string LeaderboardClient::IdProblem(std::string_view id) {
-  if (id.empty()) return "it is empty";
-  if (id.size() > kMaxIdLength)
-    return "it is longer than " + std::to_string(kMaxIdLength) + " bytes";
-  for (const char c : id) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u >= 0x7F) return "it holds a space, a control character or a non-ASCII byte";
-  }
-  return {};
+  return board_rules::BoardIdProblem(id);
+}
+
+int LeaderboardClient::BeginRequest(BoardCallback callback) {
+  const int id = g_nextListenerId++;
+  requests_.push_back({id, std::move(callback)});
+  return id;
+}
+
+void LeaderboardClient::CancelRequest(int requestId) {
+  std::erase_if(requests_, [requestId](const Pending& p) { return p.id == requestId; });
+}
+
+void LeaderboardClient::Answer(int requestId, const BoardAnswer& answer) {
+  const auto it = std::find_if(requests_.begin(), requests_.end(),
+                               [requestId](const Pending& p) { return p.id == requestId; });
+  if (it == requests_.end()) return;  // cancelled
+  const BoardCallback call = std::move(it->callback);
+  requests_.erase(it);  // before the call, which may start new requests
+  if (call) call(answer);
+}
+
+void LeaderboardClient::AnswerLater(int requestId, BoardAnswer answer) {
+  later_.emplace_back(requestId, std::move(answer));
+}
+
+void LeaderboardClient::DeliverAnswers() {
+  if (later_.empty()) return;
+  std::vector<std::pair<int, BoardAnswer>> due;
+  due.swap(later_);
+  for (const auto& [id, answer] : due) Answer(id, answer);
+}
+
+int LeaderboardClient::RequestTop(std::string_view, int, BoardCallback callback) {
+  const int id = BeginRequest(std::move(callback));
+  AnswerLater(id, {false, "this leaderboard cannot list scores", 0, {}});
+  return id;
+}
+
+int LeaderboardClient::RequestAroundMe(std::string_view, int, BoardCallback callback) {
+  const int id = BeginRequest(std::move(callback));
+  AnswerLater(id, {false, "this leaderboard cannot list scores", 0, {}});
+  return id;
 }
 
 }  // namespace platform

@@ -23,6 +23,30 @@ class LeaderboardClient {
   };
   using Listener = std::function<void()>;
 
+  // One line of a board as the screens show it.
+  struct BoardLine {
+    int rank = 0;  // from 1
+    std::string name;
+    int score = 0;
+    bool self = false;  // the player of this copy of the game
+    bool operator==(const BoardLine&) const = default;
+  };
+  // The answer to a board request. When `ok` is false, `problem` says why in words a screen
+  // can show ("the leaderboard cannot be reached") and `lines` is empty.
+  struct BoardAnswer {
+    bool ok = false;
+    std::string problem;
+    int size = 0;  // players on the board
+    std::vector<BoardLine> lines;
+    // The self line among `lines`, or nullptr.
+    const BoardLine* Self() const {
+      for (const BoardLine& l : lines)
+        if (l.self) return &l;
+      return nullptr;
+    }
+  };
+  using BoardCallback = std::function<void(const BoardAnswer&)>;
+
   LeaderboardClient() = default;
   LeaderboardClient(const LeaderboardClient&) = delete;
   LeaderboardClient& operator=(const LeaderboardClient&) = delete;
@@ -33,6 +57,19 @@ class LeaderboardClient {
   // Submits without waiting for a result.
   virtual void SubmitScore(int score, std::string_view leaderboardId) = 0;
   virtual bool initialised() const = 0;
+
+  // Reading the boards, for the game-over screen's rank and the Leaderboard screen. Each call
+  // returns a request id (never 0) and is answered exactly once, on the main thread, later
+  // (never inside the call), through `callback`, unless CancelRequest(id) came first. A screen
+  // that goes away cancels its requests; an answer never calls a cancelled callback.
+  //
+  // The best `count` lines of the board (1 to 100), best first.
+  virtual int RequestTop(std::string_view leaderboardId, int count, BoardCallback callback);
+  // The player's line and up to `around` lines (0 to 10) on either side. Answered after every
+  // score this client already took for the board was sent (or failed to be). When the player
+  // has no score there yet, ok is true and lines is empty.
+  virtual int RequestAroundMe(std::string_view leaderboardId, int around, BoardCallback callback);
+  void CancelRequest(int requestId);
 
   // Returns an id for RemoveInitialisedListener; ids are unique in the process, so an id kept
   // from another client never removes a stranger's listener.
@@ -49,6 +86,14 @@ class LeaderboardClient {
   // Calls every listener once (on the main thread).
   void NotifyInitialised();
 
+  // Requests answered by the client itself: queued now, called by DeliverAnswers() from the
+  // client's frame pump. BeginRequest registers a callback under a new id; Answer calls it
+  // (if still wanted) and forgets it.
+  int BeginRequest(BoardCallback callback);
+  void Answer(int requestId, const BoardAnswer& answer);
+  void AnswerLater(int requestId, BoardAnswer answer);
+  void DeliverAnswers();
+
  private:
   struct Entry {
     int id = 0;
@@ -57,6 +102,12 @@ class LeaderboardClient {
   };
   std::vector<Entry> listeners_;
   int notifyDepth_ = 0;
+  struct Pending {
+    int id = 0;
+    BoardCallback callback;
+  };
+  std::vector<Pending> requests_;
+  std::vector<std::pair<int, BoardAnswer>> later_;
 };
 
 }  // namespace platform

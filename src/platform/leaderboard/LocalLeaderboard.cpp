@@ -85,16 +85,14 @@ std::string Decode(std::string_view text, Boards& out) {
   if (lines[0] != LocalLeaderboard::kHeader)
     return "the first line is not \"" + std::string(LocalLeaderboard::kHeader) + "\"";
   size_t count = 0;
-  for (size_t i = 1; i < lines.size(); ++i) {
+  // The end line is the last line, and only the last: an entry of a board named "end"
+  // ("end 1200 20240501T101500Z Ada") starts with the same word and is still an entry.
+  const std::string_view last = lines.back();
+  if (lines.size() < 2 || !last.starts_with("end "))
+    return "it is truncated: the end line is missing";
+  for (size_t i = 1; i + 1 < lines.size(); ++i) {
     const std::string_view line = lines[i];
     const std::string where = "line " + std::to_string(i + 1);
-    if (line.starts_with("end ")) {
-      if (i + 1 != lines.size()) return "a line follows the end line";
-      const size_t endStart = static_cast<size_t>(line.data() - text.data());
-      if (line != EndLine(count, FileSettingsStore::Checksum(text.substr(0, endStart))))
-        return "its end line does not match its contents (count or checksum)";
-      return {};
-    }
     // id score when player
     const size_t a = line.find(' ');
     const size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
@@ -114,12 +112,23 @@ std::string Decode(std::string_view text, Boards& out) {
     out[std::string(id)].push_back({score, std::string(when), std::string(player)});
     ++count;
   }
-  return "it is truncated: the end line is missing";
+  const size_t endStart = static_cast<size_t>(last.data() - text.data());
+  if (last != EndLine(count, FileSettingsStore::Checksum(text.substr(0, endStart))))
+    return "its end line does not match its contents (count or checksum)";
+  return {};
 }
 
 const std::vector<LocalLeaderboard::Entry> kNoEntries;
 
 }  // namespace
+
+std::string LocalLeaderboard::EncodeText(const Boards& boards) {
+  return Encode(boards);
+}
+
+std::string LocalLeaderboard::DecodeText(std::string_view text, Boards& out) {
+  return Decode(text, out);
+}
 
 std::string LocalLeaderboard::UtcNow() {
   char stamp[32];
@@ -145,10 +154,20 @@ LocalLeaderboard::~LocalLeaderboard() = default;
 void LocalLeaderboard::Load() {
   std::string text;
   const int err = ReadWhole(path_, text, kMaxFileBytes);
-  if (err == ENOENT) return;  // nobody has submitted yet
+  if (safe_file::IsUnreadable(err)) {
+    // Perhaps a good board we may not read (owned by root after a run under sudo): keep it
+    // where it is, and do not write over it.
+    saveBlocked_ = true;
+    engine::Log::Error("Leaderboard file " + Quoted(path_) + " " +
+                       safe_file::ReadProblem(err, kMaxFileBytes) +
+                       "; left it in place, keeping scores in memory only this session. Give the "
+                       "file back to your user (chown) or fix its permissions.");
+    return;
+  }
   Boards boards;
-  const std::string problem =
-      err != 0 ? "it cannot be read (" + Reason(err) + ")" : Decode(text, boards);
+  const std::string problem = err == ENOENT ? std::string()
+                              : err != 0    ? "it " + safe_file::ReadProblem(err, kMaxFileBytes)
+                                            : Decode(text, boards);
   if (problem.empty()) {
     for (auto& [id, entries] : boards) {
       std::stable_sort(entries.begin(), entries.end(),
@@ -156,29 +175,43 @@ void LocalLeaderboard::Load() {
       if (entries.size() > kMaxEntries) entries.resize(kMaxEntries);
     }
     boards_ = std::move(boards);
-    return;
-  }
-  std::string moveError;
-  movedAside_ = MoveAside(path_, moveError);
-  if (!movedAside_.empty()) {
+  } else {
+    std::string moveError;
+    movedAside_ = MoveAside(path_, moveError);
+    if (movedAside_.empty()) {
+      saveBlocked_ = true;
+      engine::Log::Error("Leaderboard file " + Quoted(path_) + " is damaged (" + problem +
+                         ") and could not be moved aside (" + moveError +
+                         "); scores are kept in memory this session. Move the file away by "
+                         "hand.");
+      return;
+    }
     engine::Log::Warning("Leaderboard file " + Quoted(path_) + " is damaged (" + problem +
                          "); moved it to " + Quoted(movedAside_) + " and started an empty board.");
+  }
+  std::filesystem::path folder = path_.parent_path();
+  if (folder.empty()) folder = ".";
+  if (const std::string why = safe_file::FolderNotWritable(folder); !why.empty()) {
+    saveBlocked_ = true;
+    safe_file::WarnReadOnlyOnce(folder, why);
     return;
   }
-  saveBlocked_ = true;
-  engine::Log::Error("Leaderboard file " + Quoted(path_) + " is damaged (" + problem +
-                     ") and could not be moved aside (" + moveError +
-                     "); scores are kept in memory this session. Move the file away by hand.");
+  safe_file::RemoveStaleTemps(path_);
 }
 
 bool LocalLeaderboard::Save() {
   if (path_.empty()) return true;
-  if (saveBlocked_) return false;
+  if (saveBlocked_) return false;  // said once, at load
   const std::string failure = WriteAndReplace(path_, Encode(boards_));
-  if (failure.empty()) return true;
-  engine::Log::Error("Leaderboard not saved to " + Quoted(path_) + ": " + failure +
-                     ". The scores stay in memory and the next submission tries again; free "
-                     "disk space or make the folder writable.");
+  if (failure.empty()) {
+    lastFailure_.clear();
+    return true;
+  }
+  const std::string line = "Leaderboard not saved to " + Quoted(path_) + ": " + failure +
+                           ". The scores stay in memory and the next submission tries again; "
+                           "free disk space or make the folder writable.";
+  if (line != lastFailure_) engine::Log::Error(line);
+  lastFailure_ = line;
   return false;
 }
 
@@ -191,6 +224,7 @@ void LocalLeaderboard::Initialise(const InitOptions& options) {
 }
 
 void LocalLeaderboard::Pump(double realDelta) {
+  DeliverAnswers();
   if (pendingNotices_.empty()) return;
   size_t due = 0;
   for (double& left : pendingNotices_) {
@@ -227,6 +261,29 @@ void LocalLeaderboard::SubmitScore(int score, std::string_view leaderboardId) {
   entries.insert(at, Entry{score, std::move(when), player_});
   if (entries.size() > kMaxEntries) entries.resize(kMaxEntries);
   Save();
+}
+
+int LocalLeaderboard::RequestTop(std::string_view leaderboardId, int count,
+                                 BoardCallback callback) {
+  const int id = BeginRequest(std::move(callback));
+  BoardAnswer answer{true, {}, 0, {}};
+  const auto& entries = Entries(leaderboardId);
+  answer.size = static_cast<int>(entries.size());
+  for (size_t i = 0; i < entries.size() && static_cast<int>(i) < count; ++i)
+    answer.lines.push_back({static_cast<int>(i) + 1, entries[i].player, entries[i].score, true});
+  AnswerLater(id, std::move(answer));
+  return id;
+}
+
+int LocalLeaderboard::RequestAroundMe(std::string_view leaderboardId, int /*around*/,
+                                      BoardCallback callback) {
+  const int id = BeginRequest(std::move(callback));
+  BoardAnswer answer{true, {}, 0, {}};
+  const auto& entries = Entries(leaderboardId);
+  answer.size = entries.empty() ? 0 : 1;  // one player on a local board
+  if (!entries.empty()) answer.lines.push_back({1, entries[0].player, entries[0].score, true});
+  AnswerLater(id, std::move(answer));
+  return id;
 }
 
 const std::vector<LocalLeaderboard::Entry>& LocalLeaderboard::Entries(

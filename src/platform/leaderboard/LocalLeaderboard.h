@@ -28,9 +28,12 @@ namespace platform {
 //
 // Each entry gives the leaderboard id, the score, the UTC time of the submission and the
 // player's name (the rest of the line). The end line counts the entries and carries the CRC-32
-// of every byte before it, as the settings file does. Saving writes "<file>.tmp", syncs it and
-// renames it over the file, so no crash leaves half a board. A file that does not decode is
-// moved to "<file>.damaged-<UTC time>" with one warning line and the board starts empty.
+// of every byte before it, as the settings file does; it is always the last line, so a board
+// named "end" is just a board. Saving writes a fresh temporary file beside it (as the settings
+// store does), syncs it and renames it over the file, so no crash leaves half a board. A file
+// that does not decode is moved to "<file>.damaged-<UTC time>" with one warning line and the
+// board starts empty; one the game may not read is left in place and nothing is saved this
+// session; in a folder that cannot be written the board loads and saving is off.
 //
 // An empty path keeps the board in memory only. Main thread only.
 class LocalLeaderboard : public LeaderboardClient, public engine::FramePump {
@@ -56,6 +59,10 @@ class LocalLeaderboard : public LeaderboardClient, public engine::FramePump {
   // Refused with one error line when the id cannot name a board or the score is below 0.
   void SubmitScore(int score, std::string_view leaderboardId) override;
   bool initialised() const override { return initialised_; }
+  // From the board on disk: every line is the local player's, so the best is rank 1 and
+  // RequestAroundMe answers with that one line (none for an empty board).
+  int RequestTop(std::string_view leaderboardId, int count, BoardCallback callback) override;
+  int RequestAroundMe(std::string_view leaderboardId, int around, BoardCallback callback) override;
 
   void Pump(double realDelta) override;
 
@@ -68,6 +75,12 @@ class LocalLeaderboard : public LeaderboardClient, public engine::FramePump {
   const std::filesystem::path& path() const { return path_; }
   const std::filesystem::path& movedAsidePath() const { return movedAside_; }
   const std::string& player() const { return player_; }
+  // The file's bytes for a set of boards, and back: DecodeText returns "" with `out` filled,
+  // or what is wrong with the text. DecodeText(EncodeText(b)) gives b.
+  using Boards = std::map<std::string, std::vector<Entry>, std::less<>>;
+  static std::string EncodeText(const Boards& boards);
+  static std::string DecodeText(std::string_view text, Boards& out);
+
   // Time stamp source, UTC "YYYYMMDDTHHMMSSZ"; tests replace it for fixed files.
   std::string (*clock)() = &UtcNow;
   static std::string UtcNow();
@@ -85,6 +98,7 @@ class LocalLeaderboard : public LeaderboardClient, public engine::FramePump {
   // Real seconds left until each pending notice, in the order Initialise was called.
   std::vector<double> pendingNotices_;
   bool saveBlocked_ = false;
+  std::string lastFailure_;  // the same failure at every submission is logged once
 };
 
 }  // namespace platform

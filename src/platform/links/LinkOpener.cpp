@@ -3,7 +3,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/Log.h"
@@ -42,9 +44,15 @@ bool LinkOpener::Open(std::string_view url) {
                        std::strerror(rc) + "); install xdg-utils or open it by hand: " + address);
     return false;
   }
-  // Reap it without blocking the game: the opener returns at once on desktops.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  // Reap it without blocking the game. The opener usually returns at once, but not always at
+  // once enough for a single look (a WNOHANG poll right after the spawn nearly always finds it
+  // still running, and it then stays a zombie until the game quits): a small thread waits for
+  // exactly this child and ends with it.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   engine::Log::Info("links: opening " + address);
   return true;
 }

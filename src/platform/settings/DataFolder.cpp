@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -37,6 +38,25 @@ void FailPrepare(const std::filesystem::path& folder, const std::string& why) {
   engine::Log::Error("Cannot use the data folder \"" + folder.string() + "\": " + why +
                      ". Pick another folder with the data-folder flag or " +
                      DataFolder::kEnvVariable + ".");
+}
+
+// Anyone who may write the data folder may swap the progress files: say so once, so a player
+// whose folder came out of a careless copy (mode 0777, or owned by root after sudo) learns it.
+void WarnIfShared(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return;
+  std::string why;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
+  if (st.st_uid != ::geteuid())
+    why = "it belongs to user id " + std::to_string(st.st_uid) + ", not to you (" +
+          std::to_string(::geteuid()) + ")";
+  else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    why = std::string("other users may write to it (mode ") + mode + ")";
+  if (why.empty()) return;
+  engine::Log::Warning("The data folder \"" + folder.string() + "\" is not yours alone: " + why +
+                       ", so someone else could change your progress. Fix it with chown and "
+                       "chmod 700, or pick another folder with the data-folder flag.");
 }
 
 }  // namespace
@@ -79,10 +99,14 @@ std::filesystem::path DataFolder::Prepare(std::string_view explicitFolder) {
                             std::system_category().message(err) + ")");
     return {};
   }
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    FailPrepare(folder, "it is not writable (" + std::system_category().message(errno) + ")");
+  // A folder we may read but not write (a read-only disk, a copy from a backup) still holds
+  // good progress: it is used, and the settings store loads it and says once that saving is
+  // off. Only a folder we cannot even enter is refused.
+  if (::access(folder.c_str(), R_OK | X_OK) != 0) {
+    FailPrepare(folder, "it cannot be read (" + std::system_category().message(errno) + ")");
     return {};
   }
+  WarnIfShared(folder);
   return folder;
 }
 

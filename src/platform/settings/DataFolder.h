@@ -26,8 +26,10 @@ class DataFolder {
 
   // Locate() and then create the folder and its missing parents (like mkdir -p), each new one
   // with mode 0700 since the data is the player's own; existing folders are left as they are.
-  // On failure logs one error naming the folder, the reason and the fix, and returns an empty
-  // path.
+  // A folder that exists but cannot be written is still returned (the stores load from it and
+  // say once that saving is off). A folder that belongs to another user or that others may
+  // write gets one warning. On failure logs one error naming the folder, the reason and the
+  // fix, and returns an empty path.
   static std::filesystem::path Prepare(std::string_view explicitFolder = {});
 
   // `folder`/settings.dat.

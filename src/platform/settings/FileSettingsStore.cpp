@@ -20,7 +20,6 @@ namespace {
 using safe_file::Quoted;
 using safe_file::ReadWhole;
 using safe_file::Reason;
-using safe_file::WriteAll;
 
 std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error) {
   return safe_file::MoveAside(file, safe_file::UtcStamp(), error);
@@ -133,9 +132,15 @@ std::string Decode(std::string_view text, Values& out) {
   return "it is truncated: the end line is missing";
 }
 
-// Renames `file` to "<file>.damaged-<UTC time>[-N]" without replacing anything. Returns the new
-// path, or an empty path with `error` set.
 }  // namespace
+
+std::string FileSettingsStore::EncodeText(const Values& values) {
+  return Encode(values);
+}
+
+std::string FileSettingsStore::DecodeText(std::string_view text, Values& out) {
+  return Decode(text, out);
+}
 
 std::uint32_t FileSettingsStore::Checksum(std::string_view bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
@@ -156,35 +161,53 @@ FileSettingsStore::~FileSettingsStore() {
 }
 
 void FileSettingsStore::Load() {
+  std::filesystem::path folder = path_.parent_path();
+  if (folder.empty()) folder = ".";
   std::string text;
   const int err = ReadWhole(path_, text, kMaxFileBytes);
   if (err == ENOENT) {
     engine::Log::Info("No settings file at " + Quoted(path_) + " yet; starting with defaults.");
+  } else if (safe_file::IsUnreadable(err)) {
+    // Not damage: the bytes may be perfectly good (a run under sudo leaves the file owned by
+    // root). Moving it aside or writing over it would lose that progress, so it stays where
+    // it is and this session saves nothing.
+    flushBlocked_ = "the settings file " + Quoted(path_) +
+                    " cannot be read, and saving would replace it unread";
+    engine::Log::Error("Settings file " + Quoted(path_) + " " +
+                       safe_file::ReadProblem(err, kMaxFileBytes) +
+                       "; left it in place, playing with default settings and not saving this "
+                       "session. Give the file back to your user (chown) or fix its permissions.");
     return;
-  }
-  const std::string problem =
-      err != 0 ? "it cannot be read (" + Reason(err) + ")" : Decode(text, values_);
-  if (problem.empty()) {
-    engine::Log::Info("Loaded " + std::to_string(values_.size()) + " settings from " +
-                      Quoted(path_) + ".");
-    return;
-  }
-
-  values_.clear();
-  std::string moveError;
-  movedAside_ = MoveAside(path_, moveError);
-  if (!movedAside_.empty()) {
+  } else if (const std::string problem = err != 0
+                                             ? "it " + safe_file::ReadProblem(err, kMaxFileBytes)
+                                             : Decode(text, values_);
+             !problem.empty()) {
+    values_.clear();
+    std::string moveError;
+    movedAside_ = MoveAside(path_, moveError);
+    if (movedAside_.empty()) {
+      flushBlocked_ = "the damaged settings file " + Quoted(path_) +
+                      " could not be moved aside, and saving would destroy it; move it away by "
+                      "hand";
+      engine::Log::Error("Settings file " + Quoted(path_) + " is damaged (" + problem +
+                         ") and could not be moved aside (" + moveError +
+                         "); started from default settings and will not save this session. "
+                         "Move the file away by hand to keep it and save again.");
+      return;
+    }
     engine::Log::Warning("Settings file " + Quoted(path_) + " is damaged (" + problem +
                          "); moved it to " + Quoted(movedAside_) +
                          " and started from default settings.");
+  } else {
+    engine::Log::Info("Loaded " + std::to_string(values_.size()) + " settings from " +
+                      Quoted(path_) + ".");
+  }
+  if (const std::string why = safe_file::FolderNotWritable(folder); !why.empty()) {
+    readOnly_ = true;
+    safe_file::WarnReadOnlyOnce(folder, why);
     return;
   }
-  flushBlocked_ = "the damaged settings file " + Quoted(path_) +
-                  " could not be moved aside, and saving would destroy it; move it away by hand";
-  engine::Log::Error("Settings file " + Quoted(path_) + " is damaged (" + problem +
-                     ") and could not be moved aside (" + moveError +
-                     "); started from default settings and will not save this session. Move "
-                     "the file away by hand to keep it and save again.");
+  safe_file::RemoveStaleTemps(path_);
 }
 
 int FileSettingsStore::GetInt(std::string_view key, int defaultValue) const {
@@ -208,79 +231,39 @@ void FileSettingsStore::DeleteAll() {
   dirty_ = true;
 }
 
-std::filesystem::path FileSettingsStore::TempPath() const {
-  return path_.string() + ".tmp";
-}
-
 bool FileSettingsStore::Flush() {
+  if (readOnly_) return false;  // said once at load; the values stay in memory
   if (!flushBlocked_.empty()) {
-    engine::Log::Error("Settings not saved to " + Quoted(path_) + ": " + flushBlocked_ + ".");
+    ReportFailure("Settings not saved to " + Quoted(path_) + ": " + flushBlocked_ + ".");
     return false;
   }
   bool stopped = false;
-  const std::string failure = WriteAndReplace(Encode(values_), stopped);
+  safe_file::StepHook hook;
+  if (faultHook_)
+    hook = [this](safe_file::Step step) { return faultHook_(static_cast<FlushStep>(step)); };
+  const std::string failure = safe_file::WriteAndReplace(path_, Encode(values_), hook, &stopped);
   if (stopped) {
     engine::Log::Warning("Settings flush to " + Quoted(path_) + " stopped by a test fault hook.");
     return false;
   }
   if (!failure.empty()) {
-    engine::Log::Error("Settings not saved to " + Quoted(path_) + ": " + failure +
-                       ". The values stay in memory and the next flush tries again; free disk "
-                       "space or make the folder writable.");
+    ReportFailure("Settings not saved to " + Quoted(path_) + ": " + failure +
+                  ". The values stay in memory and the next flush tries again; free disk "
+                  "space or make the folder writable.");
     return false;
   }
+  if (!lastFailure_.empty())
+    engine::Log::Info("Settings saved to " + Quoted(path_) + " again after a failed flush.");
+  lastFailure_.clear();
   dirty_ = false;
   return true;
 }
 
-std::string FileSettingsStore::WriteAndReplace(const std::string& text, bool& stopped) {
-  const std::filesystem::path temp = TempPath();
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return "creating " + Quoted(temp) + " failed (" + Reason(errno) + ")";
-
-  auto failWith = [&](const std::string& what, int err, bool open) {
-    if (open) ::close(fd);
-    ::unlink(temp.c_str());
-    return what + " " + Quoted(temp) + " failed (" + Reason(err) + ")";
-  };
-  const std::string_view all = text;
-  const std::size_t half = all.size() / 2;
-  if (!WriteAll(fd, all.substr(0, half))) return failWith("writing", errno, true);
-  if (!Reached(FlushStep::TempHalfWritten)) {
-    ::close(fd);
-    stopped = true;
-    return {};
-  }
-  if (!WriteAll(fd, all.substr(half))) return failWith("writing", errno, true);
-  if (::fsync(fd) != 0) return failWith("syncing", errno, true);
-  if (::close(fd) != 0) return failWith("closing", errno, false);
-  if (!Reached(FlushStep::TempSynced)) {
-    stopped = true;
-    return {};
-  }
-
-  if (::rename(temp.c_str(), path_.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return "renaming " + Quoted(temp) + " over it failed (" + Reason(err) + ")";
-  }
-  if (!Reached(FlushStep::Renamed)) {
-    stopped = true;
-    return {};
-  }
-
-  // The rename is only durable once the folder's entry is on disk too.
-  std::filesystem::path folder = path_.parent_path();
-  if (folder.empty()) folder = ".";
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return "opening the folder " + Quoted(folder) + " failed (" + Reason(errno) + ")";
-  // EINVAL: the file system cannot sync folders; there is nothing more we can do.
-  const int syncErr = ::fsync(dirFd) == 0 ? 0 : errno;
-  ::close(dirFd);
-  if (syncErr != 0 && syncErr != EINVAL) {
-    return "syncing the folder " + Quoted(folder) + " failed (" + Reason(syncErr) + ")";
-  }
-  return {};
+void FileSettingsStore::ReportFailure(const std::string& line) {
+  // The same failure at every flush (each coin, the flush at quit) is one problem: one line.
+  if (line == lastFailure_) return;
+  lastFailure_ = line;
+  engine::Log::Error(line);
 }
 
 }  // namespace platform

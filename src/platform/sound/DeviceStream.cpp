@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/Log.h"
 #include "platform/sound/SoundEngine.h"
 
 namespace platform::sound {
@@ -27,8 +28,10 @@ void DeviceStream::Start(int bufferFrames, int64_t outputLatencyFrames) {
   outputLatency_ = outputLatencyFrames;
   rendererLatency_ = engine_.renderer() ? engine_.renderer()->latencyFrames() : 0;
   callbacks_.store(0, std::memory_order_relaxed);
+  startedAt_ = now_();
   running_ = true;
   engine_.SetReleaseGate(this);
+  engine_.SetDeviceWatch(this);
   engine_.SetClockFromDevice(true);
 }
 
@@ -36,7 +39,28 @@ void DeviceStream::Stop() {
   if (!running_) return;
   running_ = false;
   engine_.SetReleaseGate(nullptr);
+  engine_.SetDeviceWatch(nullptr);
   engine_.SetClockFromDevice(false);
+}
+
+bool DeviceStream::Quiet(double now) const {
+  if (!running_) return false;
+  double last = startedAt_;
+  if (callbacks_.load(std::memory_order_acquire) > 0)
+    last = std::max(last, static_cast<double>(stampNanos_.load(std::memory_order_relaxed)) * 1e-9);
+  return now - last > kLostAfterSeconds;
+}
+
+void DeviceStream::CheckDevice() {
+  if (!Quiet(now_())) return;
+  if (onLost_) {
+    onLost_();
+    return;
+  }
+  Stop();
+  engine::Log::Warning(
+      "The sound device stopped playing (unplugged?): the game goes on without sound, its beat "
+      "kept on the frame clock.");
 }
 
 void DeviceStream::Fill(float* out, int frames) {

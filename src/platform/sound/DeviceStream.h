@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/sound/ReleaseGate.h"
 
@@ -27,7 +28,15 @@ class SoundEngine;
 // of the speaker (the latency less one buffer): a callback not yet rendered cannot be released. At
 // 512 frames, 2 buffers of latency, 64 frames of renderer and no offset, a beat at sample 96000 is
 // released in the first frame after handed - 1024 + elapsed reaches 96064.
-class DeviceStream final : public ReleaseGate {
+//
+// A device that stops calling back (headphones unplugged, a USB card gone) would stop the
+// music's clock, and with it the beat and the run. So every pump of the engine checks that a
+// callback came within kLostAfterSeconds (0.5 s: forty 512-frame buffers); when none did, the
+// stream calls its lost handler, which closes the device and may start the stream again on
+// another. Without a handler the stream stops itself with one warning line. Either way the
+// engine's clock goes on from where the device left it, on the frame clock, so the beats keep
+// their tempo and the run goes on silent.
+class DeviceStream final : public ReleaseGate, public DeviceWatch {
  public:
   // Seconds on a monotonic clock.
   using TimeSource = std::function<double()>;
@@ -47,6 +56,17 @@ class DeviceStream final : public ReleaseGate {
   int offsetMs() const { return offsetMs_; }
   // Tests put a virtual clock here; by default std::chrono::steady_clock. Set it before Start.
   void SetTimeSource(TimeSource now) { now_ = std::move(now); }
+
+  static constexpr double kLostAfterSeconds = 0.5;
+  // Main thread: called from inside the engine's pump when the device has gone quiet. It must
+  // make sure the device calls Fill no more (close it) before it calls Stop, and may Start
+  // again on a new device. Set it before Start.
+  void SetLostHandler(std::function<void()> onLost) { onLost_ = std::move(onLost); }
+  // True when running and no callback came within kLostAfterSeconds of `now` (counted from
+  // Start until the first one).
+  bool Quiet(double now) const;
+  // DeviceWatch: the check made at each pump.
+  void CheckDevice() override;
 
   // Device thread: renders `frames` interleaved stereo float frames into `out`. No lock, no
   // allocation (given a renderer that keeps to that).
@@ -69,6 +89,8 @@ class DeviceStream final : public ReleaseGate {
   int64_t outputLatency_ = 0;
   int64_t rendererLatency_ = 0;
   int offsetMs_ = 0;
+  double startedAt_ = 0;
+  std::function<void()> onLost_;
   // The last callback, published by a sequence lock: odd while the device thread writes.
   std::atomic<uint64_t> sequence_{0};
   std::atomic<int64_t> handed_{0};      // the clock after the last callback

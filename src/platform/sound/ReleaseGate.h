@@ -14,4 +14,13 @@ class ReleaseGate {
   virtual int64_t ReleaseSample() const = 0;
 };
 
+// Main thread, at the start of every pump of the sound engine: a device output checks here that
+// its device is still calling back, and may stop itself (the engine then goes on with the null
+// output in the same pump) or reopen a device.
+class DeviceWatch {
+ public:
+  virtual ~DeviceWatch() = default;
+  virtual void CheckDevice() = 0;
+};
+
 }  // namespace platform::sound

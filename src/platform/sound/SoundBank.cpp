@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "platform/JsonText.h"
+#include "platform/LogText.h"
 
 namespace platform::sound {
 namespace {
@@ -26,8 +27,15 @@ struct Problems {
   }
 };
 
+// Names from the file in messages: escaped and cut, so a 1 MB name is still one short line.
 std::string Quoted(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
+  return LogQuoted(s, 60);
+}
+
+// What a message shows of a wrong value: never the whole of it (a value can be megabytes, or
+// nested so deep that printing it would overflow the stack).
+std::string Shown(const json& v) {
+  return json_text::Excerpt(v, 60);
 }
 
 // "pieces[2] \"Song_2\"" when the item has a name, "pieces[2]" otherwise.
@@ -56,7 +64,7 @@ bool ReadString(Problems& p, const json& obj, const char* key, const std::string
   const json* v = Find(p, obj, key, where, required, expect);
   if (!v) return false;
   if (!v->is_string() || v->get_ref<const std::string&>().empty()) {
-    p.Add(where, Quoted(key) + " must be " + expect + " (found " + v->dump() + ")");
+    p.Add(where, Quoted(key) + " must be " + expect + " (found " + Shown(*v) + ")");
     return false;
   }
   out = v->get<std::string>();
@@ -83,7 +91,7 @@ bool ReadInt(Problems& p, const json& obj, const char* key, const std::string& w
       return true;
     }
   }
-  p.Add(where, Quoted(key) + " must be " + expect + " (found " + v->dump() + ")");
+  p.Add(where, Quoted(key) + " must be " + expect + " (found " + Shown(*v) + ")");
   return false;
 }
 
@@ -92,7 +100,7 @@ bool ReadNumber(Problems& p, const json& obj, const char* key, const std::string
   const json* v = Find(p, obj, key, where, required, expect);
   if (!v) return false;
   if (!v->is_number() || !std::isfinite(v->get<double>())) {
-    p.Add(where, Quoted(key) + " must be " + expect + " (found " + v->dump() + ")");
+    p.Add(where, Quoted(key) + " must be " + expect + " (found " + Shown(*v) + ")");
     return false;
   }
   out = v->get<double>();
@@ -103,7 +111,7 @@ bool ReadBool(Problems& p, const json& obj, const char* key, const std::string& 
   const json* v = Find(p, obj, key, where, false, "true or false");
   if (!v) return false;
   if (!v->is_boolean()) {
-    p.Add(where, Quoted(key) + " must be true or false (found " + v->dump() + ")");
+    p.Add(where, Quoted(key) + " must be true or false (found " + Shown(*v) + ")");
     return false;
   }
   out = v->get<bool>();
@@ -114,7 +122,7 @@ bool ReadBool(Problems& p, const json& obj, const char* key, const std::string& 
 const json* ReadList(Problems& p, const json& root, const char* key, bool required) {
   const json* v = Find(p, root, key, "top level", required, "a list");
   if (v && !v->is_array()) {
-    p.Add("top level", Quoted(key) + " must be a list [ ... ] (found " + v->dump() + ")");
+    p.Add("top level", Quoted(key) + " must be a list [ ... ] (found " + Shown(*v) + ")");
     return nullptr;
   }
   return v;
@@ -122,7 +130,7 @@ const json* ReadList(Problems& p, const json& root, const char* key, bool requir
 
 bool RequireObject(Problems& p, const json& item, const std::string& where) {
   if (item.is_object()) return true;
-  p.Add(where, "must be an object { ... } (found " + item.dump() + ")");
+  p.Add(where, "must be an object { ... } (found " + Shown(item) + ")");
   return false;
 }
 
@@ -194,7 +202,7 @@ void ReadSwitches(Problems& p, const json& list, std::vector<SoundBank::SwitchGr
     if (states) {
       for (const json& s : *states) {
         if (!s.is_string() || s.get_ref<const std::string&>().empty()) {
-          p.Add(where, "every state must be a non-empty text (found " + s.dump() + ")");
+          p.Add(where, "every state must be a non-empty text (found " + Shown(s) + ")");
           continue;
         }
         CheckUnique(p, stateNames, s.get<std::string>(), where, "state");
@@ -247,12 +255,12 @@ uint32_t ReadReports(Problems& p, const json& item, const std::string& where) {
       "\"reports\" must be a list of callback kinds among \"entry\", \"bar\", \"beat\", "
       "\"exit\" and \"finished\"";
   if (!v->is_array()) {
-    p.Add(where, std::string(expect) + " (found " + v->dump() + ")");
+    p.Add(where, std::string(expect) + " (found " + Shown(*v) + ")");
     return kAllCallbackKinds;
   }
   uint32_t mask = 0;
   for (const json& k : *v) {
-    const std::string name = k.is_string() ? k.get<std::string>() : k.dump();
+    const std::string name = k.is_string() ? k.get<std::string>() : Shown(k);
     if (name == "entry")
       mask |= Bit(CallbackKind::Entry);
     else if (name == "bar")
@@ -284,7 +292,7 @@ void ReadStem(Problems& p, const json& item, const std::string& where,
                  "a trim in decibels from -60 to 24, such as -3.5")) {
     if (gainDb < -60 || gainDb > 24)
       p.Add(where, "\"gainDb\" must be a trim in decibels from -60 to 24 (found " +
-                       item["gainDb"].dump() + ")");
+                       Shown(item["gainDb"]) + ")");
     stem.gainDb = static_cast<float>(gainDb);
   }
   int64_t bars = 1;
@@ -296,7 +304,7 @@ void ReadStem(Problems& p, const json& item, const std::string& where,
   if (!notes) return;
   if (!notes->is_array()) {
     p.Add(where, "\"notes\" must be a list of [tick, key, length, velocity] (found " +
-                     notes->dump() + ")");
+                     Shown(*notes) + ")");
     return;
   }
   const std::string noteExpect = "[tick, key, length, velocity] with 0 <= tick < " +
@@ -317,7 +325,7 @@ void ReadStem(Problems& p, const json& item, const std::string& where,
                               static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)});
     }
     if (!ok)
-      p.Add(where, "note " + std::to_string(n) + " " + note.dump() + " must be " + noteExpect);
+      p.Add(where, "note " + std::to_string(n) + " " + Shown(note) + " must be " + noteExpect);
   }
   std::stable_sort(
       stem.notes.begin(), stem.notes.end(),
@@ -349,9 +357,9 @@ void ReadPieces(Problems& p, const json& list, const std::vector<SoundBank::Bus>
       const double milli = tempo * 1000.0;
       if (!(tempo > 0) || tempo > 999.999) {
         p.Add(where, std::string("\"tempo\" must be ") + tempoExpect + " (found " +
-                         item["tempo"].dump() + ")");
+                         Shown(item["tempo"]) + ")");
       } else if (std::fabs(milli - std::round(milli)) > 1e-6) {
-        p.Add(where, "\"tempo\" " + item["tempo"].dump() +
+        p.Add(where, "\"tempo\" " + Shown(item["tempo"]) +
                          " has more than three decimals: round it to a thousandth, the sequencer "
                          "counts tempos in thousandths of a beat per minute");
       } else {
@@ -394,7 +402,7 @@ void ReadPieces(Problems& p, const json& list, const std::vector<SoundBank::Bus>
 
     const json* stems = Find(p, item, "stems", where, false, "a list of stems");
     if (stems && !stems->is_array()) {
-      p.Add(where, "\"stems\" must be a list of stems (found " + stems->dump() + ")");
+      p.Add(where, "\"stems\" must be a list of stems (found " + Shown(*stems) + ")");
     } else if (stems) {
       if (stems->size() > static_cast<size_t>(SoundBank::kMaxStems))
         p.Add(where, "a piece has at most 8 stems: merge some");
@@ -527,10 +535,8 @@ std::optional<SoundBank> SoundBank::Parse(std::string_view text, std::string_vie
   Problems p{std::string(source), errors};
   const size_t before = errors.size();
   json root;
-  try {
-    root = json::parse(text.begin(), text.end());
-  } catch (const json::exception& e) {
-    p.Add("JSON", std::string(e.what()) + "; fix the syntax at that byte");
+  if (const std::string problem = json_text::Parse(text, root); !problem.empty()) {
+    p.Add("JSON", problem + "; fix the file there");
     return std::nullopt;
   }
   if (!root.is_object()) {
@@ -579,7 +585,7 @@ std::optional<SoundBank> SoundBank::Parse(std::string_view text, std::string_vie
     }
   } catch (const std::exception& e) {
     // The readers check every type before reading it; this is only a safety net.
-    p.Add("bank", std::string("unreadable value: ") + e.what());
+    p.Add("bank", "unreadable value: " + LogText(e.what(), 120));
   }
   if (errors.size() != before) return std::nullopt;
   return bank;
@@ -587,14 +593,13 @@ std::optional<SoundBank> SoundBank::Parse(std::string_view text, std::string_vie
 
 std::optional<SoundBank> SoundBank::LoadFile(const std::string& path,
                                              std::vector<std::string>& errors) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    errors.push_back(path + ": cannot open the file: check that it exists and is readable");
+  std::string text;
+  if (const std::string problem = json_text::ReadFile(path, text); !problem.empty()) {
+    errors.push_back(LogText(path, 240) + ": the file " + problem +
+                     ": check that it is the game's sound bank and that it is readable");
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path, errors);
+  return Parse(text, path, errors);
 }
 
 int SoundBank::FindEvent(std::string_view name) const {

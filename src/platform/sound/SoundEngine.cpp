@@ -27,6 +27,7 @@ const SoundBank& EmptyBank() {
 
 SoundEngine::SoundEngine() {
   sequencer_.SetListener(this);
+  spare_.reserve(kMaxPostings);
   voiceSlot_.fill(-1);
   Publish();
 }
@@ -137,6 +138,8 @@ void SoundEngine::Detach() {
 }
 
 void SoundEngine::Pump(double realDelta) {
+  // A device that went away is noticed here, before this pump decides who moves the clock.
+  if (deviceWatch_) deviceWatch_->CheckDevice();
   if (!clockFromDevice_) {
     const int64_t frames = nullOutput_.FramesFor(realDelta);
     if (frameSink_)
@@ -187,7 +190,7 @@ void SoundEngine::DeliverCallbacksUpTo(int64_t lastSample) {
     if (item.slot < 0 || item.slot >= kMaxPostings) continue;
     const auto slot = static_cast<size_t>(item.slot);
     if (item.releasesSlot) {
-      postings_[slot].reset();
+      Recycle(slot);
       slotsInUse_ &= ~(uint64_t{1} << slot);
       continue;
     }
@@ -270,6 +273,16 @@ void SoundEngine::ApplyCommands() {
     }
   }
   if (any) Publish();
+}
+
+void SoundEngine::Recycle(size_t slot) {
+  std::shared_ptr<EventPosting> p = std::const_pointer_cast<EventPosting>(std::move(postings_[slot]));
+  // Only a record nobody else still reads (a callback running now holds a copy).
+  if (!p || p.use_count() != 1 || spare_.size() == spare_.capacity()) return;
+  p->callback = nullptr;
+  p->cookie.reset();
+  p->owner.reset();
+  spare_.push_back(std::move(p));
 }
 
 void SoundEngine::DropSlotRef(int32_t slot) {
@@ -398,7 +411,9 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
     commands[count].mask = callbackMask;
     ++count;
   }
-  std::vector<int> started;
+  // The pieces this post starts: at most one per action, and the actions fit `commands`.
+  std::array<int, 16> started{};
+  size_t startedCount = 0;
   for (const SoundBank::Action& action : ev.actions) {
     if (count + 2 > commands.size()) {
       engine::Log::Error("Sound event " + Quoted(event) +
@@ -412,13 +427,13 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
       case SoundBank::ActionKind::Play:
         c.kind = EngineCommand::Kind::Play;
         c.index = action.piece;
-        started.push_back(action.piece);
+        started[startedCount++] = action.piece;
         break;
       case SoundBank::ActionKind::PlayBySwitch: {
         const int state = switchStates_[static_cast<size_t>(action.switchGroup)];
         c.kind = EngineCommand::Kind::Play;
         c.index = action.pieceForState[static_cast<size_t>(state)];
-        started.push_back(c.index);
+        started[startedCount++] = c.index;
         break;
       }
       case SoundBank::ActionKind::Pause:
@@ -450,7 +465,13 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
   nextId_++;
   if (nextId_ == 0) nextId_ = 1;
   if (slot >= 0) {
-    auto p = std::make_shared<EventPosting>();
+    std::shared_ptr<EventPosting> p;
+    if (!spare_.empty()) {
+      p = std::move(spare_.back());
+      spare_.pop_back();
+    } else {
+      p = std::make_shared<EventPosting>();
+    }
     p->id = id;
     p->event = index;
     p->owner = owner;
@@ -461,7 +482,7 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
     slotsInUse_ |= uint64_t{1} << static_cast<unsigned>(slot);
   }
   // The game's view of the parameters follows the pieces' resets at once.
-  for (int piece : started) ResetPieceParameters(piece, parameters_);
+  for (size_t i = 0; i < startedCount; ++i) ResetPieceParameters(started[i], parameters_);
   postCounts_[static_cast<size_t>(index)]++;
   postLog_[totalPosts_ % kPostLogSize] = {index, id, clock()};
   totalPosts_++;

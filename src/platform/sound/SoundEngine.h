@@ -121,6 +121,9 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   bool clockFromDevice() const { return clockFromDevice_; }
   // With a device: what decides when callbacks are due (null: as soon as they are queued).
   void SetReleaseGate(const ReleaseGate* gate) { releaseGate_ = gate; }
+  // Asked at the start of every Pump (main thread); null for none. May be changed from inside
+  // its own CheckDevice.
+  void SetDeviceWatch(DeviceWatch* watch) { deviceWatch_ = watch; }
   // Null detaches. The renderer then receives notes and every span of the clock. Refused
   // (logged) while a device drives the clock.
   void SetRenderer(SoundRenderer* renderer);
@@ -202,6 +205,10 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   std::vector<float> parameters_;
   std::vector<int> switchStates_;
   std::array<std::shared_ptr<const EventPosting>, kMaxPostings> postings_{};
+  // Records of ended postings, kept for the next ones: posting during play allocates no record
+  // once a few have been used.
+  std::vector<std::shared_ptr<EventPosting>> spare_;
+  void Recycle(size_t slot);
   uint64_t slotsInUse_ = 0;  // bit per posting slot, freed when its release is delivered
   PlayingId nextId_ = 1;
   std::vector<uint64_t> postCounts_;
@@ -211,6 +218,7 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   NullOutput nullOutput_;
   bool clockFromDevice_ = false;
   const ReleaseGate* releaseGate_ = nullptr;
+  DeviceWatch* deviceWatch_ = nullptr;
   FrameSink* frameSink_ = nullptr;
   std::vector<float> sinkBuffer_;
   mutable LatestValue<Published> published_;  // reader side

@@ -25,6 +25,7 @@ bool WavFileWriter::Open(const std::string& path, int64_t startSample) {
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
   file_ = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!file_) {
+    anyFailed_ = true;
     engine::Log::Error("Cannot write the mix to \"" + path + "\" (" + sf_strerror(nullptr) +
                        "): check that its folder exists and is writable; the run goes on "
                        "without the file.");
@@ -35,8 +36,15 @@ bool WavFileWriter::Open(const std::string& path, int64_t startSample) {
 
 void WavFileWriter::Close() {
   if (!file_) return;
-  sf_close(file_);
+  // Closing writes the header's final sizes: on a full disk that fails too.
+  const int err = sf_close(file_);
   file_ = nullptr;
+  if (err != 0 && !failed_) {
+    engine::Log::Error("Finishing the mix in \"" + path_ + "\" failed (" + sf_error_number(err) +
+                       "): the file is incomplete; free some disk space and run again.");
+    failed_ = true;
+  }
+  if (failed_) anyFailed_ = true;
 }
 
 void WavFileWriter::Write(int64_t soundSample, const float* frames, int64_t count) {
@@ -49,6 +57,7 @@ void WavFileWriter::Write(int64_t soundSample, const float* frames, int64_t coun
     engine::Log::Error("Writing the mix to \"" + path_ + "\" failed (" + sf_strerror(file_) +
                        "): the file ends here; free some disk space and run again.");
     failed_ = true;
+    anyFailed_ = true;
     return;
   }
   written_ += n;

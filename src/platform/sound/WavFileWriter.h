@@ -31,12 +31,18 @@ class WavFileWriter final : public FrameSink {
 
   void Write(int64_t soundSample, const float* frames, int64_t count) override;
 
+  // True once any writer of this process could not create, write or finish its file (a full
+  // disk: the run then ends with a non-zero status). Each failure is one error line.
+  static bool AnyFailed() { return anyFailed_; }
+  static void ResetFailures() { anyFailed_ = false; }
+
  private:
   sf_private_tag* file_ = nullptr;
   std::string path_;
   int64_t startSample_ = 0;
   int64_t written_ = 0;
   bool failed_ = false;
+  static inline bool anyFailed_ = false;
 };
 
 }  // namespace platform::sound

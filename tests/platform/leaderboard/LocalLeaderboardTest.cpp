@@ -92,7 +92,8 @@ TEST_F(LocalLeaderboardTest, EachBoardKeepsItsBestTenHighestFirstAndSurvivesARes
             (std::vector<int>{1000, 900, 800, 700, 600, 500, 400, 300, 200, 100}));
   EXPECT_EQ(Scores(*reopened, "other.board"), std::vector<int>{77});
   EXPECT_EQ(reopened->Entries("highscores")[0].player, "Ada");
-  EXPECT_FALSE(std::filesystem::exists(File().string() + ".tmp"));
+  for (const auto& e : std::filesystem::directory_iterator(File().parent_path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("leaderboard.dat.tmp")) << e.path();
 }
 
 TEST_F(LocalLeaderboardTest, AnEqualScoreRanksBelowTheOneAlreadyThere) {

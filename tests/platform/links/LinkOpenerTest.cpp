@@ -9,6 +9,11 @@
 
 #include "engine/Log.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+
 namespace {
 
 TEST(LinkOpenerTest, RefusesAddressesThatAreNotPlainWebLinks) {
@@ -60,6 +65,42 @@ TEST(LinkOpenerTest, AMissingOpenerIsLoggedNotFatal) {
   opener.program = "/nonexistent/opener";
   EXPECT_FALSE(opener.Open("https://example.org"));
   EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error, "could not start"));
+  engine::Log::EndCapture();
+}
+
+// Our children that have exited but were never waited for ("Z" in /proc/<pid>/stat).
+int Zombies() {
+  int n = 0;
+  DIR* proc = ::opendir("/proc");
+  while (const dirent* e = proc ? ::readdir(proc) : nullptr) {
+    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) continue;
+    // "pid (name) S ppid ...": the state and the parent follow the last ')'.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 4 > text.size()) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(text.c_str() + close + 2, "%c %ld", &state, &ppid) == 2 && state == 'Z' &&
+        ppid == ::getpid())
+      ++n;
+  }
+  if (proc) ::closedir(proc);
+  return n;
+}
+
+// The opener used to look at its child once, right after starting it, with WNOHANG: the child
+// had nearly always not finished yet, and stayed a zombie until the game quit.
+TEST(LinkOpenerTest, OpenersThatFinishAreReaped) {
+  engine::Log::BeginCapture();
+  platform::LinkOpener opener;
+  opener.program = "true";
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(opener.Open("https://example.org/"));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (Zombies() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Zombies(), 0);
   engine::Log::EndCapture();
 }
 

@@ -42,6 +42,13 @@ class FileSettingsStoreTest : public ::testing::Test {
   void TearDown() override { engine::Log::EndCapture(); }
 
   fs::path file() const { return folder_ / "settings.dat"; }
+  // The temporary files of flushes ("settings.dat.tmp-<pid>-<n>-XXXXXX") in the folder.
+  size_t Temporaries() const {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(folder_.path()))
+      n += e.path().filename().string().starts_with("settings.dat.tmp");
+    return n;
+  }
 
   ScratchFolder folder_;
 };
@@ -63,7 +70,7 @@ TEST_F(FileSettingsStoreTest, ValuesSurviveIntoANewStoreOnTheSameFile) {
   }
   // The format is pinned byte for byte: header, sorted entries, count and CRC-32.
   EXPECT_EQ(ScratchFolder::Read(file()), kGoodFile);
-  EXPECT_FALSE(fs::exists(folder_ / "settings.dat.tmp"));
+  EXPECT_EQ(Temporaries(), 0u);
 
   FileSettingsStore second(file());
   EXPECT_EQ(second.GetInt("MaxScore", 0), 1200);
@@ -223,7 +230,7 @@ TEST_F(FileSettingsStoreTest, AFlushStoppedBeforeTheRenameLeavesTheOldFileReadab
   store.SetInt("MaxScore", 5000);
   store.SetFaultHook([](FlushStep step) { return step != FlushStep::TempSynced; });
   EXPECT_FALSE(store.Flush());
-  ASSERT_TRUE(fs::exists(folder_ / "settings.dat.tmp")) << "the stop must come after the write";
+  ASSERT_EQ(Temporaries(), 1u) << "the stop must come after the write";
   EXPECT_EQ(FileSettingsStore(file()).GetInt("MaxScore", 0), 1200);
   EXPECT_EQ(store.GetInt("MaxScore", 0), 5000);
 
@@ -231,7 +238,7 @@ TEST_F(FileSettingsStoreTest, AFlushStoppedBeforeTheRenameLeavesTheOldFileReadab
   store.SetFaultHook(nullptr);
   ASSERT_TRUE(store.Flush());
   EXPECT_EQ(FileSettingsStore(file()).GetInt("MaxScore", 0), 5000);
-  EXPECT_FALSE(fs::exists(folder_ / "settings.dat.tmp"));
+  EXPECT_EQ(Temporaries(), 1u) << "a live writer's temporary is left for it to finish";
 }
 
 // A real crash: a child process writes a new best score and is killed at one step of its flush.

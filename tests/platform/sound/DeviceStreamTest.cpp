@@ -150,6 +150,47 @@ TEST_F(DeviceStreamTest, AnHourOfBeatsThroughTheDeviceLandsOnTheTempoSamples) {
   }
 }
 
+// Headphones unplugged mid-run: the device stops calling back, and with it the clock, the beat
+// and the run used to stop. The stream notices within half a second, hands the clock back to
+// the frame clock where the device left it, and every beat after comes on its tempo sample.
+TEST_F(DeviceStreamTest, ADeviceThatStopsCallingBackLeavesTheBeatOnTheFrameClock) {
+  constexpr int kBuffer = 512;
+  ASSERT_TRUE(sound->LoadBankText(SoundTestBank().dump(), "test bank"));
+  DeviceStream stream(*sound);
+  stream.SetTimeSource([this] { return now; });
+  SimulatedDevice device{stream, kBuffer, 2 * kBuffer, sound->clock()};
+  stream.Start(kBuffer, 2 * kBuffer);
+  const int64_t start = sound->clock();
+  sound->Post("Slow", nullptr, kMusicSyncMask, Recorder(), "song");
+  Play(device, 3.0);
+  ASSERT_TRUE(sound->clockFromDevice());
+  const size_t beatsWhilePlugged = HeardOf(CallbackKind::Beat).size();
+
+  // Unplugged: no more callbacks; the game's frames go on.
+  double lostAt = -1;
+  constexpr double kFrameTime = 1.0 / 60.0;
+  for (; now <= 10.0; now += kFrameTime) {
+    sound->Pump(kFrameTime);
+    if (lostAt < 0 && !stream.running()) lostAt = now;
+  }
+  ASSERT_GE(lostAt, 0) << "the lost device was never noticed";
+  EXPECT_LE(lostAt, 3.0 + DeviceStream::kLostAfterSeconds + 2 * kFrameTime);
+  EXPECT_FALSE(sound->clockFromDevice());
+  size_t problems = 0;
+  for (const auto& line : engine::Log::Captured()) problems += line.level != engine::LogLevel::Info;
+  EXPECT_EQ(problems, 1u);
+  EXPECT_TRUE(LogContains("The sound device stopped playing"));
+
+  // Beats every 32,000 samples from the piece's start, none lost or doubled, and they kept
+  // coming on the frame clock: 10 s at 1.5 beats a second less the half second of silence.
+  const auto beats = HeardOf(CallbackKind::Beat);
+  EXPECT_GT(beats.size(), beatsWhilePlugged + 8);
+  ASSERT_GE(beats.size(), 2u);
+  const int64_t first = beats[0].sample - start;
+  for (size_t k = 0; k < beats.size(); ++k)
+    ASSERT_EQ(beats[k].sample, start + first + static_cast<int64_t>(k) * 32000) << "beat " << k;
+}
+
 // A real second thread renders while the game posts, sets parameters and takes callbacks: the
 // two share the engine through its rings only (run under ThreadSanitizer to see it).
 TEST_F(DeviceStreamTest, ADeviceThreadAndTheGameShareTheEngineWithoutALock) {

@@ -44,7 +44,10 @@ TEST_F(SoundBankTest, ShippedBankHasEveryNameTheGamePostsAndSets) {
   for (size_t s = 0; s < group.states.size(); ++s) {
     const auto& countIn = bank.pieces()[static_cast<size_t>(countdown.actions[0].pieceForState[s])];
     const auto& piece = bank.pieces()[static_cast<size_t>(bank.FindPiece(group.states[s]))];
-    EXPECT_EQ(countIn.reports, platform::sound::Bit(CallbackKind::Exit)) << countIn.name;
+    // Beats (the count shown on screen) and the exit (the game moves again).
+    EXPECT_EQ(countIn.reports,
+              platform::sound::Bit(CallbackKind::Beat) | platform::sound::Bit(CallbackKind::Exit))
+        << countIn.name;
     EXPECT_EQ(countIn.tempoMilli, piece.tempoMilli) << "count-in in the tempo of " << piece.name;
     EXPECT_GE(countIn.exitCueBeats, 3);
     EXPECT_LE(countIn.exitCueBeats, 8);
@@ -201,7 +204,7 @@ TEST_F(SoundBankTest, UnreadableFilesAreLoggedWithTheirPlace) {
   }
   SoundEngine sound;
   EXPECT_FALSE(sound.LoadBank("/nonexistent/sound/bank.json"));
-  EXPECT_TRUE(LogContains("/nonexistent/sound/bank.json: cannot open the file"));
+  EXPECT_TRUE(LogContains("/nonexistent/sound/bank.json: the file cannot be read"));
 }
 
 TEST_F(SoundBankTest, TimingOfTheTestBankIsExact) {

@@ -1,0 +1,104 @@
+// beatsweep-leaderboard: the boards every player shares.
+//
+//   beatsweep-leaderboard --db scores.sqlite            SQLite, serves at once
+//   beatsweep-leaderboard --redis 127.0.0.1:6379        Redis
+//
+// Prints one line "serving <engine> on http://<host>:<port>" once it accepts requests (with
+// --port 0 that line tells the port it picked). SIGINT or SIGTERM ends it cleanly.
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "BoardService.h"
+#include "HttpApi.h"
+#include "RedisStore.h"
+#include "SqliteStore.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "beatsweep-leaderboard: the Beat Sweep boards every player shares (plain HTTP; "
+      "put TLS in a reverse proxy in front)"};
+  std::string db = "scores.sqlite";
+  std::string redis;
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  lbserver::BoardService::Options options;
+  app.add_option("--db", db, "SQLite file to keep the boards in (created when missing)");
+  app.add_option("--redis", redis, "Keep the boards in Redis at HOST:PORT instead of SQLite");
+  app.add_option("--host", host, "Address to listen on");
+  app.add_option("--port", port, "Port to listen on; 0 picks a free one")
+      ->check(CLI::Range(0, 65535));
+  app.add_option("--max-per-minute", options.maxPerMinute,
+                 "Submissions a player may make in a minute")
+      ->check(CLI::Range(1, 10000));
+  app.add_option("--max-bpm", options.maxBeatsPerMinute,
+                 "Fastest tempo a run can have, for the impossible-score check")
+      ->check(CLI::Range(30.0, 1000.0));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+
+  std::unique_ptr<lbserver::ScoreStore> store;
+  try {
+    if (!redis.empty()) {
+      const size_t colon = redis.rfind(':');
+      int redisPort = 6379;
+      std::string redisHost = redis;
+      if (colon != std::string::npos) {
+        redisHost = redis.substr(0, colon);
+        try {
+          redisPort = std::stoi(redis.substr(colon + 1));
+        } catch (const std::exception&) {
+          std::fprintf(stderr, "beatsweep-leaderboard: --redis wants HOST:PORT, not \"%s\"\n",
+                       redis.c_str());
+          return 2;
+        }
+      }
+      store = std::make_unique<lbserver::RedisStore>(redisHost, redisPort);
+    } else {
+      store = std::make_unique<lbserver::SqliteStore>(db);
+    }
+  } catch (const lbserver::StoreError& e) {
+    std::fprintf(stderr, "beatsweep-leaderboard: %s\n", e.what());
+    return 1;
+  }
+
+  lbserver::BoardService service(*store, options);
+  lbserver::HttpApi api(service);
+  const int bound = api.Bind(host, port);
+  if (bound < 0) {
+    std::fprintf(stderr,
+                 "beatsweep-leaderboard: cannot listen on %s:%d (in use or not allowed); give "
+                 "another --port, or --port 0 for any free one\n",
+                 host.c_str(), port);
+    return 1;
+  }
+
+  // Signals go to one waiting thread, which stops the server outside any signal handler.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    api.Stop();
+  });
+
+  std::printf("beatsweep-leaderboard: serving %s on http://%s:%d\n", store->Describe().c_str(),
+              host.c_str(), bound);
+  std::fflush(stdout);
+  api.Serve();
+  // Serve also ends if listening fails; wake the waiter either way.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return 0;
+}

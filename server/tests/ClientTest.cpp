@@ -1,0 +1,264 @@
+// The game's online leaderboard client against the real service, in process, with faults put
+// between them: down, slow, failing, answering garbage, refusing.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "BoardService.h"
+#include "RedisProcess.h"
+#include "SqliteStore.h"
+#include "engine/Log.h"
+#include "platform/leaderboard/OnlineLeaderboard.h"
+
+namespace lbtest {
+namespace {
+
+using platform::LeaderboardClient;
+using platform::OnlineLeaderboard;
+
+// The store under the service, counting what it really applied.
+class CountingStore : public lbserver::SqliteStore {
+ public:
+  using SqliteStore::SqliteStore;
+  lbserver::SubmitOutcome Submit(const lbserver::Submission& s) override {
+    const auto out = SqliteStore::Submit(s);
+    if (!out.duplicate) {
+      std::lock_guard lock(mutex);
+      applied.push_back(s.score);
+    }
+    return out;
+  }
+  std::vector<int64_t> Applied() {
+    std::lock_guard lock(mutex);
+    return applied;
+  }
+  std::mutex mutex;
+  std::vector<int64_t> applied;
+};
+
+enum class Fault { None, Slow, Error500, Garbage };
+
+// The service's routes on a port of its own, with a fault switch in front. "Slow" applies the
+// submission but answers only after 1.5 s, longer than the client waits: the score lands and
+// the answer is lost, the case that needs the submission id.
+class FaultyService {
+ public:
+  explicit FaultyService(const std::filesystem::path& db, int fixedPort = 0)
+      : store(db), service(store, {}) {
+    http.Post(
+        R"(/v1/boards/(.+)/scores)", [this](const httplib::Request& req, httplib::Response& res) {
+          ++requests;
+          const Fault f = fault.load();
+          if (f == Fault::Error500) {
+            res.status = 500;
+            res.set_content(R"({"error":"down for maintenance"})", "application/json");
+            return;
+          }
+          if (f == Fault::Garbage) {
+            res.set_content("<html>captive portal</html>", "text/html");
+            return;
+          }
+          const auto reply =
+              service.Submit(req.matches[1].str(), req.get_header_value("Authorization"), req.body);
+          if (f == Fault::Slow) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+          res.status = reply.status;
+          res.set_content(reply.body, "application/json");
+        });
+    http.Get(R"(/v1/boards/(.+)/top)", [this](const httplib::Request& req, httplib::Response& res) {
+      const auto reply = service.Top(req.matches[1].str(), req.get_param_value("n"));
+      res.status = reply.status;
+      res.set_content(reply.body, "application/json");
+    });
+    http.Get(R"(/v1/boards/(.+)/me)", [this](const httplib::Request& req, httplib::Response& res) {
+      const auto reply = service.Me(req.matches[1].str(), req.get_header_value("Authorization"),
+                                    req.get_param_value("around"));
+      res.status = reply.status;
+      res.set_content(reply.body, "application/json");
+    });
+    port = fixedPort == 0 ? http.bind_to_any_port("127.0.0.1")
+                          : (http.bind_to_port("127.0.0.1", fixedPort) ? fixedPort : -1);
+    serving = std::thread([this] { http.listen_after_bind(); });
+  }
+  ~FaultyService() {
+    http.stop();
+    serving.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+  CountingStore store;
+  lbserver::BoardService service;
+  httplib::Server http;
+  std::atomic<Fault> fault{Fault::None};
+  std::atomic<int> requests{0};
+  int port = 0;
+  std::thread serving;
+};
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::BeginCapture();
+    char pattern[] = "/tmp/beatsweep-client-XXXXXX";
+    folder = ::mkdtemp(pattern);
+    std::filesystem::create_directories(folder / "data");
+  }
+  void TearDown() override {
+    engine::Log::EndCapture();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::unique_ptr<OnlineLeaderboard> Client(const std::string& url) {
+    OnlineLeaderboard::Timing timing;
+    timing.requestSeconds = 0.5;
+    timing.firstRetry = 1.0;
+    timing.maxRetry = 4.0;
+    auto client = std::make_unique<OnlineLeaderboard>(url, folder / "data", timing);
+    client->identity().SetName("Ada");
+    client->Initialise({});
+    // Ten minutes into the run, so the scores the tests send are possible in it.
+    client->Pump(600.0);
+    return client;
+  }
+  // Frames of one pumped second each (so retries come quickly), 10 ms of real time apiece,
+  // until `done` or 10 s of real time.
+  template <class Done>
+  static bool PumpUntil(OnlineLeaderboard& client, Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      client.Pump(1.0);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  static size_t Lines(engine::LogLevel level) {
+    size_t n = 0;
+    for (const auto& line : engine::Log::Captured()) n += line.level == level;
+    return n;
+  }
+
+  std::filesystem::path folder;
+};
+
+TEST_F(ClientTest, ScoresArriveInOrderExactlyOnce) {
+  FaultyService service(folder / "s.sqlite");
+  auto client = Client(service.Url());
+  for (int score : {10, 30, 20}) client->SubmitScore(score, "beatsweep.highscores");
+  ASSERT_TRUE(PumpUntil(*client, [&] { return client->queue().empty(); }));
+  EXPECT_EQ(service.store.Applied(), (std::vector<int64_t>{10, 30, 20}));
+  const auto top = service.store.Top("beatsweep.highscores", 10);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0].score, 30);
+  EXPECT_EQ(top[0].name, "Ada");
+  EXPECT_TRUE(client->initialised());
+}
+
+TEST_F(ClientTest, WhileTheServiceIsDownScoresWaitOnDiskAndArriveOnceWhenItComesBack) {
+  const int port = FreePort();
+  {
+    auto client = Client("http://127.0.0.1:" + std::to_string(port));
+    client->SubmitScore(120, "beatsweep.highscores");
+    client->SubmitScore(240, "beatsweep.highscores");
+    // Many frames and several retries: the game goes on, the queue keeps both, one warning.
+    for (int i = 0; i < 40; ++i) {
+      client->Pump(1.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(client->queue().size(), 2u);
+    EXPECT_TRUE(client->offline());
+    EXPECT_EQ(Lines(engine::LogLevel::Warning), 1u);
+    // Reads say the board cannot be reached instead of waiting for it.
+    LeaderboardClient::BoardAnswer answer;
+    bool answered = false;
+    client->RequestTop("beatsweep.highscores", 10, [&](const auto& a) {
+      answer = a;
+      answered = true;
+    });
+    ASSERT_TRUE(PumpUntil(*client, [&] { return answered; }));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.problem.find("cannot be reached"), std::string::npos);
+  }  // the game quits with both scores unsent
+
+  // The next start, with the service up on that address: both arrive, in order, once.
+  FaultyService service(folder / "s.sqlite", port);
+  ASSERT_GT(service.port, 0);
+  auto client = Client(service.Url());
+  EXPECT_EQ(client->queue().size(), 2u);
+  ASSERT_TRUE(PumpUntil(*client, [&] { return client->queue().empty(); }));
+  EXPECT_EQ(service.store.Applied(), (std::vector<int64_t>{120, 240}));
+  EXPECT_FALSE(std::filesystem::exists(folder / "data" / "leaderboard-queue.dat.tmp"));
+}
+
+TEST_F(ClientTest, SlowFailingAndGarbageAnswersAreRetriedAndTheScoreLandsOnce) {
+  FaultyService service(folder / "s.sqlite");
+  for (const Fault fault : {Fault::Slow, Fault::Error500, Fault::Garbage}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    service.fault = fault;
+    auto client = Client(service.Url());
+    const int before = service.requests;
+    const int score = 100 + static_cast<int>(fault);
+    client->SubmitScore(score, "b");
+    // At least one failed attempt, then the fault clears.
+    ASSERT_TRUE(PumpUntil(*client, [&] { return service.requests > before && client->offline(); }));
+    EXPECT_EQ(client->queue().size(), 1u);
+    service.fault = Fault::None;
+    ASSERT_TRUE(PumpUntil(*client, [&] { return client->queue().empty(); }));
+    EXPECT_FALSE(client->offline());
+  }
+  // The slow one landed on its first try and its resend was known as a duplicate.
+  EXPECT_EQ(service.store.Applied(), (std::vector<int64_t>{101, 102, 103}));
+}
+
+TEST_F(ClientTest, AScoreTheServiceRefusesForGoodIsDroppedAndTheNextOneGoes) {
+  FaultyService service(folder / "s.sqlite");
+  auto client = Client(service.Url());
+  client->SubmitScore(50'000'000, "b");  // impossible in a run of 0 s
+  client->SubmitScore(40, "b");
+  ASSERT_TRUE(PumpUntil(*client, [&] { return client->queue().empty(); }));
+  EXPECT_EQ(service.store.Applied(), (std::vector<int64_t>{40}));
+  EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error, "impossible"));
+}
+
+TEST_F(ClientTest, ReadsComeOnTheMainThreadAfterTheScoresBeforeThemAndCanBeCancelled) {
+  FaultyService service(folder / "s.sqlite");
+  // Another player is already on the board.
+  const nlohmann::json other{{"id", "o1"}, {"name", "Bea"}, {"score", 500}, {"seconds", 3600}};
+  ASSERT_EQ(service.service.Submit("b", "Bearer " + std::string(32, 'b'), other.dump()).status,
+            200);
+
+  auto client = Client(service.Url());
+  client->SubmitScore(60, "b");
+  LeaderboardClient::BoardAnswer top, mine;
+  int answers = 0;
+  const std::thread::id main = std::this_thread::get_id();
+  client->RequestTop("b", 10, [&](const auto& a) {
+    EXPECT_EQ(std::this_thread::get_id(), main);
+    top = a;
+    ++answers;
+  });
+  client->RequestAroundMe("b", 1, [&](const auto& a) {
+    mine = a;
+    ++answers;
+  });
+  const int cancelled = client->RequestTop("b", 10, [&](const auto&) { ADD_FAILURE(); });
+  client->CancelRequest(cancelled);
+  EXPECT_EQ(answers, 0);  // never inside the call
+  ASSERT_TRUE(PumpUntil(*client, [&] { return answers == 2; }));
+
+  ASSERT_TRUE(top.ok) << top.problem;
+  ASSERT_EQ(top.lines.size(), 2u);  // the read went after the score
+  EXPECT_EQ(top.lines[0], (LeaderboardClient::BoardLine{1, "Bea", 500, false}));
+  EXPECT_EQ(top.lines[1], (LeaderboardClient::BoardLine{2, "Ada", 60, true}));
+  ASSERT_TRUE(mine.ok);
+  ASSERT_NE(mine.Self(), nullptr);
+  EXPECT_EQ(mine.Self()->rank, 2);
+  EXPECT_EQ(mine.size, 2);
+}
+
+}  // namespace
+}  // namespace lbtest

@@ -1,0 +1,276 @@
+#include "platform/leaderboard/OnlineLeaderboard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "platform/leaderboard/BoardRules.h"
+
+namespace platform {
+namespace {
+
+using json = nlohmann::json;
+
+// Percent-encodes everything but the unreserved characters, so a board id with '/', '?' or
+// '{' stays one path segment.
+std::string Escape(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
+}
+
+// The service's own words for a refusal, cut short and made printable for the log.
+std::string ReasonOf(const HttpWorker::Result& r) {
+  const json doc = json::parse(r.body, nullptr, false);
+  std::string why = doc.is_object() && doc.contains("error") && doc["error"].is_string()
+                        ? doc["error"].get<std::string>()
+                        : "no reason given";
+  if (why.size() > 200) why.resize(200);
+  for (char& c : why)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return why;
+}
+
+bool Permanent(long status) {
+  return status == 400 || status == 401 || status == 403 || status == 413 || status == 422;
+}
+
+}  // namespace
+
+std::string OnlineLeaderboard::UrlProblem(std::string_view url) {
+  if (!url.starts_with("http://") && !url.starts_with("https://"))
+    return "an http:// or https:// address, such as \"http://127.0.0.1:8080\"";
+  const size_t hostStart = url.find("//") + 2;
+  if (hostStart >= url.size() || url[hostStart] == '/' || url[hostStart] == ':')
+    return "it names no host";
+  if (url.size() > 512) return "it is longer than 512 bytes";
+  for (const char c : url) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7F) return "it holds a space, a control character or a non-ASCII byte";
+  }
+  return {};
+}
+
+OnlineLeaderboard::OnlineLeaderboard(std::string url, const std::filesystem::path& dataFolder,
+                                     Timing timing)
+    : url_(std::move(url)),
+      timing_(timing),
+      identity_(dataFolder.empty() ? std::filesystem::path{}
+                                   : dataFolder / PlayerIdentity::kFileName),
+      queue_(dataFolder.empty() ? std::filesystem::path{}
+                                : dataFolder / SubmissionQueue::kFileName),
+      worker_(std::make_unique<HttpWorker>(timing.requestSeconds)),
+      retryDelay_(timing.firstRetry) {
+  while (url_.ends_with('/')) url_.pop_back();
+  results_.reserve(8);
+  inFlight_.reserve(8);
+  if (!queue_.empty())
+    engine::Log::Info("leaderboard: " + std::to_string(queue_.size()) +
+                      " score(s) from earlier runs wait to be sent to " + url_);
+}
+
+OnlineLeaderboard::~OnlineLeaderboard() = default;
+
+void OnlineLeaderboard::Initialise(const InitOptions& /*options*/) {
+  // The anonymous player is signed in as soon as the token is there: no round trip needed,
+  // and none made, so the notice never waits on the network.
+  runSeconds_ = 0;
+  ++pendingNotices_;
+}
+
+void OnlineLeaderboard::SubmitScore(int score, std::string_view leaderboardId) {
+  if (const std::string problem = IdProblem(leaderboardId); !problem.empty()) {
+    engine::Log::Error("leaderboard: score " + std::to_string(score) +
+                       " not submitted: the leaderboard id is not usable (" + problem +
+                       "); set leaderboardId in assets/config.json or on the command line.");
+    return;
+  }
+  if (score < 0) {
+    engine::Log::Error("leaderboard: score " + std::to_string(score) +
+                       " not submitted: scores start at 0.");
+    return;
+  }
+  queue_.Push({SubmissionQueue::NewId(), std::string(leaderboardId), score,
+               static_cast<int64_t>(std::ceil(runSeconds_))});
+}
+
+int OnlineLeaderboard::RequestTop(std::string_view leaderboardId, int count,
+                                  BoardCallback callback) {
+  const int id = BeginRequest(std::move(callback));
+  if (const std::string problem = IdProblem(leaderboardId); !problem.empty())
+    AnswerLater(id, {false, "the leaderboard id is not usable (" + problem + ")", 0, {}});
+  else
+    deferred_.push_back({id, Kind::Top, std::string(leaderboardId), std::clamp(count, 1, 100)});
+  return id;
+}
+
+int OnlineLeaderboard::RequestAroundMe(std::string_view leaderboardId, int around,
+                                       BoardCallback callback) {
+  const int id = BeginRequest(std::move(callback));
+  if (const std::string problem = IdProblem(leaderboardId); !problem.empty())
+    AnswerLater(id, {false, "the leaderboard id is not usable (" + problem + ")", 0, {}});
+  else
+    deferred_.push_back({id, Kind::Around, std::string(leaderboardId), std::clamp(around, 0, 10)});
+  return id;
+}
+
+std::string OnlineLeaderboard::BoardPath(std::string_view board) const {
+  return url_ + "/v1/boards/" + Escape(board);
+}
+
+uint64_t OnlineLeaderboard::Send(bool post, const std::string& url, std::string body) {
+  const uint64_t id = nextHttpId_++;
+  worker_->Post({id, post, url, std::move(body), "Bearer " + identity_.token()});
+  return id;
+}
+
+bool OnlineLeaderboard::Waiting(std::string_view board) const {
+  return std::any_of(queue_.entries().begin(), queue_.entries().end(),
+                     [board](const SubmissionQueue::Entry& e) { return e.board == board; });
+}
+
+void OnlineLeaderboard::Pump(double realDelta) {
+  clock_ += realDelta;
+  runSeconds_ += realDelta;
+  if (pendingNotices_ > 0) {
+    initialised_ = true;
+    for (; pendingNotices_ > 0; --pendingNotices_) NotifyInitialised();
+  }
+  DeliverAnswers();
+
+  worker_->TakeResults(results_);
+  for (const HttpWorker::Result& result : results_) {
+    const auto it = std::find_if(inFlight_.begin(), inFlight_.end(),
+                                 [&](const InFlight& f) { return f.httpId == result.id; });
+    if (it == inFlight_.end()) continue;
+    const InFlight flight = std::move(*it);
+    inFlight_.erase(it);
+    if (flight.kind == Kind::Submit)
+      OnSubmitted(flight, result);
+    else
+      OnRead(flight, result);
+  }
+
+  SendNext();
+  // Reads go once the scores before them for their board are sent, or at once while the
+  // service is failing (they then fail too, and say so, rather than wait for it).
+  for (size_t i = 0; i < deferred_.size();) {
+    if (!offline() && Waiting(deferred_[i].board)) {
+      ++i;
+      continue;
+    }
+    SendRead(deferred_[i]);
+    deferred_.erase(deferred_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void OnlineLeaderboard::SendNext() {
+  if (submitting_ || queue_.empty() || clock_ < nextAttempt_) return;
+  const SubmissionQueue::Entry& e = queue_.front();
+  const json body{
+      {"id", e.id}, {"name", identity_.name()}, {"score", e.score}, {"seconds", e.seconds}};
+  inFlight_.push_back(
+      {Send(true, BoardPath(e.board) + "/scores", body.dump()), Kind::Submit, 0, e.id});
+  submitting_ = true;
+}
+
+void OnlineLeaderboard::SendRead(const Deferred& read) {
+  const std::string url = read.kind == Kind::Top
+                              ? BoardPath(read.board) + "/top?n=" + std::to_string(read.count)
+                              : BoardPath(read.board) + "/me?around=" + std::to_string(read.count);
+  inFlight_.push_back({Send(false, url, {}), read.kind, read.requestId, {}});
+}
+
+void OnlineLeaderboard::Failed(const std::string& why, long retryAfter) {
+  if (failures_ == 0)
+    engine::Log::Warning("leaderboard: the service at " + url_ + " did not take a score (" + why +
+                         "); " + std::to_string(queue_.size()) +
+                         " score(s) wait on disk and are sent when it answers. Play goes on.");
+  ++failures_;
+  double delay = retryDelay_;
+  if (retryAfter > 0)
+    delay = std::max(delay, static_cast<double>(std::min<long>(retryAfter, 3600)));
+  nextAttempt_ = clock_ + delay;
+  retryDelay_ = std::min(retryDelay_ * 2, timing_.maxRetry);
+}
+
+void OnlineLeaderboard::OnSubmitted(const InFlight& flight, const HttpWorker::Result& result) {
+  submitting_ = false;
+  if (result.status == 200) {
+    const json doc = json::parse(result.body, nullptr, false);
+    if (doc.is_object() && doc.contains("rank") && doc.contains("best")) {
+      queue_.PopIf(flight.submissionId);
+      if (doc.contains("player") && doc["player"].is_string()) playerId_ = doc["player"];
+      if (failures_ > 0)
+        engine::Log::Info("leaderboard: the service at " + url_ + " answers again; " +
+                          std::to_string(queue_.size()) + " score(s) still to send.");
+      failures_ = 0;
+      retryDelay_ = timing_.firstRetry;
+      nextAttempt_ = clock_;
+      return;
+    }
+    Failed("its answer is not a leaderboard's", 0);
+    return;
+  }
+  if (Permanent(result.status)) {
+    engine::Log::Error("leaderboard: the service refused a score of " +
+                       std::to_string(queue_.empty() ? 0 : queue_.front().score) + " (" +
+                       std::to_string(result.status) + ": " + ReasonOf(result) +
+                       "); it is dropped from the queue.");
+    queue_.PopIf(flight.submissionId);
+    return;
+  }
+  Failed(result.status == 0 ? result.error
+                            : "HTTP " + std::to_string(result.status) + ": " + ReasonOf(result),
+         result.retryAfter);
+}
+
+void OnlineLeaderboard::OnRead(const InFlight& flight, const HttpWorker::Result& result) {
+  BoardAnswer answer;
+  if (result.status == 404 && flight.kind == Kind::Around) {
+    answer.ok = true;  // no score on the board yet: an empty answer, not a failure
+    Answer(flight.requestId, answer);
+    return;
+  }
+  const json doc = result.status == 200 ? json::parse(result.body, nullptr, false) : json();
+  if (!doc.is_object() || !doc.contains("entries") || !doc["entries"].is_array()) {
+    answer.problem =
+        result.status == 0 ? "the leaderboard cannot be reached (" + result.error + ")"
+        : result.status == 200
+            ? "the leaderboard answered with something unreadable"
+            : "the leaderboard answered " + std::to_string(result.status) + ": " + ReasonOf(result);
+    Answer(flight.requestId, answer);
+    return;
+  }
+  try {
+    if (flight.kind == Kind::Around) playerId_ = doc.value("player", playerId_);
+    answer.size = doc.value("size", 0);
+    for (const json& e : doc["entries"]) {
+      std::string name = e.at("name").get<std::string>();
+      if (!board_rules::NameProblem(name).empty()) name = "?";  // shown as given only if valid
+      answer.lines.push_back(
+          {e.at("rank").get<int>(), std::move(name), e.at("score").get<int>(),
+           !playerId_.empty() && e.at("player").get<std::string>() == playerId_});
+    }
+    answer.ok = true;
+  } catch (const json::exception&) {
+    answer.lines.clear();
+    answer.problem = "the leaderboard answered with something unreadable";
+  }
+  Answer(flight.requestId, answer);
+}
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/World.h"
+#include "platform/leaderboard/HttpWorker.h"
+#include "platform/leaderboard/LeaderboardClient.h"
+#include "platform/leaderboard/PlayerIdentity.h"
+#include "platform/leaderboard/SubmissionQueue.h"
+
+namespace platform {
+
+// The leaderboard every player shares: a client of the beatsweep-leaderboard service at `url`.
+// Play never waits on it. SubmitScore only appends to the queue on disk (SubmissionQueue) and
+// returns; the frame pump hands the oldest waiting score to a worker thread (HttpWorker) and
+// reads the answers, so the network is never touched on the main thread.
+//
+// Sending, one score at a time, oldest first:
+//   - accepted (200, a JSON answer): it leaves the queue, and the next one goes;
+//   - refused for good (400, 401, 403, 413, 422: the service will never take it): it leaves the
+//     queue with one error line quoting the service's reason;
+//   - anything else (no answer, a slow answer past the time limit, 429, 5xx, an answer that is
+//     not ours): it stays first in the queue and goes again after Timing::firstRetry seconds,
+//     doubling up to Timing::maxRetry; one warning when the service first fails, one info line when
+//     it answers again. Retry-After is honoured.
+// A retry carries the same submission id, so the service applies a score once however often
+// it is sent, and the order is the order of SubmitScore calls.
+//
+// Sign-in: the player is the anonymous token in `identity`; the initialisation notice comes at
+// the next pump after Initialise, whether or not the service is up.
+//
+// The run's length sent with a score (the service refuses scores beyond what a run of that
+// length can earn): real seconds pumped since the latest Initialise, which the score calls as
+// its scene starts, so it counts the whole run, pauses included: never less than the play.
+//
+// Main thread only, except the worker it owns.
+class OnlineLeaderboard : public LeaderboardClient, public engine::FramePump {
+ public:
+  struct Timing {
+    double requestSeconds = 8.0;  // a request with no answer by then has failed
+    double firstRetry = 1.0;      // seconds of pumped time before the first resend
+    double maxRetry = 60.0;       // the doubling stops here
+  };
+
+  // `url`: "http://host:port" (a path prefix may follow). `dataFolder`: where the queue and the
+  // player file live; empty keeps both in memory.
+  OnlineLeaderboard(std::string url, const std::filesystem::path& dataFolder, Timing timing);
+  OnlineLeaderboard(std::string url, const std::filesystem::path& dataFolder)
+      : OnlineLeaderboard(std::move(url), dataFolder, Timing{}) {}
+  ~OnlineLeaderboard() override;
+
+  void Initialise(const InitOptions& options) override;
+  // Queued at once, sent later. Refused with one error line when the id cannot name a board
+  // or the score is below 0.
+  void SubmitScore(int score, std::string_view leaderboardId) override;
+  bool initialised() const override { return initialised_; }
+  int RequestTop(std::string_view leaderboardId, int count, BoardCallback callback) override;
+  int RequestAroundMe(std::string_view leaderboardId, int around, BoardCallback callback) override;
+
+  void Pump(double realDelta) override;
+
+  PlayerIdentity& identity() { return identity_; }
+  const SubmissionQueue& queue() const { return queue_; }
+  const std::string& url() const { return url_; }
+  // True while the service fails and scores wait for it.
+  bool offline() const { return failures_ > 0; }
+  // Seconds until the next attempt while offline.
+  double retryIn() const { return nextAttempt_ - clock_; }
+
+  // Why `url` cannot be a service address, or "": http:// or https://, a host, no spaces.
+  static std::string UrlProblem(std::string_view url);
+
+ private:
+  enum class Kind { Submit, Top, Around };
+  struct InFlight {
+    uint64_t httpId = 0;
+    Kind kind = Kind::Submit;
+    int requestId = 0;         // reads: the caller's request
+    std::string submissionId;  // submissions: the queue entry
+  };
+  struct Deferred {
+    int requestId = 0;
+    Kind kind = Kind::Top;
+    std::string board;
+    int count = 0;
+  };
+  void SendNext();
+  void SendRead(const Deferred& read);
+  bool Waiting(std::string_view board) const;
+  void OnSubmitted(const InFlight& flight, const HttpWorker::Result& result);
+  void OnRead(const InFlight& flight, const HttpWorker::Result& result);
+  void Failed(const std::string& why, long retryAfter);
+  uint64_t Send(bool post, const std::string& path, std::string body);
+  std::string BoardPath(std::string_view board) const;
+
+  std::string url_;
+  Timing timing_;
+  PlayerIdentity identity_;
+  SubmissionQueue queue_;
+  std::unique_ptr<HttpWorker> worker_;
+  std::vector<HttpWorker::Result> results_;
+  std::vector<InFlight> inFlight_;
+  std::vector<Deferred> deferred_;
+  uint64_t nextHttpId_ = 1;
+  bool submitting_ = false;
+  bool initialised_ = false;
+  int pendingNotices_ = 0;
+  double clock_ = 0;
+  double runSeconds_ = 0;
+  double nextAttempt_ = 0;
+  double retryDelay_ = 0;
+  int failures_ = 0;
+  // The player's public id on the service, learnt from its answers; marks the self lines.
+  std::string playerId_;
+};
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Who the player is on the shared boards: an anonymous token (128 random bits, 32 hex digits)
+// and the display name other players see.
+//
+// Kept in a small file of its own beside the progress, not in the settings store: the store
+// holds 32-bit integers only, so the token would be four keys that must change together and
+// the name could not be kept at all; and a damaged settings file, set aside, would then also
+// cost the player their identity. Written the same safe way (temp file, sync, rename):
+//
+//   beatsweep-player 1
+//   token 3f2a9c0d5e6b7a8190a1b2c3d4e5f607
+//   name Player 3f2a
+//   end 2 53be6dba
+//
+// The end line counts the lines between and carries the CRC-32 of every byte before it. A
+// missing file makes a new player (and writes the file); a damaged one is moved aside with one
+// warning and a new player is made, whose scores start afresh (the old ones stay on the boards
+// under the old token, which nobody can use any more). An empty path keeps it in memory only.
+class PlayerIdentity {
+ public:
+  static constexpr std::string_view kHeader = "beatsweep-player 1";
+  static constexpr const char* kFileName = "player.dat";
+
+  explicit PlayerIdentity(std::filesystem::path file = {});
+
+  const std::string& token() const { return token_; }
+  const std::string& name() const { return name_; }
+  // Sets and saves the display name. False, with one error line naming the rule, when the name
+  // breaks it (letters, digits and spaces, 3 to 16 characters); the name is then unchanged.
+  bool SetName(std::string_view name);
+
+  // The file's bytes for a token and a name (tests pin them).
+  static std::string Encode(std::string_view token, std::string_view name);
+  // "Player " and the token's first four digits: a valid name before the player picks one.
+  static std::string DefaultName(std::string_view token);
+  // 32 hex digits from the system's random source (never the game's seeded draws).
+  static std::string NewToken();
+
+ private:
+  void Load();
+  void Save();
+
+  std::filesystem::path path_;
+  std::string token_;
+  std::string name_;
+};
+
+}  // namespace platform

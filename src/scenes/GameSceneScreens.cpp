@@ -1,0 +1,297 @@
+// The screens of the game scene: the continue offer, the game-over screen, the pause menu and the
+// count-in, on a canvas of their own above the score and the life bar. Canvas pixels of the
+// 1080 x 1920 reference; y up, (0, 0) at the centre for the default anchors.
+#include <memory>
+#include <string>
+
+#include "engine/Color.h"
+#include "engine/SceneObject.h"
+#include "engine/World.h"
+#include "engine/animation/AnimationClip.h"
+#include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorController.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "scenes/GameLayout.h"
+#include "scenes/GameSceneParts.h"
+#include "scoring/Score.h"
+#include "screens/AdController.h"
+#include "screens/ContinueScreen.h"
+#include "screens/CountInDisplay.h"
+#include "screens/GameOver.h"
+
+namespace scenes {
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::TextAlignment;
+using engine::Vec2;
+
+constexpr Color kDim{0.04f, 0.02f, 0.10f, 0.78f};
+constexpr Color kInk = Color::Hex(0x2a1b4d);  // dark text on the light buttons
+constexpr Color kGold = Color::Hex(0xFFD23F);
+constexpr Color kPink = Color::Hex(0xFF5FA2);
+constexpr Color kLilac = Color::Hex(0xd8ccff);
+// Above the main canvas (score, combo, life bar), below the ad service's videos.
+constexpr int kScreensSortingOrder = 10;
+
+engine::RectTransform* Place(SceneObject* obj, Vec2 position, Vec2 size,
+                             Vec2 anchor = {0.5f, 0.5f}) {
+  auto* rect = obj->AddComponent<engine::RectTransform>();
+  rect->anchorMin = rect->anchorMax = anchor;
+  rect->anchoredPosition = position;
+  rect->sizeDelta = size;
+  return rect;
+}
+
+void Stretch(SceneObject* obj) {
+  auto* rect = obj->AddComponent<engine::RectTransform>();
+  rect->anchorMin = {0.0f, 0.0f};
+  rect->anchorMax = {1.0f, 1.0f};
+  rect->sizeDelta = {0.0f, 0.0f};
+}
+
+engine::Text* Label(engine::World& world, SceneObject* parent, const std::string& name,
+                    const std::string& text, Vec2 position, Vec2 size, int fontSize, Color color,
+                    TextAlignment alignment = TextAlignment::Center) {
+  SceneObject* obj = world.CreateObject(name, parent);
+  Place(obj, position, size);
+  auto* t = obj->AddComponent<engine::Text>(text);
+  t->fontSize = fontSize;
+  t->bold = true;
+  t->color = color;
+  t->alignment = alignment;
+  return t;
+}
+
+SceneObject* Picture(engine::World& world, SceneObject* parent, const std::string& name,
+                     const std::string& sprite, Vec2 position, Vec2 size) {
+  SceneObject* obj = world.CreateObject(name, parent);
+  Place(obj, position, size);
+  auto* image = obj->AddComponent<engine::Image>(sprite);
+  image->preserveAspect = true;
+  return obj;
+}
+
+// A button: its picture, an optional icon on the left and a label.
+engine::Button* MakeButton(engine::World& world, SceneObject* parent, const std::string& name,
+                           const std::string& sprite, Vec2 position, Vec2 size,
+                           const std::string& label, const std::string& icon = "",
+                           int fontSize = 60) {
+  SceneObject* obj = world.CreateObject(name, parent);
+  Place(obj, position, size);
+  obj->AddComponent<engine::Image>(sprite);
+  auto* button = obj->AddComponent<engine::Button>();
+  float textX = 0.0f;
+  if (!icon.empty()) {
+    const float iconSize = size.y * 0.55f;
+    Picture(world, obj, name + " Icon", icon, {-size.x * 0.5f + iconSize * 0.5f + 40.0f, 4.0f},
+            {iconSize, iconSize});
+    textX = iconSize * 0.5f;
+  }
+  Label(world, obj, name + " Label", label, {textX, 4.0f}, {size.x - 40.0f, size.y}, fontSize,
+        kInk);
+  return button;
+}
+
+SceneObject* Dim(engine::World& world, SceneObject* parent, const std::string& name) {
+  SceneObject* dim = world.CreateObject(name, parent);
+  Stretch(dim);
+  dim->AddComponent<engine::Image>("", kDim);
+  return dim;
+}
+
+// The game-over screen pops in: from 70% to a slight overshoot and back to full size, on real
+// time (the game is frozen behind it).
+std::shared_ptr<const engine::AnimatorController> GameOverController() {
+  auto c = std::make_shared<engine::AnimatorController>("GameOver");
+  c->AddTrigger(GameOver::kTriggerGameOver);
+  c->AddState("Hidden", engine::AnimationClip("Hidden", 1.0f));
+  engine::AnimationClip show("Show", 0.45f);
+  show.AddScaleKey(0.0f, {0.7f, 0.7f})
+      .AddScaleKey(0.28f, {1.05f, 1.05f})
+      .AddScaleKey(0.45f, {1.0f, 1.0f});
+  c->AddState("Show", std::move(show), /*loop=*/false);
+  c->AddAnyStateTransition("Show").WhenTrigger(GameOver::kTriggerGameOver);
+  return c;
+}
+
+// A count-in number grows in and settles on each beat.
+std::shared_ptr<const engine::AnimatorController> CountPopController() {
+  auto c = std::make_shared<engine::AnimatorController>("CountIn");
+  c->AddTrigger(CountInDisplay::kBeatTrigger);
+  c->AddState("Rest", engine::AnimationClip("Rest", 1.0f));
+  engine::AnimationClip pop("Pop", 0.3f);
+  pop.AddScaleKey(0.0f, {1.6f, 1.6f})
+      .AddScaleKey(0.18f, {0.95f, 0.95f})
+      .AddScaleKey(0.3f, {1.0f, 1.0f});
+  pop.AddAlphaKey(0.0f, 0.2f).AddAlphaKey(0.12f, 1.0f);
+  c->AddState("Pop", std::move(pop), /*loop=*/false);
+  c->AddAnyStateTransition("Pop").WhenTrigger(CountInDisplay::kBeatTrigger);
+  return c;
+}
+
+void BuildContinueScreen(engine::World& world, SceneObject* canvas) {
+  SceneObject* root = world.CreateObject("ContinueScreen", canvas);
+  Stretch(root);
+  auto* screen = root->AddComponent<ContinueScreen>();
+
+  SceneObject* panel = world.CreateObject("ContinuePanel", root);
+  Stretch(panel);
+  Dim(world, panel, "ContinueDim");
+  SceneObject* box = world.CreateObject("ContinueBox", panel);
+  Place(box, {0.0f, 40.0f}, {900.0f, 1260.0f});
+  box->AddComponent<engine::Image>("ui_panel");
+  SceneObject* header = world.CreateObject("ContinueHeader", box);
+  Place(header, {0.0f, 560.0f}, {760.0f, 166.0f});
+  header->AddComponent<engine::Image>("ui_panel_header");
+  Label(world, header, "ContinueTitle", "CONTINUE?", {0.0f, 6.0f}, {720.0f, 150.0f}, 84,
+        Color::White());
+  Label(world, box, "ContinueHint", "Keep your score and combo going", {0.0f, 420.0f},
+        {820.0f, 70.0f}, 40, kLilac);
+  // The countdown: large and readable from across a room.
+  screen->CounterText = Label(world, box, "CounterText", "10", {0.0f, 200.0f}, {600.0f, 340.0f},
+                              300, kGold);
+
+  screen->PayButton =
+      MakeButton(world, box, "PayButton", "ui_button_orange", {0.0f, -80.0f}, {700.0f, 170.0f},
+                 "CONTINUE  25", "ui_coin", 58);
+  screen->PayButton->onClick.AddListener(screen, &ContinueScreen::OnBuyContinue);
+  screen->WalletText = Label(world, box, "WalletText", "YOU HAVE 0", {0.0f, -200.0f},
+                             {700.0f, 60.0f}, 40, kLilac);
+  screen->VideoButton = MakeButton(world, box, "VideoButton", "ui_button_green", {0.0f, -340.0f},
+                                   {700.0f, 170.0f}, "WATCH VIDEO", "ui_video", 58);
+  screen->VideoButton->onClick.AddListener(screen, &ContinueScreen::OnWatchAd);
+  auto* no = MakeButton(world, box, "NoThanksButton", "ui_button_pink", {0.0f, -520.0f},
+                        {460.0f, 120.0f}, "NO THANKS", "", 46);
+  no->onClick.AddListener(screen, &ContinueScreen::OnDecline);
+
+  // Shown while a chosen video is on its way, so a frozen run never shows nothing.
+  SceneObject* waiting = world.CreateObject("VideoWaiting", root);
+  Stretch(waiting);
+  waiting->AddComponent<engine::Image>("", kDim);
+  Label(world, waiting, "VideoWaitingText", "LOADING VIDEO...", {0.0f, 0.0f}, {900.0f, 120.0f},
+        64, Color::White());
+  screen->VideoWaiting = waiting;
+}
+
+void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
+  SceneObject* root = world.CreateObject("GameOver", canvas);
+  Stretch(root);
+  auto* anim = root->AddComponent<engine::Animator>(GameOverController());
+  anim->unscaledTime = true;
+  auto* screen = root->AddComponent<GameOver>();
+  for (const char* skin : game_layout::kSkinNames) {
+    GameOver::PolaroidSkinArray pictures;
+    for (int g = 0; g < 3; ++g)
+      pictures.array[static_cast<size_t>(g)] =
+          std::string(skin) + "_polaroid_" + std::to_string(g);
+    screen->polaroids.push_back(pictures);
+  }
+
+  Dim(world, root, "GameOverDim");
+  SceneObject* box = world.CreateObject("GameOverPanel", root);
+  Place(box, {0.0f, 0.0f}, {940.0f, 1560.0f});
+  box->AddComponent<engine::Image>("ui_panel");
+  SceneObject* header = world.CreateObject("GameOverHeader", box);
+  Place(header, {0.0f, 700.0f}, {800.0f, 175.0f});
+  header->AddComponent<engine::Image>("ui_panel_header");
+  Label(world, header, "GameOverTitle", "GAME OVER", {0.0f, 6.0f}, {760.0f, 160.0f}, 88,
+        Color::White());
+
+  Picture(world, box, GameOver::kCleanLevel, "clean_level", {0.0f, 250.0f}, {520.0f, 607.0f});
+
+  // The score's new-best notice moves onto the panel, over the polaroid's corner, so it shows
+  // above the dim backdrop; the score shows it on a new best.
+  if (SceneObject* best = world.FindIncludingInactive(Score::kNewHighscoreText)) {
+    best->SetParent(box);
+    if (auto* rect = best->GetComponent<engine::RectTransform>()) {
+      rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, 0.5f};
+      rect->anchoredPosition = {210.0f, 500.0f};
+      rect->sizeDelta = {520.0f, 90.0f};
+    }
+    if (auto* text = best->GetComponent<engine::Text>()) text->fontSize = 56;
+  }
+
+  Label(world, box, "YourScoreLabel", "SCORE", {0.0f, -110.0f}, {700.0f, 60.0f}, 44, kLilac);
+  Label(world, box, GameOver::kYourScore, "0", {0.0f, -190.0f}, {800.0f, 120.0f}, 104,
+        Color::White());
+
+  // "12X " and then the coin, read as "12 times a coin": the count ends just left of the
+  // middle and the coin sits right of it, so one to three digits stay about centred.
+  SceneObject* coins = world.CreateObject(GameOver::kCoinsEarned, box);
+  Place(coins, {0.0f, -320.0f}, {520.0f, 100.0f});
+  Label(world, coins, GameOver::kCoinsText, "0X ", {-120.0f, 0.0f}, {280.0f, 100.0f}, 72, kGold,
+        TextAlignment::Right);
+  Picture(world, coins, "CoinsIcon", "ui_coin", {75.0f, 0.0f}, {90.0f, 90.0f});
+
+  auto* restart = MakeButton(world, box, GameOver::kRestart, "ui_button_green",
+                             {-215.0f, -560.0f}, {400.0f, 170.0f}, "RETRY", "ui_restart", 56);
+  restart->onClick.AddListener(screen, &GameOver::Restart);
+  auto* menu = MakeButton(world, box, GameOver::kMainMenu, "ui_button", {215.0f, -560.0f},
+                          {400.0f, 170.0f}, "MENU", "ui_menu", 56);
+  menu->onClick.AddListener(screen, &GameOver::MainMenu);
+
+  // The pause menu: not one of the game-over pictures, so it sits beside the screen.
+  SceneObject* pause = world.CreateObject("PauseMenu", canvas);
+  Stretch(pause);
+  Dim(world, pause, "PauseDim");
+  SceneObject* pbox = world.CreateObject("PausePanel", pause);
+  Place(pbox, {0.0f, 0.0f}, {840.0f, 1000.0f});
+  pbox->AddComponent<engine::Image>("ui_panel");
+  SceneObject* pheader = world.CreateObject("PauseHeader", pbox);
+  Place(pheader, {0.0f, 430.0f}, {700.0f, 153.0f});
+  pheader->AddComponent<engine::Image>("ui_panel_header");
+  Label(world, pheader, "PauseTitle", "PAUSED", {0.0f, 6.0f}, {660.0f, 140.0f}, 84,
+        Color::White());
+  MakeButton(world, pbox, "ResumeButton", "ui_button_green", {0.0f, 180.0f}, {640.0f, 170.0f},
+             "RESUME", "ui_play")
+      ->onClick.AddListener(screen, &GameOver::Resume);
+  MakeButton(world, pbox, "PauseRestartButton", "ui_button_orange", {0.0f, -40.0f},
+             {640.0f, 170.0f}, "RESTART", "ui_restart")
+      ->onClick.AddListener(screen, &GameOver::Restart);
+  MakeButton(world, pbox, "PauseMainMenuButton", "ui_button", {0.0f, -260.0f}, {640.0f, 170.0f},
+             "MAIN MENU", "ui_menu")
+      ->onClick.AddListener(screen, &GameOver::MainMenu);
+  Label(world, pbox, "PauseHint", "Esc resumes", {0.0f, -410.0f}, {640.0f, 60.0f}, 38, kLilac);
+  pause->SetActive(false);
+  screen->pauseMenu = pause;
+
+  // The in-run pause button (made with the game flow) pauses through this screen.
+  if (SceneObject* button = world.FindIncludingInactive("PauseButton"))
+    if (auto* b = button->GetComponent<engine::Button>())
+      b->onClick.AddListener(screen, &GameOver::PauseGame);
+}
+
+void BuildCountIn(engine::World& world, SceneObject* canvas) {
+  SceneObject* root = world.CreateObject("CountIn", canvas);
+  Stretch(root);
+  auto* display = root->AddComponent<CountInDisplay>();
+  engine::Text* text =
+      Label(world, root, "CountInText", "3", {0.0f, 120.0f}, {800.0f, 420.0f}, 320, kPink);
+  auto* pop = text->object().AddComponent<engine::Animator>(CountPopController());
+  pop->unscaledTime = true;
+  display->countText = text;
+  display->pop = pop;
+}
+
+}  // namespace
+
+void BuildScreens(engine::World& world, GameSceneRoots& /*roots*/) {
+  SceneObject* canvas = world.CreateObject("ScreensCanvas");
+  auto* c = canvas->AddComponent<engine::Canvas>();
+  c->sortingOrder = kScreensSortingOrder;
+  canvas->AddComponent<engine::RectTransform>();
+  BuildCountIn(world, canvas);
+  BuildContinueScreen(world, canvas);
+  BuildGameOverScreen(world, canvas);
+
+  // The gateway to the ad service; the menu's copy, made first, usually serves instead.
+  world.CreateObject("AdController")->AddComponent<AdController>();
+}
+
+}  // namespace scenes

@@ -1,0 +1,223 @@
+// The shop panel: a header with the wallet, a scrolling list of skin entries, a back button and
+// the purchase confirmation. Adding a skin is one row in kSkins (and its art): the shop numbers
+// whatever entries it finds under it, and the list scrolls once they do not fit.
+#include <string>
+#include <vector>
+
+#include "engine/Color.h"
+#include "engine/SceneObject.h"
+#include "engine/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "scenes/MenuParts.h"
+#include "scenes/PlayerSkins.h"
+#include "screens/MenuScript.h"
+#include "shop/PlayerSkin.h"
+#include "shop/Shop.h"
+#include "shop/ShopScrollView.h"
+
+namespace scenes::menu {
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::TextAlignment;
+using engine::Vec2;
+
+struct SkinEntry {
+  const char* prefix;   // the skin's sprite prefix
+  const char* title;    // its name in the shop
+  const char* tagline;  // one line under the name
+  int price;            // coins; the first entry is the default skin, owned from the start
+};
+
+// In shop order, which is the order of the skins' art: ItemFlagsHelper::ToIndex of an entry's
+// flag picks that skin's obstacles, ground and pictures. A sloppy autoplay run to its game over
+// earns about 100 coins, so the beach takes two such runs and the station three or four.
+constexpr SkinEntry kSkins[] = {
+    {"default", "Night Street", "Neon lights after the club", 0},
+    {"beach", "Beach Party", "Boardwalk over the sand", 150},
+    {"space", "Space Station", "Conveyor deck in orbit", 300},
+};
+
+// One entry is this tall; its card art leaves a margin inside, so entries stacked edge to edge
+// (as the shop sizes its content: the sum of the heights) still stand apart.
+constexpr float kEntryHeight = 300.0f;
+constexpr float kListWidth = 880.0f;
+constexpr float kListHeight = 1080.0f;
+constexpr float kListY = -40.0f;
+// Entries not bought are a shade darker; the bought look puts the multiplier back to 1.
+constexpr float kNotBoughtMultiplier = 0.8f;
+constexpr Color kGreen = Color::Hex(0x2fbf71);
+
+void BuildEntry(engine::World& world, SceneObject* content, Shop* shop, const SkinEntry& skin,
+                int index, float top) {
+  SceneObject* entry = world.CreateObject(std::string("Skin ") + skin.prefix, content);
+  auto* rect = Place(entry, {0.0f, -top}, {kListWidth - 60.0f, kEntryHeight}, {0.5f, 1.0f});
+  rect->pivot = {0.5f, 1.0f};
+  entry->AddComponent<engine::Image>("ui_shop_entry");
+  auto* button = entry->AddComponent<engine::Button>();
+  button->colors.normalColor = kCream;
+  button->colors.colorMultiplier = kNotBoughtMultiplier;
+  auto* item = entry->AddComponent<PlayerSkin>();
+  item->price = skin.price;
+  item->displayName = skin.title;
+  item->controller = PlayerSkinController(index);
+  engine::Handle<Shop> shopHandle(shop);
+  engine::ObjectHandle self(entry);
+  button->onClick.AddListener(shop, [shopHandle, self] {
+    if (Shop* s = shopHandle.get()) s->OnSelect(self.get());
+  });
+
+  // Name and tagline on top, the price (or the bought badge) under them. The price tag is the
+  // entry's first text (the entry finds it that way).
+  Label(world, entry, "Price", std::to_string(skin.price), {-40.0f, -62.0f}, {160.0f, 70.0f}, 50,
+        kGold, TextAlignment::Left);
+  item->coinIcon = Picture(world, entry, "PriceCoin", "ui_coin", {-150.0f, -62.0f}, {64.0f, 64.0f});
+  item->lockIcon = Picture(world, entry, "PriceLock", "ui_lock", {-150.0f, -62.0f}, {68.0f, 68.0f});
+  item->soldBadge = &Label(world, entry, "Owned", "OWNED", {-70.0f, -62.0f}, {220.0f, 70.0f}, 42,
+                           kGreen, TextAlignment::Left)
+                         ->object();
+
+  Picture(world, entry, "Icon", std::string(skin.prefix) + "_shop_icon", {-300.0f, 0.0f},
+          {200.0f, 240.0f});
+  Label(world, entry, "Name", skin.title, {50.0f, 55.0f}, {460.0f, 70.0f}, 48, kInk,
+        TextAlignment::Left);
+  Label(world, entry, "Tagline", skin.tagline, {50.0f, 4.0f}, {460.0f, 50.0f}, 28,
+        Color::Hex(0x5a4c99), TextAlignment::Left);
+
+  // The selection mark: shown, never pressed (the whole entry is the button).
+  SceneObject* mark = world.CreateObject("Selected", entry);
+  Place(mark, {345.0f, 0.0f}, {110.0f, 110.0f});
+  mark->AddComponent<engine::Image>("ui_toggle_off");
+  mark->AddComponent<engine::Toggle>()->SetEnabled(false);
+  SceneObject* check = world.CreateObject("Checkmark", mark);
+  Stretch(check);
+  check->AddComponent<engine::Image>("ui_toggle_on");
+}
+
+// A flat cover in the panel's colour over one edge of the list: entries scrolled past the edge
+// go under it, and a press on it stops there.
+void Cover(engine::World& world, SceneObject* parent, const std::string& name, Vec2 position,
+           Vec2 size) {
+  SceneObject* cover = world.CreateObject(name, parent);
+  Place(cover, position, size);
+  cover->AddComponent<engine::Image>("", kPanelFill);
+  Shielding(cover);
+}
+
+void BuildConfirmWindow(engine::World& world, SceneObject* canvas, Shop* shop) {
+  SceneObject* window = world.CreateObject("ConfirmWindow", canvas);
+  Stretch(window);
+  // A press beside the dialogue cancels it.
+  window->AddComponent<engine::Image>("", kDim);
+  auto* outside = window->AddComponent<engine::Button>();
+  outside->onClick.AddListener(shop, &Shop::CancelSale);
+  outside->colors.highlightedColor = outside->colors.pressedColor = Color::White();
+  SceneObject* box = world.CreateObject("ConfirmPanel", window);
+  Place(box, {0.0f, 0.0f}, {860.0f, 720.0f});
+  box->AddComponent<engine::Image>("ui_panel_light");
+  Shielding(box);
+  SceneObject* header = world.CreateObject("ConfirmHeader", box);
+  Place(header, {0.0f, 340.0f}, {560.0f, 122.0f});
+  header->AddComponent<engine::Image>("ui_panel_header");
+  Label(world, header, "ConfirmTitle", "NEW SKIN", {0.0f, 6.0f}, {540.0f, 110.0f}, 56,
+        Color::White());
+  Picture(world, box, "ConfirmCoin", "ui_coin", {0.0f, 160.0f}, {130.0f, 130.0f});
+  shop->ConfirmText = Label(world, box, "ConfirmText", "Buy this skin?", {0.0f, -20.0f},
+                            {780.0f, 200.0f}, 54, kInk);
+  MakeButton(world, box, "ConfirmButton", "ui_button_green", {-190.0f, -240.0f}, {340.0f, 150.0f},
+             "BUY", "", 64)
+      ->onClick.AddListener(shop, &Shop::ConfirmSale);
+  MakeButton(world, box, "CancelButton", "ui_button_pink", {190.0f, -240.0f}, {340.0f, 150.0f},
+             "CANCEL", "", 56)
+      ->onClick.AddListener(shop, &Shop::CancelSale);
+  shop->ConfirmWindow = window;
+}
+
+}  // namespace
+
+Shop* BuildShop(engine::World& world, MenuScript* menu) {
+  SceneObject* canvas = PanelCanvas(world, "Shop", kShopOrder);
+  Shield(world, canvas);
+  SceneObject* dim = world.CreateObject("ShopDim", canvas);
+  Stretch(dim);
+  dim->AddComponent<engine::Image>("", kDim);
+  SceneObject* panel = world.CreateObject("ShopPanel", canvas);
+  Place(panel, {0.0f, -30.0f}, {1000.0f, 1640.0f});
+  panel->AddComponent<engine::Image>("ui_panel");
+
+  // The list: a window with the content inside, anchored to its top.
+  SceneObject* list = world.CreateObject("ShopList", panel);
+  Place(list, {0.0f, kListY}, {kListWidth, kListHeight});
+  auto* scroll = list->AddComponent<ShopScrollView>();
+  SceneObject* content = world.CreateObject(Shop::kContent, list);
+  auto* contentRect = content->AddComponent<engine::RectTransform>();
+  contentRect->anchorMin = {0.0f, 1.0f};
+  contentRect->anchorMax = {1.0f, 1.0f};
+  contentRect->pivot = {0.5f, 1.0f};
+  contentRect->sizeDelta = {0.0f, 0.0f};
+  scroll->content = contentRect;
+
+  auto* shop = canvas->AddComponent<Shop>();
+  float top = 0.0f;
+  int index = 0;
+  for (const SkinEntry& skin : kSkins) {
+    BuildEntry(world, content, shop, skin, index++, top);
+    top += kEntryHeight;
+  }
+  // The marks are one group: the mark that turns on turns the others off, so one skin shows as
+  // selected (the shop itself sets only the chosen entry's mark).
+  std::vector<engine::Toggle*> marks;
+  content->GetComponentsInChildren<engine::Toggle>(marks, true);
+  std::vector<engine::Handle<engine::Toggle>> group(marks.begin(), marks.end());
+  for (engine::Toggle* mark : marks) {
+    engine::Handle<engine::Toggle> self(mark);
+    mark->onValueChanged.AddListener(mark, [self, group](bool on) {
+      if (!on) return;
+      for (const auto& other : group)
+        if (engine::Toggle* t = other.get(); t && t != self.get()) t->SetIsOn(false);
+    });
+  }
+
+  // The bar at the list's right edge, shown only when the entries do not fit.
+  SceneObject* bar = world.CreateObject("ScrollBar", list);
+  Place(bar, {-10.0f, 0.0f}, {30.0f, kListHeight - 40.0f}, {1.0f, 0.5f});
+  bar->AddComponent<engine::Image>("", Color{0.1f, 0.07f, 0.2f, 0.7f});
+  scroll->scrollBar = bar->AddComponent<ShopScrollBar>();
+  SceneObject* fill = world.CreateObject("Fill", bar);  // no default fill: the thumb shows it
+  Stretch(fill);
+  SceneObject* thumb = world.CreateObject("Thumb", bar);
+  scroll->thumb = Place(thumb, {0.0f, 0.0f}, {24.0f, 200.0f});
+  thumb->AddComponent<engine::Image>("", Color::Hex(0xff5fa2));
+
+  // Over the list's edges, inside the panel's border: the top with the title and the wallet,
+  // the bottom with Back.
+  const float listTop = kListY + kListHeight * 0.5f;     // 500
+  const float listBottom = kListY - kListHeight * 0.5f;  // -580
+  const float inner = 780.0f;                            // half the panel, less its border
+  Cover(world, panel, "ShopTop", {0.0f, (listTop + inner) * 0.5f},
+        {kListWidth + 20.0f, inner - listTop});
+  Cover(world, panel, "ShopBottom", {0.0f, (listBottom - inner) * 0.5f},
+        {kListWidth + 20.0f, inner + listBottom});
+  SceneObject* header = world.CreateObject("ShopHeader", panel);
+  Place(header, {0.0f, 800.0f}, {620.0f, 136.0f});
+  header->AddComponent<engine::Image>("ui_panel_header");
+  Label(world, header, "ShopTitle", "SKINS", {0.0f, 8.0f}, {600.0f, 120.0f}, 68, Color::White());
+  SceneObject* wallet = world.CreateObject("ShopWallet", panel);
+  Place(wallet, {0.0f, 610.0f}, {400.0f, 100.0f});
+  Picture(world, wallet, "ShopWalletCoin", "ui_coin", {-90.0f, 2.0f}, {84.0f, 84.0f});
+  shop->CurrencyIndicator = Label(world, wallet, "ShopCoins", "0", {60.0f, 2.0f}, {200.0f, 90.0f},
+                                  60, kGold, TextAlignment::Left);
+  MakeButton(world, panel, "ShopBackButton", "ui_button", {0.0f, -690.0f}, {460.0f, 150.0f}, "BACK",
+             "ui_menu", 60)
+      ->onClick.AddListener(menu, &MenuScript::ExitShop);
+
+  BuildConfirmWindow(world, canvas, shop);
+  return shop;
+}
+
+}  // namespace scenes::menu
