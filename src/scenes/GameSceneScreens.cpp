@@ -227,7 +227,7 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
   Place(coins, {0.0f, -320.0f}, {520.0f, 100.0f});
   Label(world, coins, GameOver::kCoinsText, "0X ", {-120.0f, 0.0f}, {280.0f, 100.0f}, 72, kGold,
         TextAlignment::Right);
-  Picture(world, coins, "CoinsIcon", "ui_coin", {75.0f, 0.0f}, {90.0f, 90.0f});
+  Picture(world, coins, "CoinsIcon", "ui_coin", {52.0f, 0.0f}, {90.0f, 90.0f});
 
   auto* restart = MakeButton(world, box, GameOver::kRestart, "ui_button_green",
                              {-215.0f, -560.0f}, {400.0f, 170.0f}, "RETRY", "ui_restart", 56);
