@@ -80,6 +80,7 @@ for ((i = 1; i <= trials; i++)); do
     cp -r "$data" "${data}.kept"
     exit 1
   fi
+  if ((i % 100 == 0)); then echo "crash-trials: ${i} kills so far, every file whole"; fi
 done
 coins=$(grep -o '^Currency=[0-9]*' "$data/settings.dat" | cut -d= -f2 || echo 0)
 best=$(grep -o '^MaxScore=[0-9]*' "$data/settings.dat" | cut -d= -f2 || echo 0)

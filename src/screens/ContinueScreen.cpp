@@ -63,8 +63,8 @@ void ContinueScreen::Created() {
 
 void ContinueScreen::Started() {
   Score::OnLost.Subscribe(this, &ContinueScreen::Score_OnLost);
-  AdController::OnContinueVideoClosed.Subscribe(this,
-                                                &ContinueScreen::AdController_OnContinueVideoClosed);
+  AdController::OnContinueVideoClosed.Subscribe(
+      this, &ContinueScreen::AdController_OnContinueVideoClosed);
 }
 
 void ContinueScreen::Destroyed() {

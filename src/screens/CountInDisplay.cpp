@@ -8,8 +8,10 @@
 #include "music/MusicController.h"
 
 void CountInDisplay::Started() {
-  MusicController::onCountdownBeat.Subscribe(this, &CountInDisplay::MusicController_OnCountdownBeat);
-  MusicController::onCountdownExit.Subscribe(this, &CountInDisplay::MusicController_OnCountdownExit);
+  MusicController::onCountdownBeat.Subscribe(this,
+                                             &CountInDisplay::MusicController_OnCountdownBeat);
+  MusicController::onCountdownExit.Subscribe(this,
+                                             &CountInDisplay::MusicController_OnCountdownExit);
   if (engine::Text* t = countText.get()) t->object().SetActive(false);
 }
 

@@ -194,8 +194,8 @@ TEST_F(HeadlessRunTest, TheVideoContinueFollowsTheAdServiceMode) {
     const char* mode;
     int videoContinues;
   };
-  for (const Case c : {Case{"ok", 1}, Case{"skip", 0}, Case{"fail", 0}, Case{"never", 0},
-                       Case{"none", 0}}) {
+  for (const Case c :
+       {Case{"ok", 1}, Case{"skip", 0}, Case{"fail", 0}, Case{"never", 0}, Case{"none", 0}}) {
     SCOPED_TRACE(c.mode);
     const RunSummary s =
         Play("idle", 10.0, 7, std::string("ads-") + c.mode, "", [&](AppOptions& o) {

@@ -3,15 +3,15 @@
 #include <string>
 
 #include "common/Trace.h"
+#include "game/CurrencyTracker.h"
 #include "game/GameManager.h"
 #include "input/SwipeDetector.h"
 #include "input/TouchNHoldDetector.h"
 #include "judging/CleaningArea.h"
 #include "music/MusicController.h"
+#include "scenes/GameLayout.h"
 #include "scoring/Lifebar_Script.h"
 #include "scoring/Score.h"
-#include "game/CurrencyTracker.h"
-#include "scenes/GameLayout.h"
 #include "screens/AdMenu.h"
 #include "screens/ContinueScreen.h"
 #include "shop/ItemFlagsHelper.h"

@@ -20,22 +20,22 @@ std::string PhaseList(const RunSummary& s) {
 
 std::string RunSummary::ToText() const {
   char buf[1400];
-  std::snprintf(buf, sizeof buf,
-                "Beat Sweep headless run (autoplay %s, seed %u)\n"
-                "  phases reached  %s\n"
-                "  pieces played   %d\n"
-                "  score           %d (best %d)\n"
-                "  hits            %d excellent, %d great, %d good\n"
-                "  misses counted  %d\n"
-                "  combo peak      %d\n"
-                "  run grade       %s, coins %d\n"
-                "  runs            %zu over, %d losses, %d offers, %d continues (%d paid, %d video)\n"
-                "  wallet          %d -> %d\n",
-                skill.c_str(), seed, PhaseList(*this).c_str(), piecesPlayed, finalScore, bestScore,
-                hitsByGrade[2], hitsByGrade[1], hitsByGrade[0], countedMisses, comboPeak,
-                runGrade < 0 ? "-" : std::to_string(runGrade).c_str(), coins, runs.size(), losses,
-                offers, continuesPaid + continuesVideo, continuesPaid, continuesVideo, walletStart,
-                walletEnd);
+  std::snprintf(
+      buf, sizeof buf,
+      "Beat Sweep headless run (autoplay %s, seed %u)\n"
+      "  phases reached  %s\n"
+      "  pieces played   %d\n"
+      "  score           %d (best %d)\n"
+      "  hits            %d excellent, %d great, %d good\n"
+      "  misses counted  %d\n"
+      "  combo peak      %d\n"
+      "  run grade       %s, coins %d\n"
+      "  runs            %zu over, %d losses, %d offers, %d continues (%d paid, %d video)\n"
+      "  wallet          %d -> %d\n",
+      skill.c_str(), seed, PhaseList(*this).c_str(), piecesPlayed, finalScore, bestScore,
+      hitsByGrade[2], hitsByGrade[1], hitsByGrade[0], countedMisses, comboPeak,
+      runGrade < 0 ? "-" : std::to_string(runGrade).c_str(), coins, runs.size(), losses, offers,
+      continuesPaid + continuesVideo, continuesPaid, continuesVideo, walletStart, walletEnd);
   std::string out = buf;
   for (size_t i = 0; i < runs.size(); ++i) {
     const Run& r = runs[i];

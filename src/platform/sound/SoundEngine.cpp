@@ -276,7 +276,8 @@ void SoundEngine::ApplyCommands() {
 }
 
 void SoundEngine::Recycle(size_t slot) {
-  std::shared_ptr<EventPosting> p = std::const_pointer_cast<EventPosting>(std::move(postings_[slot]));
+  std::shared_ptr<EventPosting> p =
+      std::const_pointer_cast<EventPosting>(std::move(postings_[slot]));
   // Only a record nobody else still reads (a callback running now holds a copy).
   if (!p || p.use_count() != 1 || spare_.size() == spare_.capacity()) return;
   p->callback = nullptr;
