@@ -36,6 +36,7 @@
 #include "engine/ui/UiInputRouter.h"
 #include "game/GameManager.h"
 #include "obstacles/ObjectSuperClass.h"
+#include "platform/preferences/Preferences.h"
 #include "player/Player_AnimationController.h"
 #include "scoring/Lifebar_Script.h"
 #include "scoring/Score.h"
@@ -152,8 +153,12 @@ int PlayInWindow(const AppOptions& options) {
   SdlAudioOutput audio(session.sound());
   desktop::DesktopApp app(session.world());
   desktop::DesktopApp::Options o;
-  o.window.fullscreen = options.fullscreen;
-  o.targetFps = options.fps;
+  // The session has read the player's preferences; the command line wins for this run.
+  const platform::Preferences::Values& prefs = platform::Preferences::Current().values();
+  o.window.fullscreen = options.fullscreen || prefs.fullscreen;
+  o.fixedFps = options.fpsGiven;
+  o.targetFps = options.fpsGiven ? options.fps
+                                 : desktop::DesktopApp::FpsForCap(prefs.frameRateCap);
   o.quitAfter = options.quitAfter;
   for (const ScreenshotRequest& shot : options.screenshots)
     o.screenshots.push_back({shot.path, shot.at});
@@ -183,14 +188,20 @@ int PlayInWindow(const AppOptions& options) {
   // is flushed once a frame: a killed run keeps all but its last frame.
   RunSummary summary;
   std::unique_ptr<RunObserver> observer;
-  if (Trace::On()) {
-    observer = std::make_unique<RunObserver>(summary);
-    app.afterFrame = [&] {
-      if (GameManager::gameManager) observer->Attach();
-      observer->AfterFrame();
-      Trace::Flush();
-    };
-  }
+  if (Trace::On()) observer = std::make_unique<RunObserver>(summary);
+  // The audio offset follows the options screen while the game runs (a slider, a calibration).
+  uint64_t offsetVersion = platform::Preferences::Current().version();
+  app.afterFrame = [&] {
+    const platform::Preferences& p = platform::Preferences::Current();
+    if (p.version() != offsetVersion) {
+      offsetVersion = p.version();
+      if (audio.offsetMs() != p.values().audioOffsetMs) audio.SetOffsetMs(p.values().audioOffsetMs);
+    }
+    if (!observer) return;
+    if (GameManager::gameManager) observer->Attach();
+    observer->AfterFrame();
+    Trace::Flush();
+  };
   app.afterScreenshot = [&](const std::string& path) {
     WriteScreenshotReport(session.world(), path);
   };

@@ -1,5 +1,7 @@
 #include "engine/Input.h"
 
+#include <cmath>
+
 #include "engine/Log.h"
 
 namespace engine {
@@ -57,8 +59,26 @@ void Input::KeyPressed(Key key) {
   keysPending_.set(static_cast<size_t>(key));
 }
 
+void Input::Wheel(float notches) {
+  if (std::isfinite(notches)) wheelPending_ += notches;
+}
+
+void Input::KeyNamed(std::string_view name) {
+  if (name.empty() || name.size() > kMaxKeyName) return;
+  name.copy(keyNamePending_.data(), name.size());
+  keyNamePendingLength_ = name.size();
+}
+
+void Input::TextTyped(std::string_view utf8) {
+  if (textPendingLength_ + utf8.size() > kMaxTypedText) return;
+  utf8.copy(textPending_.data() + textPendingLength_, utf8.size());
+  textPendingLength_ += utf8.size();
+}
+
 void Input::Clear() {
+  keyNamePendingLength_ = keyNameLength_ = textPendingLength_ = textLength_ = 0;
   fingers_ = {};
+  wheelPending_ = wheel_ = 0.0f;
   touchCount_ = 0;
   keysPending_.reset();
   keysDown_.reset();
@@ -74,6 +94,14 @@ bool Input::anyFingerDown() const {
 void Input::GatherFrame() {
   keysDown_ = keysPending_;
   keysPending_.reset();
+  keyName_ = keyNamePending_;
+  keyNameLength_ = keyNamePendingLength_;
+  keyNamePendingLength_ = 0;
+  text_ = textPending_;
+  textLength_ = textPendingLength_;
+  textPendingLength_ = 0;
+  wheel_ = wheelPending_;
+  wheelPending_ = 0.0f;
   focusLost_ = focusLostPending_;
   focusLostPending_ = false;
   touchCount_ = 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/Vec2.h"
 
@@ -17,7 +18,27 @@ struct Touch {
   Vec2 deltaPosition;  // since the previous frame
 };
 
-enum class Key : uint8_t { W, A, S, D, K, P, Escape, Space, Enter, F11, Count };
+// The keys the game and its screens read. W S A D K are the gestures (a front end may send
+// them for other physical keys: the player's bindings); the arrows, Enter, Escape and Backspace
+// also move through the menus.
+enum class Key : uint8_t {
+  W,
+  A,
+  S,
+  D,
+  K,
+  P,
+  Escape,
+  Space,
+  Enter,
+  F11,
+  Up,
+  Down,
+  Left,
+  Right,
+  Backspace,
+  Count
+};
 
 // The frame's touches and keys. Producers (the desktop front end, the autoplay player, tests)
 // report pointer and key events as they happen; World::Frame turns them into this frame's
@@ -34,6 +55,17 @@ class Input {
   void PointerUp(int finger, Vec2 pixels);
   void PointerCancel(int finger);
   void KeyPressed(Key key);
+  // A mouse wheel turned by `notches` (positive: away from the player, "up"; trackpads give
+  // fractions) over no scrolling UI. The notches of one frame add up: two 1-notch events before
+  // a gather read as wheelDelta() == 2 in that frame.
+  void Wheel(float notches);
+  // The physical key pressed, as the front end names it ("W", "Space", "Left Shift"), whether
+  // or not it is one of Key's: a key-binding screen asks which key the player pressed. The
+  // last one of a frame wins. Names longer than kMaxKeyName bytes are not kept.
+  void KeyNamed(std::string_view name);
+  // Text the player typed (UTF-8), for a text entry; what does not fit in kMaxTypedText bytes
+  // a frame is dropped.
+  void TextTyped(std::string_view utf8);
   // Drops every finger and pending key (focus lost, scene reset).
   void Clear();
   // The application lost the player's attention (the window lost focus, was hidden or
@@ -44,6 +76,11 @@ class Input {
   int touchCount() const { return touchCount_; }
   const Touch& GetTouch(int i) const { return touches_[static_cast<size_t>(i)]; }
   bool GetKeyDown(Key key) const { return keysDown_[static_cast<size_t>(key)]; }
+  // The physical key pressed this frame ("" when none), and the text typed this frame.
+  std::string_view keyNameDown() const { return {keyName_.data(), keyNameLength_}; }
+  std::string_view textTyped() const { return {text_.data(), textLength_}; }
+  // The wheel's notches since the previous frame, 0 when it did not turn.
+  float wheelDelta() const { return wheel_; }
   bool anyFingerDown() const;
   // The application lost focus since the previous frame.
   bool focusLost() const { return focusLost_; }
@@ -69,6 +106,18 @@ class Input {
   std::bitset<static_cast<size_t>(Key::Count)> keysDown_;
   bool focusLostPending_ = false;
   bool focusLost_ = false;
+
+ public:
+  static constexpr size_t kMaxKeyName = 31;
+  static constexpr size_t kMaxTypedText = 63;
+
+ private:
+  std::array<char, kMaxKeyName> keyNamePending_{}, keyName_{};
+  size_t keyNamePendingLength_ = 0, keyNameLength_ = 0;
+  std::array<char, kMaxTypedText> textPending_{}, text_{};
+  size_t textPendingLength_ = 0, textLength_ = 0;
+  float wheelPending_ = 0.0f;
+  float wheel_ = 0.0f;
 };
 
 }  // namespace engine

@@ -30,3 +30,7 @@ void SoundEnginePort::SetSwitch(std::string_view group, std::string_view state,
                                 engine::SceneObject& /*on*/) {
   engine_.SetSwitch(group, state);
 }
+
+int64_t SoundEnginePort::ReleaseSample() const {
+  return engine_.releaseSample();
+}

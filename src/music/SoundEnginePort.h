@@ -20,6 +20,7 @@ class SoundEnginePort final : public SoundPort {
                                        platform::sound::Cookie cookie) override;
   void SetGameParameter(std::string_view parameter, float value, engine::SceneObject& on) override;
   void SetSwitch(std::string_view group, std::string_view state, engine::SceneObject& on) override;
+  int64_t ReleaseSample() const override;
 
   platform::sound::SoundEngine& engine() const { return engine_; }
 

@@ -29,6 +29,9 @@ class SoundPort {
                                 engine::SceneObject& on) = 0;
   virtual void SetSwitch(std::string_view group, std::string_view state,
                          engine::SceneObject& on) = 0;
+  // The sample clock as the game hears it: the newest sample whose callbacks may be delivered
+  // now (see SoundEngine::releaseSample). A fake without a clock answers 0.
+  virtual int64_t ReleaseSample() const { return 0; }
 
   // The port in use: a test's fake when one is set, else the platform's sound engine.
   static SoundPort& Current();

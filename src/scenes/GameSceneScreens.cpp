@@ -17,11 +17,14 @@
 #include "engine/ui/Text.h"
 #include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
+#include "scenes/MenuOptions.h"
 #include "scoring/Score.h"
 #include "screens/AdController.h"
 #include "screens/ContinueScreen.h"
 #include "screens/CountInDisplay.h"
 #include "screens/GameOver.h"
+#include "screens/GameOverRank.h"
+#include "screens/OptionsScreen.h"
 
 namespace scenes {
 namespace {
@@ -229,6 +232,12 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
         TextAlignment::Right);
   Picture(world, coins, "CoinsIcon", "ui_coin", {52.0f, 0.0f}, {90.0f, 90.0f});
 
+  // The player's place on the shared board, between the coins and the buttons. The component
+  // sits on the screen's root, which stays active, so it hears the game over while the panel
+  // is still hidden.
+  root->AddComponent<GameOverRank>()->rankText =
+      Label(world, box, GameOverRank::kRankText, "", {0.0f, -412.0f}, {880.0f, 60.0f}, 36, kLilac);
+
   auto* restart = MakeButton(world, box, GameOver::kRestart, "ui_button_green",
                              {-215.0f, -560.0f}, {400.0f, 170.0f}, "RETRY", "ui_restart", 56);
   restart->onClick.AddListener(screen, &GameOver::Restart);
@@ -258,6 +267,12 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
              "MAIN MENU", "ui_menu")
       ->onClick.AddListener(screen, &GameOver::MainMenu);
   Label(world, pbox, "PauseHint", "Esc resumes", {0.0f, -410.0f}, {640.0f, 60.0f}, 38, kLilac);
+  // Options: under the pause panel, opening the options screen over it (on its own canvas above
+  // this one; the game stays frozen while it is open).
+  OptionsScreen* options = BuildOptionsScreen(world, "Default", kScreensSortingOrder + 5);
+  MakeButton(world, pause, "PauseOptionsButton", "ui_button", {0.0f, -600.0f}, {520.0f, 140.0f},
+             "OPTIONS", "ui_sound")
+      ->onClick.AddListener(options, &OptionsScreen::Open);
   pause->SetActive(false);
   screen->pauseMenu = pause;
 

@@ -14,11 +14,13 @@
 #include "engine/ui/Text.h"
 #include "game/GameLoader.h"
 #include "scenes/GameManagerPrefab.h"
+#include "scenes/MenuOptions.h"
 #include "scenes/MenuParts.h"
 #include "scoring/Score.h"
 #include "screens/AdController.h"
 #include "screens/AdMenu.h"
 #include "screens/MenuScript.h"
+#include "screens/OptionsScreen.h"
 #include "shop/Shop.h"
 
 namespace scenes {
@@ -171,6 +173,13 @@ SceneObject* BuildMainPanel(engine::World& world, MenuScript* script) {
   MakeButton(world, panel, "FreeCoinsButton", "ui_button_pink", {0.0f, -550.0f}, {640.0f, 160.0f},
              "FREE COINS", "ui_video", 60)
       ->onClick.AddListener(script, &MenuScript::EnterAdMenu);
+  // Under the leaderboard button, between the two corner buttons' captions.
+  MakeButton(world, panel, "OptionsButton", "ui_button", {0.0f, -878.0f}, {440.0f, 104.0f},
+             "OPTIONS", "ui_sound", 44)
+      ->onClick.AddListener(script, &MenuScript::EnterOptions);
+  // Opens the shared board's screen; BuildLeaderboard binds it.
+  MakeButton(world, panel, "LeaderboardButton", "ui_button", {0.0f, -730.0f}, {560.0f, 140.0f},
+             "LEADERBOARD", "ui_star", 54);
 
   CornerButton(world, panel, "SocialButton", "ui_social", "Follow us", {130.0f, 190.0f},
                {0.0f, 0.0f})
@@ -241,6 +250,11 @@ void BuildMainMenuScene(engine::World& world) {
   script->mainMenu = menu::BuildMainPanel(world, script);
   script->shop = menu::BuildShop(world, script);
   script->adMenu = menu::BuildAdMenu(world, script);
+  OptionsScreen* options =
+      BuildOptionsScreen(world, MenuScript::kDefaultLayer, menu::kOptionsOrder);
+  options->onClosed.AddListener(script, &MenuScript::ExitOptions);
+  script->options = options;
+  menu::BuildLeaderboard(world, script->mainMenu.get());
   script->cutscene = menu::BuildCutscene(world, script);
 }
 

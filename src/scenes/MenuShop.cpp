@@ -1,9 +1,11 @@
 // The shop panel: a header with the wallet, a scrolling list of skin entries, a back button and
 // the purchase confirmation. Adding a skin is one row in kSkins (and its art): the shop numbers
 // whatever entries it finds under it, and the list scrolls once they do not fit.
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/ProcessState.h"
 #include "engine/Color.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
@@ -27,12 +29,7 @@ using engine::SceneObject;
 using engine::TextAlignment;
 using engine::Vec2;
 
-struct SkinEntry {
-  const char* prefix;   // the skin's sprite prefix
-  const char* title;    // its name in the shop
-  const char* tagline;  // one line under the name
-  int price;            // coins; the first entry is the default skin, owned from the start
-};
+using SkinEntry = ShopSkinRow;
 
 // In shop order, which is the order of the skins' art: ItemFlagsHelper::ToIndex of an entry's
 // flag picks that skin's obstacles, ground and pictures. A sloppy autoplay run to its game over
@@ -41,7 +38,12 @@ constexpr SkinEntry kSkins[] = {
     {"default", "Night Street", "Neon lights after the club", 0},
     {"beach", "Beach Party", "Boardwalk over the sand", 150},
     {"space", "Space Station", "Conveyor deck in orbit", 300},
+    {"beach", "Ice Rink", "Throwaway row four", 450},
+    {"space", "Lava Lake", "Throwaway row five", 600},
 };
+// The rows BuildShop lays out: kSkins unless a test handed in its own.
+std::span<const SkinEntry> gRows = kSkins;
+[[maybe_unused]] const int kResetRows = ProcessState::Register([] { gRows = kSkins; });
 
 // One entry is this tall; its card art leaves a margin inside, so entries stacked edge to edge
 // (as the shop sizes its content: the sum of the heights) still stand apart.
@@ -140,6 +142,10 @@ void BuildConfirmWindow(engine::World& world, SceneObject* canvas, Shop* shop) {
 
 }  // namespace
 
+void UseShopRows(std::span<const ShopSkinRow> rows) {
+  gRows = rows.empty() ? std::span<const SkinEntry>(kSkins) : rows;
+}
+
 Shop* BuildShop(engine::World& world, MenuScript* menu) {
   SceneObject* canvas = PanelCanvas(world, "Shop", kShopOrder);
   Shield(world, canvas);
@@ -165,7 +171,7 @@ Shop* BuildShop(engine::World& world, MenuScript* menu) {
   auto* shop = canvas->AddComponent<Shop>();
   float top = 0.0f;
   int index = 0;
-  for (const SkinEntry& skin : kSkins) {
+  for (const SkinEntry& skin : gRows) {
     BuildEntry(world, content, shop, skin, index++, top);
     top += kEntryHeight;
   }

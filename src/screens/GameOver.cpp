@@ -13,8 +13,10 @@
 #include "engine/ui/Text.h"
 #include "game/GameManager.h"
 #include "music/MusicController.h"
+#include "platform/preferences/Preferences.h"
 #include "scoring/Score.h"
 #include "screens/ContinueScreen.h"
+#include "screens/OptionsScreen.h"
 #include "shop/ItemFlagsHelper.h"
 #include "shop/Shop.h"
 
@@ -72,6 +74,8 @@ void GameOver::Destroyed() {
 
 void GameOver::EveryFrame() {
   const engine::Input& input = world().input();
+  // The options screen over the pause menu has the keys (its Escape goes back to this menu).
+  if (OptionsScreen::KeysAreTaken(world())) return;
   // Desktop habits: Esc or P pause a running run; Esc again resumes through the count-in. A
   // run left by the player's attention pauses at once.
   const bool esc = input.GetKeyDown(engine::Key::Escape);
@@ -82,7 +86,9 @@ void GameOver::EveryFrame() {
   const bool key = esc || input.GetKeyDown(engine::Key::P);
   // Focus loss pauses also during the intro and the first seconds of play, while the button is
   // still hidden: a player who alt-tabs at second 3 would otherwise come back to a lost run.
-  const bool away = input.focusLost() && !ispaused && !shown_;
+  // The player can turn that off in the options (on by default).
+  const bool away = input.focusLost() && !ispaused && !shown_ &&
+                    platform::Preferences::Current().values().pauseOnFocusLoss;
   if ((key && CanPause()) || away) PauseGame();
 }
 

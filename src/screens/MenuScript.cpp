@@ -20,6 +20,7 @@
 #include "platform/links/LinkOpener.h"
 #include "scoring/Score.h"
 #include "screens/AdMenu.h"
+#include "screens/OptionsScreen.h"
 #include "shop/Shop.h"
 
 platform::LinkOpener* MenuScript::linkOpener = nullptr;
@@ -176,6 +177,19 @@ void MenuScript::ExitAdMenu() {
   if (!m) return;
   SetLayer(&m->object(), kDefaultLayer);
   m->HideAdPanel();
+}
+
+void MenuScript::EnterOptions() {
+  OptionsScreen* o = options.get();
+  if (!o) return;
+  SetLayer(mainMenu.get(), kDefaultLayer);
+  SetLayer(&o->object(), kOnDisplayLayer);
+  o->Open();
+}
+
+void MenuScript::ExitOptions() {
+  SetLayer(mainMenu.get(), kOnDisplayLayer);
+  if (OptionsScreen* o = options.get()) SetLayer(&o->object(), kDefaultLayer);
 }
 
 void MenuScript::RedirectToFacebook() {

@@ -13,6 +13,7 @@ class LinkOpener;
 }
 class Shop;
 class AdMenu;
+class OptionsScreen;
 
 // The main menu: starts a run, quits, brings the shop and the ad menu in front of the menu and
 // back, opens the game's social page, and on the menu's first appearance after the program
@@ -32,6 +33,7 @@ class MenuScript : public engine::Component {
   // Carries the main menu's canvas.
   engine::ObjectHandle mainMenu;
   engine::Handle<AdMenu> adMenu;
+  engine::Handle<OptionsScreen> options;
   // Shows the wallet's coins in the menu; rewritten when they change (a video's reward).
   engine::Handle<engine::Text> coinsText;
 
@@ -65,6 +67,9 @@ class MenuScript : public engine::Component {
   void ExitShop();
   void EnterAdMenu();
   void ExitAdMenu();
+  // The options screen in front (and back: bound to its onClosed).
+  void EnterOptions();
+  void ExitOptions();
   // Opens the "socialLink" setting in the browser. (On a phone this was a deep link into the
   // social network's app; a desktop has no such app, so the page opens on the web.)
   void RedirectToFacebook();

@@ -16,6 +16,10 @@ float ShopScrollView::Overflow() const {
   return std::max(0.0f, list->size().y - window->size().y);
 }
 
+bool ShopScrollView::Scrolls() const {
+  return Overflow() > kFitSlack;
+}
+
 void ShopScrollView::ScrollBy(float pixels) {
   const float overflow = Overflow();
   if (engine::Slider* bar = scrollBar.get(); bar && overflow > 0.0f)
@@ -36,7 +40,7 @@ void ShopScrollView::Apply() {
   if (!list) return;
   const float overflow = Overflow();
   ShopScrollBar* bar = scrollBar.get();
-  const bool scrolls = overflow > 0.5f;
+  const bool scrolls = overflow > kFitSlack;
   if (bar && bar->object().activeSelf() != scrolls) bar->object().SetActive(scrolls);
   offset_ = scrolls && bar ? bar->normalizedValue() * overflow : 0.0f;
   list->anchoredPosition.y = offset_;

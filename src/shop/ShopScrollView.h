@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/UiInputRouter.h"
 
 namespace engine {
 class RectTransform;
@@ -21,9 +21,14 @@ class ShopScrollBar : public engine::Slider {
 // the bar's value goes from 0 to 1. When the list fits, the bar is hidden and the list rests at
 // the top: three entries of 300 in a window of 1080 never scroll, five (1500) scroll by 420.
 //
+// The UI router scrolls it too (it is a ScrollArea): a wheel notch over the list moves it by
+// wheelStep (150, half an entry), and an entry pressed and dragged past the router's threshold
+// drags the list instead of buying. Every way in goes through the bar's value, so all of them
+// clamp alike: the list never moves above its top or past its last entry.
+//
 // The renderer does not clip: the panel's covers above and below the window are drawn after
 // it, hide what is scrolled past its edges and take the presses there.
-class ShopScrollView : public engine::Component {
+class ShopScrollView : public engine::ScrollArea {
  public:
   // Scene-set.
   engine::Handle<engine::RectTransform> content;
@@ -31,13 +36,17 @@ class ShopScrollView : public engine::Component {
   // The bar's thumb, a child of the bar's object: its height shows the visible share.
   engine::Handle<engine::RectTransform> thumb;
   static constexpr float kMinThumb = 90.0f;
+  // A list at most this much taller than the window counts as fitting (rounding, not content).
+  static constexpr float kFitSlack = 0.5f;
 
   // How far the list is moved up, in canvas pixels.
   float Offset() const { return offset_; }
   // How far it can move: the list's height beyond the window's, 0 when it fits.
   float Overflow() const;
-  // Scrolls by `pixels` (positive: down the list), as a wheel would.
-  void ScrollBy(float pixels);
+  // Scrolls by `pixels` (positive: down the list), clamped at both ends.
+  void ScrollBy(float pixels) override;
+  // Whether the entries overflow the window (the bar is shown).
+  bool Scrolls() const override;
 
   void Started() override;
   void EveryFrame() override;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/preferences/Preferences.h"
 #include "platform/sound/SoundEngine.h"
 #include "support/EngineFixture.h"
 
@@ -107,21 +108,26 @@ TEST_F(SdlAudioOutputTest, WithoutAnAudioDriverTheGameRunsSilent) {
   EXPECT_EQ(engine.clock(), 800);
 }
 
-// The player's audio offset lives in the settings store; a value beyond half a second is taken
-// as half a second, with a warning.
-TEST_F(SdlAudioOutputTest, TheAudioOffsetComesFromTheSettingsStore) {
+// The player's audio offset comes from the preferences when the device opens; a value beyond
+// half a second (set by hand from code) is taken as half a second, with a warning.
+TEST_F(SdlAudioOutputTest, TheAudioOffsetComesFromThePreferences) {
   SdlAudioOutput::Options options;
   options.acceptUnclockedDrivers = true;
-  const struct { int stored, used; } cases[] = {{0, 0}, {35, 35}, {-12, -12}, {9999, 500}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.stored);
-    settings().SetInt(SdlAudioOutput::kOffsetSettingKey, c.stored);
+  for (const int stored : {0, 35, -12}) {
+    SCOPED_TRACE(stored);
+    platform::Preferences::Values v = platform::Preferences::Current().values();
+    v.audioOffsetMs = stored;
+    platform::Preferences::Current().Apply(v);
     SdlAudioOutput audio(engine);
     ASSERT_TRUE(audio.Open(options));
-    EXPECT_EQ(audio.offsetMs(), c.used);
+    EXPECT_EQ(audio.offsetMs(), stored);
     audio.Close();
   }
+  SdlAudioOutput audio(engine);
+  audio.SetOffsetMs(9999);
+  EXPECT_EQ(audio.offsetMs(), 500);
   EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Warning, "Audio offset 9999 ms"));
+  platform::Preferences::Reset();
 }
 
 }  // namespace

@@ -240,4 +240,138 @@ TEST_F(UiInputRouterTest, HoverHighlightsTheControlUnderTheMouseOnly) {
   EXPECT_EQ(Frame(), Seen{});  // hovering is never a touch
 }
 
+// ---- drag-scroll and the wheel
+//
+// A list window 600 x 800 at the canvas centre (screen x 240..840, y 560..1360) with a scroll
+// area that records what it was asked to scroll; one entry button inside it spans
+// x 290..790, y 1060..1260. The fixture's "Play" button is switched off; the wheel case puts
+// it back below the list, as a control under no area.
+class RecordingArea : public engine::ScrollArea {
+ public:
+  void ScrollBy(float canvasPixels) override { scrolled += canvasPixels; }
+  bool Scrolls() const override { return scrolls; }
+  float scrolled = 0.0f;
+  bool scrolls = true;
+};
+
+class DragScrollTest : public UiInputRouterTest {
+ protected:
+  void SetUp() override {
+    UiInputRouterTest::SetUp();
+    SceneObject* list = Make("List", &canvas->object());
+    list->AddComponent<RectTransform>()->sizeDelta = {600, 800};
+    area = list->AddComponent<RecordingArea>();
+    SceneObject* obj = Make("Entry", list);
+    auto* rt = obj->AddComponent<RectTransform>();
+    rt->sizeDelta = {500, 200};
+    rt->anchoredPosition = {0, 200};
+    obj->AddComponent<engine::Image>();
+    entry = obj->AddComponent<Button>();
+    entry->onClick.AddListener([this] { ++entryClicks; });
+    button->object().SetActive(false);  // the plain button is used by the wheel case only
+  }
+  static constexpr Vec2 kOnEntry{540, 1160};
+  RecordingArea* area = nullptr;
+  Button* entry = nullptr;
+  int entryClicks = 0;
+};
+
+TEST_F(DragScrollTest, APressThatStaysWithinTheThresholdClicksTheEntryAndScrollsNothing) {
+  struct Case {
+    const char* name;
+    Vec2 move;
+    bool scrolls;  // whether the area can scroll at all
+  };
+  const Case cases[] = {
+      {"still", {0, 0}, true},
+      {"12 px up, exactly the threshold", {0, 12}, true},
+      {"8 px each way", {8, -8}, true},  // 11.3 px
+      {"a 60 px wobble on a list that fits", {0, 60}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    entryClicks = 0;
+    area->scrolled = 0.0f;
+    area->scrolls = c.scrolls;
+    router->PointerDown(0, kOnEntry);
+    router->PointerMove(0, kOnEntry + c.move);
+    EXPECT_TRUE(entry->pressed);
+    router->PointerUp(0, kOnEntry + c.move);
+    EXPECT_EQ(entryClicks, 1);
+    EXPECT_FLOAT_EQ(area->scrolled, 0.0f);
+  }
+  EXPECT_EQ(Frame(), Seen{});
+}
+
+TEST_F(DragScrollTest, ADragPastTheThresholdScrollsFromThePressAndNeverClicks) {
+  router->PointerDown(0, kOnEntry);
+  router->PointerMove(0, kOnEntry + Vec2{0, 10});
+  EXPECT_FLOAT_EQ(area->scrolled, 0.0f);
+  router->PointerMove(0, kOnEntry + Vec2{3, 13});  // past 12: the whole 13 at once
+  EXPECT_FLOAT_EQ(area->scrolled, 13.0f);
+  EXPECT_FALSE(entry->pressed) << "the entry let go";
+  router->PointerMove(0, kOnEntry + Vec2{0, 300});  // off the entry and the list: still the drag
+  EXPECT_FLOAT_EQ(area->scrolled, 300.0f);
+  EXPECT_FALSE(entry->pressed);
+  router->PointerMove(0, kOnEntry + Vec2{0, 40});  // back down: content back down
+  router->PointerUp(0, kOnEntry);                  // let go where it started
+  EXPECT_FLOAT_EQ(area->scrolled, 0.0f);
+  EXPECT_EQ(entryClicks, 0) << "released over the entry it went down on, yet a drag";
+  EXPECT_EQ(Frame(), Seen{});
+  EXPECT_FALSE(router->heldByUi(0));
+  // The next press is a fresh one: a tap clicks again.
+  router->PointerDown(0, kOnEntry);
+  router->PointerUp(0, kOnEntry);
+  EXPECT_EQ(entryClicks, 1);
+}
+
+TEST_F(DragScrollTest, TheDragIsInCanvasPixelsAndSurvivesTheAreaGoing) {
+  // Half the reference size: the entry is at screen (270, 580) and a 20 px drag is 40 canvas px.
+  engine::Camera::SetScreenSize(540, 960);
+  router->PointerDown(0, {270, 580});
+  router->PointerMove(0, {270, 560});
+  EXPECT_FLOAT_EQ(area->scrolled, -40.0f);
+  world().DestroyImmediate(&area->object());
+  router->PointerMove(0, {270, 500});  // must not touch the freed area (ASan would say so)
+  router->PointerUp(0, {270, 500});
+  EXPECT_FALSE(router->heldByUi(0));
+  EXPECT_EQ(entryClicks, 0);
+}
+
+TEST_F(DragScrollTest, ASliderInsideTheAreaKeepsItsOwnDrag) {
+  SceneObject* bar = Make("Bar", &area->object());
+  auto* rt = bar->AddComponent<RectTransform>();
+  rt->sizeDelta = {40, 600};
+  rt->anchoredPosition = {280, 0};  // screen x 800..840, y 660..1260
+  bar->AddComponent<engine::Image>();
+  auto* slider = bar->AddComponent<Slider>();
+  router->PointerDown(0, {820, 700});
+  router->PointerMove(0, {700, 700});
+  router->PointerUp(0, {700, 700});
+  EXPECT_FLOAT_EQ(area->scrolled, 0.0f);
+  EXPECT_FLOAT_EQ(slider->value(), 0.0f) << "pinned at its left end";
+}
+
+TEST_F(DragScrollTest, TheWheelScrollsTheAreaUnderTheMouseOnly) {
+  button->object().SetActive(true);
+  button->object().GetComponent<RectTransform>()->anchoredPosition = {0, -700};  // y 220..300
+  router->Wheel(kOnEntry, -2.0f);  // two notches towards the player: down the list
+  EXPECT_FLOAT_EQ(area->scrolled, 2.0f * area->wheelStep);
+  router->Wheel(kOnEntry, 0.5f);  // a trackpad's half notch back up
+  EXPECT_FLOAT_EQ(area->scrolled, 1.5f * area->wheelStep);
+  area->scrolls = false;
+  router->Wheel(kOnEntry, -1.0f);
+  EXPECT_FLOAT_EQ(area->scrolled, 1.5f * area->wheelStep) << "a list that fits stays";
+  router->Wheel({540, 260}, 1.0f);  // over a control outside any area: swallowed
+  Step();
+  EXPECT_FLOAT_EQ(input().wheelDelta(), 0.0f);
+  // Over no control the game gets it, summed over the frame and gone the frame after.
+  router->Wheel({540, 100}, 1.0f);
+  router->Wheel({540, 100}, 2.0f);
+  Step();
+  EXPECT_FLOAT_EQ(input().wheelDelta(), 3.0f);
+  Step();
+  EXPECT_FLOAT_EQ(input().wheelDelta(), 0.0f);
+}
+
 }  // namespace

@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
-#include "platform/Services.h"
-#include "platform/settings/SettingsStore.h"
+#include "platform/preferences/Preferences.h"
 #include "platform/sound/SoundEngine.h"
 
 namespace {
@@ -104,8 +103,7 @@ bool SdlAudioOutput::Open(const Options& options) {
     return false;
   }
 
-  const int offset = platform::Services::Settings().GetInt(kOffsetSettingKey, 0);
-  SetOffsetMs(offset);
+  SetOffsetMs(platform::Preferences::Current().values().audioOffsetMs);
   stream_.Start(have.samples, static_cast<int64_t>(kLatencyBuffers) * have.samples);
   engine::Log::Info("Sound on \"" + driver_ + "\": " + std::to_string(have.freq) + " Hz, " +
                     std::to_string(have.samples) + "-frame buffers, audio offset " +
@@ -131,7 +129,7 @@ void SdlAudioOutput::SetOffsetMs(int ms) {
   if (clamped != ms)
     engine::Log::Warning("Audio offset " + std::to_string(ms) + " ms is outside +-" +
                          std::to_string(kMaxOffsetMs) + " ms: using " + std::to_string(clamped) +
-                         " ms; fix \"" + kOffsetSettingKey + "\" in the settings.");
+                         " ms; fix \"audioOffsetMs\" in the preferences (or calibrate it in the options).");
   stream_.SetOffsetMs(clamped);
 }
 

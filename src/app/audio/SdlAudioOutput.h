@@ -15,7 +15,7 @@ class SoundEngine;
 // never SDL's default size (4096 frames, 85 ms, when asked for 0). The callback renders the
 // mix through the engine, so the device's clock drives the music; callbacks reach the game
 // when their sample is heard (DeviceStream), two buffers after it was handed over plus the
-// player's audio offset ("AudioOffsetMs" in the settings store).
+// player's audio offset ("audioOffsetMs" in the preferences, which the window keeps applied).
 //
 // SDL's "dummy" and "disk" drivers call back on whole-millisecond sleeps, drifting up to 4%
 // from real time: they are no clock, so Open refuses them (the game keeps its beat on the null
@@ -38,7 +38,6 @@ class SdlAudioOutput {
   static constexpr int kFallbackFrames = 1024;
   // ALSA double-buffers: a frame handed over is heard about two buffers later.
   static constexpr int kLatencyBuffers = 2;
-  static constexpr const char* kOffsetSettingKey = "AudioOffsetMs";
   static constexpr int kMaxOffsetMs = 500;
 
   struct Options {

@@ -5,6 +5,7 @@
 #include "app/desktop/Screenshot.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "platform/preferences/Preferences.h"
 
 namespace desktop {
 
@@ -45,11 +46,39 @@ bool DesktopApp::Open(const Options& options) {
   texts_.Open(window_.renderer());  // a missing font is logged and not fatal
   textures_.Open(window_.renderer(), &texts_);
   error_.clear();
+  // What the window opened with counts as applied: a --fullscreen run is not turned back into
+  // a window by the preference until the player changes it.
+  const platform::Preferences::Values& prefs = platform::Preferences::Current().values();
+  prefsFullscreen_ = prefs.fullscreen;
+  prefsCap_ = prefs.frameRateCap;
+  prefsVersion_ = 0;
   return true;
+}
+
+void DesktopApp::ApplyPreferences() {
+  const platform::Preferences& prefs = platform::Preferences::Current();
+  if (!options_.followPreferences || prefs.version() == prefsVersion_) return;
+  prefsVersion_ = prefs.version();
+  const platform::Preferences::Values& v = prefs.values();
+  renderer_.SetVisualOffsetSeconds(static_cast<float>(v.visualOffsetMs) / 1000.0f);
+  if (v.fullscreen != prefsFullscreen_) {
+    prefsFullscreen_ = v.fullscreen;
+    if (window_.fullscreen() != v.fullscreen) window_.ToggleFullscreen();
+  }
+  if (v.frameRateCap != prefsCap_) {
+    prefsCap_ = v.frameRateCap;
+    if (!options_.fixedFps) {
+      pacer_.SetTargetFps(FpsForCap(v.frameRateCap));
+      // Measure again whether vsync holds the loop to the new rate.
+      vsyncPaces_ = window_.vsync() && window_.rendererName() != "software";
+      frames_ = 0;
+    }
+  }
 }
 
 bool DesktopApp::RunFrame() {
   if (!window_.isOpen()) return false;
+  ApplyPreferences();
   const double dt = pacer_.BeginFrame();
   if (frames_++ > 0) meanInterval_ = frames_ == 2 ? dt : 0.9 * meanInterval_ + 0.1 * dt;
   if (vsyncPaces_ && frames_ > 30 && meanInterval_ < 0.9 * pacer_.period()) {
@@ -62,9 +91,15 @@ bool DesktopApp::RunFrame() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (input_.Handle(e, window_.letterbox())) {
-      case DesktopInput::Action::ToggleFullscreen:
+      case DesktopInput::Action::ToggleFullscreen: {
         window_.ToggleFullscreen();
+        // F11 is the player's choice too: the options show it and the next start keeps it.
+        platform::Preferences& prefs = platform::Preferences::Current();
+        platform::Preferences::Values v = prefs.values();
+        v.fullscreen = prefsFullscreen_ = window_.fullscreen();
+        prefs.Apply(v);
         break;
+      }
       case DesktopInput::Action::LayoutChanged:
         window_.RefreshLayout();
         break;

@@ -59,7 +59,15 @@ class DesktopApp {
     bool keepRunningAfterScreenshot = false;
     // Where the sprites' manifest is (default SpriteAtlas::DefaultManifest()).
     std::string manifest;
+    // Follow the player's preferences (platform::Preferences) as they change: fullscreen, the
+    // frame-rate cap (unless `fixedFps`: a --fps of the command line wins for the run) and the
+    // visual offset.
+    bool followPreferences = true;
+    bool fixedFps = false;
   };
+  // The pacer's rate for a frame-rate cap: the cap, or for 0 ("unlimited with vsync") a
+  // ceiling of 1000 that only matters where vsync does not hold presents.
+  static double FpsForCap(int cap) { return cap > 0 ? cap : 1000.0; }
 
   explicit DesktopApp(engine::World& world);
   ~DesktopApp();
@@ -118,6 +126,11 @@ class DesktopApp {
   size_t nextShot_ = 0;
   bool screenshotFailed_ = false;
   bool stop_ = false;
+  // The preferences last applied (their version, and the values whose change acts).
+  void ApplyPreferences();
+  uint64_t prefsVersion_ = 0;
+  bool prefsFullscreen_ = false;
+  int prefsCap_ = -1;
 };
 
 }  // namespace desktop

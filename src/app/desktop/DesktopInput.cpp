@@ -1,6 +1,9 @@
 #include "app/desktop/DesktopInput.h"
 
+#include <string_view>
+
 #include "engine/World.h"
+#include "platform/preferences/Preferences.h"
 #include "engine/ui/UiInputRouter.h"
 
 namespace desktop {
@@ -40,20 +43,20 @@ void DesktopInput::ReleaseAll() {
 bool DesktopInput::MapKey(SDL_Keycode key, engine::Key& out) {
   using engine::Key;
   switch (key) {
-    case SDLK_w:
-      out = Key::W;
+    case SDLK_UP:
+      out = Key::Up;
       return true;
-    case SDLK_a:
-      out = Key::A;
+    case SDLK_DOWN:
+      out = Key::Down;
       return true;
-    case SDLK_s:
-      out = Key::S;
+    case SDLK_LEFT:
+      out = Key::Left;
       return true;
-    case SDLK_d:
-      out = Key::D;
+    case SDLK_RIGHT:
+      out = Key::Right;
       return true;
-    case SDLK_k:
-      out = Key::K;
+    case SDLK_BACKSPACE:
+      out = Key::Backspace;
       return true;
     case SDLK_p:
       out = Key::P;
@@ -108,11 +111,25 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
       }
 
     case SDL_KEYDOWN: {
+      if (e.key.repeat) return Action::None;
+      // SDL's name of the key ("W", "Space"; static storage): what a binding screen records
+      // and what the bindings are written in.
+      const char* name = SDL_GetKeyName(e.key.keysym.sym);
+      const std::string_view keyName = name ? std::string_view(name) : std::string_view{};
+      world_.input().KeyNamed(keyName);
+      // The gestures: the player's binding of this key, and the arrows as a second set.
+      const platform::KeyBindings::Sent sent =
+          platform::Preferences::Current().values().keys.GesturesOf(keyName);
+      for (int i = 0; i < sent.count; ++i)
+        router_.KeyPressed(platform::KeyBindings::GameKey(sent.gestures[static_cast<size_t>(i)]));
       engine::Key key;
-      if (e.key.repeat || !MapKey(e.key.keysym.sym, key)) return Action::None;
+      if (!MapKey(e.key.keysym.sym, key)) return Action::None;
       router_.KeyPressed(key);
       return key == engine::Key::F11 ? Action::ToggleFullscreen : Action::None;
     }
+    case SDL_TEXTINPUT:
+      world_.input().TextTyped(e.text.text);
+      break;
 
     case SDL_MOUSEBUTTONDOWN: {
       if (e.button.which == kTouchMouseId || e.button.button != SDL_BUTTON_LEFT) break;
@@ -152,6 +169,20 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
       slots_[static_cast<size_t>(mouseFinger_)] = {};
       mouseFinger_ = -1;
       router_.Hover(p);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == kTouchMouseId) break;
+      // Where the mouse is as the wheel turns (SDL 2.26 tells it with the event); a wheel over a
+      // bar is not over the game.
+      engine::Vec2 p;
+      if (!box.WindowToScreen(
+              Point(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY)), p))
+        break;
+      // preciseY keeps a trackpad's fractions; "natural" scrolling reports flipped values.
+      const float notches =
+          e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+      router_.Wheel(p, notches);
       break;
     }
 

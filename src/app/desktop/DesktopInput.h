@@ -32,8 +32,15 @@ namespace desktop {
 // view's bottom left). A press on a bar is ignored; a finger that drags onto a bar keeps
 // reporting, pinned to the view's edge.
 //
-// Keys: W, A, S, D, K, P, Escape, Space, Enter (either Enter key) and F11, each press once
-// (auto-repeat is not a press). Losing the window's focus cancels every finger and tells the
+// The mouse wheel goes to the router with the mouse's place (it scrolls the list under it), in
+// notches, positive away from the player whatever the system's scroll direction.
+//
+// Keys, each press once (auto-repeat is not a press): the gesture keys by the player's
+// bindings (Preferences: W, S, A, D, K out of the box) with the arrows as a second set of
+// swipes; P, Escape, Space, Enter (either Enter key), F11, the arrows and Backspace as
+// themselves (the arrows also move through the menus). Every press also gives the game the
+// key's name (Input::KeyNamed: a binding screen learns which key it was) and typed text goes
+// to Input::TextTyped. Losing the window's focus cancels every finger and tells the
 // game (Input::FocusLost), which pauses a running run. Closing the
 // window or SDL_QUIT (also Ctrl+C) asks the world to quit.
 class DesktopInput {

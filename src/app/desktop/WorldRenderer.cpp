@@ -5,9 +5,11 @@
 
 #include "app/desktop/TextCache.h"
 #include "app/desktop/TextureCache.h"
+#include "common/Tags.h"
 #include "engine/Camera.h"
 #include "engine/LineRenderer.h"
 #include "engine/Log.h"
+#include "engine/Physics.h"
 #include "engine/SceneObject.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/World.h"
@@ -152,7 +154,10 @@ void WorldRenderer::Collect(const engine::SceneObject& obj, uint32_t& sequence) 
 }
 
 void WorldRenderer::DrawSprite(const engine::SpriteRenderer& s, const engine::Camera& cam) {
-  const engine::SpriteRenderer::Quad q = s.WorldQuad();
+  engine::SpriteRenderer::Quad q = s.WorldQuad();
+  if (visualOffset_ != 0.0f && s.object().CompareTag(tags::kObject))
+    if (const auto* body = s.object().GetComponent<engine::Body>())
+      q.center = q.center + body->velocity * visualOffset_;
   const float k = cam.worldUnitsPerPixel();
   if (!(k > 0.0f)) return;
   const engine::Vec2 c = cam.WorldToScreen(q.center);

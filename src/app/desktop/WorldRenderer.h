@@ -79,7 +79,15 @@ class WorldRenderer {
   };
   const Counts& counts() const { return counts_; }
 
+  // The player's visual offset: obstacles (objects tagged "Object" with a physics body) are
+  // drawn this many seconds ahead along their travel, velocity x offset, for a screen that
+  // shows each frame late. Only the picture moves; judging keeps the body's true position. At
+  // a lane speed of 6 units a second, 0.05 s draws each obstacle 0.3 units lower.
+  void SetVisualOffsetSeconds(float seconds) { visualOffset_ = seconds; }
+  float visualOffsetSeconds() const { return visualOffset_; }
+
  private:
+  float visualOffset_ = 0.0f;
   enum class Kind : uint8_t { Sprite, Line };
   struct Item {
     int layer;

@@ -56,11 +56,17 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
       ->check(FiniteIn(0, kMaxHeadlessMinutes, true));
   app.add_option("--data-dir", o.dataDir,
                  "Folder for saved progress (default: the user's data folder)");
-  app.add_option("--fps", o.fps, "Frames per second (headless virtual clock, window target)")
-      ->check(CLI::Range(10, 1000));
+  app.add_option("--config-dir", o.configDir,
+                 "Folder for the player's preferences, preferences.json (default: the user's "
+                 "config folder)");
+  CLI::Option* fps =
+      app.add_option("--fps", o.fps,
+                     "Frames per second (headless virtual clock; window: instead of the "
+                     "options' frame-rate cap)")
+          ->check(CLI::Range(10, 1000));
   app.add_flag("--json", o.json, "Headless: print the run summary as JSON");
   app.add_option("--trace", o.tracePath, "Write one JSON line per game event to this file");
-  app.add_flag("--mute", o.mute, "No sound");
+  app.add_flag("--mute", o.mute, "No sound this run (the options' volumes are kept)");
   app.add_option("--render-audio", o.renderAudioPath,
                  "Headless: write the whole mix to this WAV file");
   // Repeatable, one value per occurrence: "--screenshot a.png --at 2 --screenshot b.png --at 40".
@@ -118,6 +124,7 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
     result.exitNow = 2;
     return result;
   }
+  o.fpsGiven = fps->count() > 0;
   if (!shotPaths.empty() && o.headless) {
     std::fprintf(stderr, "beatsweep: --screenshot needs the window; drop --headless\n");
     result.exitNow = 2;

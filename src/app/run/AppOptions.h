@@ -18,7 +18,10 @@ struct AppOptions {
   uint32_t seed = 1;
   double minutes = 0;  // headless: a bound on game time; 0 = until the run ends
   std::string dataDir;
+  // Folder of the player's preferences (preferences.json); empty: the user's config folder.
+  std::string configDir;
   int fps = 60;
+  bool fpsGiven = false;  // --fps was on the command line: it wins over the preference
   bool json = false;
   std::string tracePath;
   bool mute = false;

@@ -13,6 +13,8 @@
 #include "platform/leaderboard/LeaderboardService.h"
 #include "platform/leaderboard/LocalLeaderboard.h"
 #include "platform/leaderboard/OnlineLeaderboard.h"
+#include "platform/preferences/ConfigFolder.h"
+#include "platform/preferences/Preferences.h"
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/FileSettingsStore.h"
 #include "platform/settings/MemorySettingsStore.h"
@@ -21,6 +23,7 @@
 #include "platform/sound/SynthRenderer.h"
 #include "platform/sound/WavFileWriter.h"
 #include "scenes/Scenes.h"
+#include "screens/OptionsScreen.h"
 
 GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<engine::World>()) {
   world_->random().Seed(options.seed);
@@ -36,6 +39,14 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
     settings_ = std::make_unique<platform::MemorySettingsStore>();
   }
   platform::Services::SetSettings(settings_.get());
+
+  // Preferences (volumes, offsets, keys, display): a hand-editable file in the config folder,
+  // never in the progress. An audio offset from an older build's settings moves over once.
+  const std::filesystem::path configFolder = platform::ConfigFolder::Prepare(options.configDir);
+  platform::Preferences& prefs = platform::Preferences::Current();
+  prefs.Load(configFolder.empty() ? std::filesystem::path{}
+                                  : platform::ConfigFolder::PreferencesFile(configFolder));
+  prefs.MigrateFrom(*settings_);
 
   // Settings that are not progress.
   auto& config = platform::GameConfig::Current();
@@ -66,6 +77,7 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
     online_ = std::make_unique<platform::OnlineLeaderboard>(
         config.leaderboardUrl, persistent_ ? dataFolder_ : std::filesystem::path{});
     if (!options.playerName.empty()) online_->identity().SetName(options.playerName);
+    OptionsScreen::playerIdentity = &online_->identity();
     platform::LeaderboardService::SetClient(online_.get());
     world_->AddPump(online_.get());
   } else if (persistent_) {
@@ -98,6 +110,10 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
       wav_.reset();
   }
   sound_->AttachTo(*world_);
+  // The player's volumes (or silence while muted) on the buses, before anything plays.
+  sound_->SetParameter(platform::Preferences::kMusicParameter, prefs.values().musicParameter());
+  sound_->SetParameter(platform::Preferences::kEffectsParameter,
+                       prefs.values().effectsParameter());
   soundPort_ = std::make_unique<SoundEnginePort>(*sound_);
   SoundPort::Set(soundPort_.get());
 
@@ -138,7 +154,9 @@ GameSession::~GameSession() {
       online_->Pump(0.01);
     }
   }
+  OptionsScreen::playerIdentity = nullptr;
   online_.reset();  // stops its worker; waiting scores are already on disk
   if (settings_) settings_->Flush();
   platform::Services::SetSettings(nullptr);
+  platform::Preferences::Current().SaveIfChanged();
 }

@@ -1,6 +1,7 @@
 #include "engine/ui/UiInputRouter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Camera.h"
 #include "engine/Log.h"
@@ -37,16 +38,21 @@ void UiInputRouter::PointerDown(int finger, Vec2 pixels) {
   p.owner = Owner::Ui;
   p.control = hit.control;
   p.canvas = hit.canvas;
+  p.downAt = pixels;
   hit.control->pressed = true;
   // A slider takes its value from the press at once; a button waits for the release.
-  if (dynamic_cast<Slider*>(hit.control)) hit.control->Press(hit.where);
+  if (dynamic_cast<Slider*>(hit.control)) {
+    hit.control->Press(hit.where);
+  } else if (ScrollArea* area = AreaOf(hit.control); area && area->Scrolls()) {
+    p.area = area;
+  }
 }
 
 void UiInputRouter::PointerMove(int finger, Vec2 pixels) {
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner == Owner::Ui) {
-    Drag(p, pixels);
+    Drag(finger, pixels);
     return;
   }
   world_.input().PointerMove(finger, pixels);
@@ -61,9 +67,11 @@ void UiInputRouter::PointerUp(int finger, Vec2 pixels) {
     return;
   }
   UiControl* control = p.control.get();
-  if (control && !control->destroyed()) {
+  if (p.scrolling) {
+    DragScroll(p, pixels);  // the last bit of the drag; never a click
+  } else if (control && !control->destroyed()) {
     if (dynamic_cast<Slider*>(control)) {
-      Drag(p, pixels);  // the value where it was let go
+      Drag(finger, pixels);  // the value where it was let go
     } else if (OverHeldControl(p, pixels)) {
       const Vec2 where = WhereInControl(p, pixels);
       control->Press({std::clamp(where.x, 0.0f, 1.0f), std::clamp(where.y, 0.0f, 1.0f)});
@@ -90,6 +98,18 @@ void UiInputRouter::CancelAll() {
 
 void UiInputRouter::KeyPressed(Key key) {
   world_.input().KeyPressed(key);
+}
+
+void UiInputRouter::Wheel(Vec2 pixels, float notches) {
+  if (!std::isfinite(notches) || notches == 0.0f) return;
+  const UiHitTest::Hit hit = UiHitTest::TopControlAt(world_, pixels);
+  if (!hit) {
+    world_.input().Wheel(notches);
+    return;
+  }
+  // Up (away from the player) goes back towards the top of the content.
+  if (ScrollArea* area = AreaOf(hit.control); area && area->Scrolls())
+    area->ScrollBy(-notches * area->wheelStep);
 }
 
 void UiInputRouter::Hover(Vec2 pixels) {
@@ -135,8 +155,39 @@ Vec2 UiInputRouter::WhereInControl(const Pointer& p, Vec2 pixels) const {
   return {r.width > 0 ? (c.x - r.x) / r.width : 0.5f, r.height > 0 ? (c.y - r.y) / r.height : 0.5f};
 }
 
-void UiInputRouter::Drag(Pointer& p, Vec2 pixels) {
+ScrollArea* UiInputRouter::AreaOf(const UiControl* control) {
+  for (const SceneObject* o = &control->object(); o; o = o->parent())
+    if (auto* area = o->GetComponent<ScrollArea>(); area && area->enabled()) return area;
+  return nullptr;
+}
+
+void UiInputRouter::DragScroll(Pointer& p, Vec2 pixels) {
+  ScrollArea* area = p.area.get();
+  const Canvas* canvas = p.canvas.get();
+  if (!area || area->destroyed() || !canvas) return;
+  // Canvas pixels, so the content follows the finger at any window size.
+  const Vec2 screen = Camera::screenSize();
+  const float dy =
+      canvas->ScreenToCanvas(pixels, screen).y - canvas->ScreenToCanvas(p.scrolledTo, screen).y;
+  p.scrolledTo = pixels;
+  if (dy != 0.0f) area->ScrollBy(dy);
+}
+
+void UiInputRouter::Drag(int finger, Vec2 pixels) {
+  Pointer& p = pointers_[static_cast<size_t>(finger)];
   UiControl* control = p.control.get();
+  if (p.scrolling) {
+    DragScroll(p, pixels);
+    return;
+  }
+  if (p.area && (pixels - p.downAt).Length() > kDragThreshold) {
+    // From here on a drag of the list: the entry lets go without a click.
+    p.scrolling = true;
+    p.scrolledTo = p.downAt;
+    if (control && !control->destroyed() && !HeldByOther(finger, control)) control->pressed = false;
+    DragScroll(p, pixels);
+    return;
+  }
   if (!control || control->destroyed()) return;
   if (dynamic_cast<Slider*>(control)) {
     // Dragging past either end pins the value there: 20 px left of a slider still reads min.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Input.h"
 #include "engine/Vec2.h"
@@ -11,6 +12,20 @@ namespace engine {
 class World;
 class UiControl;
 class Canvas;
+
+// A window onto content taller than itself (the shop's list), on the object that is the window;
+// its controls are under it. The router scrolls it: a wheel turned over it or over any control
+// under it, and a press on one of its buttons that turns into a drag (see UiInputRouter).
+class ScrollArea : public Component {
+ public:
+  // Moves the content by `canvasPixels`, positive further down the content (the content slides
+  // up), clamped at both ends by the area.
+  virtual void ScrollBy(float canvasPixels) = 0;
+  // Whether there is anything to scroll: an area whose content fits lets a wobbly press click.
+  virtual bool Scrolls() const = 0;
+  // Canvas pixels per wheel notch.
+  float wheelStep = 150.0f;
+};
 
 // Sits between the pointer producers (the desktop window, the autoplay player) and the world's
 // Input, so that a press on a button never also counts as a game touch.
@@ -23,8 +38,17 @@ class Canvas;
 // outside its rectangle (the value clamps at the ends). A control that is not interactable
 // still takes the pointer and does nothing: it shields the game below it.
 //
+// Drag-scroll: a press on a button or toggle under a ScrollArea that can scroll is a click only
+// while it stays within kDragThreshold screen pixels of where it went down. Once it goes further
+// it becomes a drag of the area: the control lets go without a click, and from then on the
+// pointer's vertical movement scrolls the area one to one in canvas pixels (counted from the
+// press, so the entry stays under the finger: at the reference size a finger that went down at
+// screen y 900 and is now at 960 has slid the content 60 canvas pixels up, ScrollBy(60) in all).
+// Sliders keep their own drag.
+//
 // Every other pointer goes to Input unchanged, with the same finger index. Keys always go to
-// Input.
+// Input. A wheel over a control under a ScrollArea scrolls that area (wheelStep per notch, up
+// towards the top); over another control it is swallowed; over no control it goes to Input.
 //
 // Points are screen pixels (y up, origin bottom left) on Camera::screenSize(), read at each
 // event. Controls are held by handle: one destroyed while held (a scene load) simply ends the
@@ -42,6 +66,11 @@ class UiInputRouter {
   // Cancels every pointer (the window lost focus).
   void CancelAll();
   void KeyPressed(Key key);
+  // A mouse wheel turned by `notches` (positive away from the player) with the mouse at `pixels`.
+  void Wheel(Vec2 pixels, float notches);
+
+  // How far, in screen pixels, a press under a ScrollArea may wander and still click.
+  static constexpr float kDragThreshold = 12.0f;
 
   // A mouse resting over the view with no button held: highlights the control under it.
   void Hover(Vec2 pixels);
@@ -59,14 +88,23 @@ class UiInputRouter {
     Owner owner = Owner::None;
     Handle<UiControl> control;
     Handle<Canvas> canvas;
+    Handle<ScrollArea> area;  // the scroll area the held control lies in, if it scrolls
+    Vec2 downAt;              // where the press went down (screen pixels)
+    Vec2 scrolledTo;          // where the drag last scrolled to, once it is one
+    bool scrolling = false;   // the press became a drag of `area`
   };
+
+  // The ScrollArea on `control`'s object or its nearest ancestor with one, or nullptr.
+  static ScrollArea* AreaOf(const UiControl* control);
+  // Scrolls `p`'s area by the pointer's vertical movement since `p.scrolledTo`.
+  void DragScroll(Pointer& p, Vec2 pixels);
 
   static bool ValidFinger(int finger);
   // Whether `pixels` lies over `p`'s control: the topmost control at that point is it.
   bool OverHeldControl(const Pointer& p, Vec2 pixels) const;
   // The point inside the held control's rectangle as fractions, unclamped.
   Vec2 WhereInControl(const Pointer& p, Vec2 pixels) const;
-  void Drag(Pointer& p, Vec2 pixels);
+  void Drag(int finger, Vec2 pixels);
   // Ends a UI hold; clears the pressed look unless another pointer still holds the control.
   void Release(int finger);
   bool HeldByOther(int finger, const UiControl* control) const;

@@ -231,6 +231,14 @@ void FileSettingsStore::DeleteAll() {
   dirty_ = true;
 }
 
+bool FileSettingsStore::DeleteKey(std::string_view key) {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return false;
+  values_.erase(it);
+  dirty_ = true;
+  return true;
+}
+
 bool FileSettingsStore::Flush() {
   if (readOnly_) return false;  // said once at load; the values stay in memory
   if (!flushBlocked_.empty()) {

@@ -73,6 +73,7 @@ class FileSettingsStore : public SettingsStore {
   bool SetInt(std::string_view key, int value) override;
   bool Flush() override;
   void DeleteAll() override;
+  bool DeleteKey(std::string_view key) override;
 
   const std::filesystem::path& path() const { return path_; }
   // Where a damaged file found by the constructor was moved; empty when none was.

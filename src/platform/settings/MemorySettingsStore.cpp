@@ -30,4 +30,12 @@ void MemorySettingsStore::DeleteAll() {
   unflushed_ = true;
 }
 
+bool MemorySettingsStore::DeleteKey(std::string_view key) {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return false;
+  values_.erase(it);
+  unflushed_ = true;
+  return true;
+}
+
 }  // namespace platform

@@ -19,6 +19,7 @@ class MemorySettingsStore : public SettingsStore {
   bool SetInt(std::string_view key, int value) override;
   bool Flush() override;
   void DeleteAll() override;
+  bool DeleteKey(std::string_view key) override;
 
   int flushCount() const { return flushCount_; }
   // Successful SetInt calls since the store was made (refused keys do not count).

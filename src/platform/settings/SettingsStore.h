@@ -36,6 +36,9 @@ class SettingsStore {
   virtual bool Flush() = 0;
   // Forgets every key. Storage keeps the old values until the next flush.
   virtual void DeleteAll() = 0;
+  // Forgets one key (a value that moved elsewhere); storage keeps it until the next flush.
+  // Returns whether the key was there.
+  virtual bool DeleteKey(std::string_view key) = 0;
 
   // Why `key` cannot be stored, or an empty string when it can. Refused: the empty key, keys
   // longer than kMaxKeyLength bytes, control characters (bytes 0x00-0x1F and 0x7F, so no line

@@ -16,17 +16,20 @@ std::string_view FallbackBank::Json() {
   {"name": "Tut_Tamb_Volume", "min": 0, "max": 100, "default": 100},
   {"name": "Tut_Bass_Volume", "min": 0, "max": 100, "default": 100},
   {"name": "Tut_Snare_Volume", "min": 0, "max": 100, "default": 100},
-  {"name": "Power_Up", "min": 0, "max": 100, "default": 100}
+  {"name": "Power_Up", "min": 0, "max": 100, "default": 100},
+  {"name": "Music_Volume", "min": 0, "max": 100, "default": 100},
+  {"name": "Effects_Volume", "min": 0, "max": 100, "default": 100}
  ],
  "switches": [
   {"name": "Song", "states": ["Song_Tutorial", "Song_1", "Song_2", "Song_3"],
    "default": "Song_Tutorial"}
  ],
  "buses": [
-  {"name": "Songs", "voices": 1, "lowpass": "Power_Up"},
-  {"name": "CountIn", "voices": 1},
-  {"name": "Menu", "voices": 1},
-  {"name": "Effects", "voices": 4}
+  {"name": "Songs", "voices": 1, "lowpass": "Power_Up", "volume": "Music_Volume"},
+  {"name": "CountIn", "voices": 1, "volume": "Effects_Volume"},
+  {"name": "Menu", "voices": 1, "volume": "Music_Volume"},
+  {"name": "Effects", "voices": 4, "volume": "Effects_Volume"},
+  {"name": "Calibration", "voices": 1, "volume": "Effects_Volume"}
  ],
  "pieces": [
   {"name": "Song_Tutorial", "bus": "Songs", "tempo": 90, "beatsPerBar": 4, "ticksPerBeat": 4,
@@ -53,6 +56,9 @@ std::string_view FallbackBank::Json() {
    "entryCueBeats": 0, "exitCueBeats": 32, "tailBeats": 0, "loop": true},
   {"name": "Ui_Click", "bus": "Effects", "tempo": 120, "beatsPerBar": 4, "ticksPerBeat": 4,
    "entryCueBeats": 0, "exitCueBeats": 1, "tailBeats": 0},
+  {"name": "Calibration_Click", "bus": "Calibration", "tempo": 100, "beatsPerBar": 4,
+   "ticksPerBeat": 4, "entryCueBeats": 0, "exitCueBeats": 4, "tailBeats": 0, "loop": true,
+   "reports": ["beat"]},
   {"name": "Sting_Death", "bus": "Effects", "tempo": 80, "beatsPerBar": 4, "ticksPerBeat": 4,
    "entryCueBeats": 0, "exitCueBeats": 8, "tailBeats": 2}
  ],
@@ -73,7 +79,11 @@ std::string_view FallbackBank::Json() {
   {"name": "Play_Death",
    "actions": [{"do": "pause", "bus": "Songs"}, {"do": "play", "piece": "Sting_Death"}]},
   {"name": "Play_Menu", "actions": [{"do": "play", "piece": "Menu_Theme"}]},
-  {"name": "Play_Click", "actions": [{"do": "play", "piece": "Ui_Click"}]}
+  {"name": "Play_Click", "actions": [{"do": "play", "piece": "Ui_Click"}]},
+  {"name": "Play_Calibration",
+   "actions": [{"do": "pause", "bus": "Menu"}, {"do": "play", "piece": "Calibration_Click"}]},
+  {"name": "Stop_Calibration",
+   "actions": [{"do": "stop", "bus": "Calibration"}, {"do": "resume", "bus": "Menu"}]}
  ]
 })json";
 }

@@ -151,6 +151,13 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   // ---- read access (main thread: tests, tools)
   // The clock as last published by whoever advances it.
   int64_t clock() const { return clock_.load(std::memory_order_acquire); }
+  // The newest clock sample whose callbacks may reach the game now: the release gate's while a
+  // device drives the clock (the sample being heard, less the renderer's latency and the
+  // player's audio offset), else the clock itself. A tap timed by it and a beat by its
+  // callback's sample are on one clock (the audio-offset calibration compares the two).
+  int64_t releaseSample() const {
+    return clockFromDevice_ && releaseGate_ ? releaseGate_->ReleaseSample() : clock();
+  }
   std::optional<float> parameter(std::string_view name) const;
   // In the bank's order of parameters, as the game last set them.
   std::span<const float> parameterValues() const { return parameters_; }

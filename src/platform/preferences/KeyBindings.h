@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/Input.h"
+
+namespace platform {
+
+// Which keyboard key sends each gesture. The game reads its gestures as the engine keys W, S,
+// A, D (swipes) and K (tap, no lane check); a front end turns the player's physical keys into
+// those through this table, so the game never knows that the player plays on I, K, J, L and
+// Space. Key names are the front end's own ("W", "Space", "Left Shift"), compared without
+// regard to case, so a hand-edited "w" is the W key.
+//
+// One key per gesture, and one gesture per key. The arrow keys are a second set that always
+// works (Up swipes up, Left swipes left, ...) and so can be nobody's binding; the keys that run
+// the screens (Escape, P, Return, Keypad Enter, F11, Backspace, Tab) cannot be bound either.
+class KeyBindings {
+ public:
+  enum class Gesture : uint8_t { SwipeUp, SwipeDown, SwipeLeft, SwipeRight, Tap };
+  static constexpr int kCount = 5;
+  static constexpr size_t kMaxNameLength = 31;
+
+  KeyBindings() { ResetToDefaults(); }
+
+  static Gesture At(int index) { return static_cast<Gesture>(index); }
+  // "swipeUp", "swipeDown", "swipeLeft", "swipeRight", "tap": the preferences file's keys.
+  static const char* JsonName(Gesture g);
+  // "Swipe up", ..., "Tap": for the screen.
+  static const char* Label(Gesture g);
+  // "W", "S", "A", "D", "K".
+  static const char* DefaultKey(Gesture g);
+  // The arrow of the second set, or "" (the tap has none).
+  static const char* SecondKey(Gesture g);
+  // The engine key the game reads for the gesture: W, S, A, D, K.
+  static engine::Key GameKey(Gesture g);
+
+  const std::string& key(Gesture g) const { return keys_[static_cast<size_t>(g)]; }
+
+  // "" when `name` may be bound to `g`, else why not, as the screen shows it: "A already
+  // swipes left", "Up belongs to the arrow keys", "Escape is for the menus". Binding a gesture
+  // to the key it already has is fine.
+  std::string Problem(Gesture g, std::string_view name) const;
+  // Binds when Problem is empty; returns whether it did.
+  bool Bind(Gesture g, std::string_view name);
+  // Binds without the checks (the preferences reader checks the whole table itself).
+  void SetUnchecked(Gesture g, std::string_view name) {
+    keys_[static_cast<size_t>(g)] = std::string(name);
+  }
+  void ResetToDefaults();
+
+  // The gestures a press of `name` sends, by its binding and by the second set: none, or one
+  // (W: swipe up; Up: swipe up). Allocates nothing.
+  struct Sent {
+    std::array<Gesture, 2> gestures{};
+    int count = 0;
+  };
+  Sent GesturesOf(std::string_view name) const;
+
+  static bool SameKey(std::string_view a, std::string_view b);
+  // The screens' own keys and the arrows: never a binding.
+  static bool Reserved(std::string_view name);
+
+  bool operator==(const KeyBindings& other) const = default;
+
+ private:
+  std::array<std::string, kCount> keys_;
+};
+
+}  // namespace platform

@@ -1,0 +1,179 @@
+// The options screen: a list of rows (label, value, a slider where the value is a number), the
+// highlight of the selected row, a line for hints and refusals, and the calibration panel with
+// its tap pad. Canvas pixels of the 1080 x 1920 reference; y up, (0, 0) at the centre.
+#include "scenes/MenuOptions.h"
+
+#include <string>
+
+#include "engine/Color.h"
+#include "engine/SceneObject.h"
+#include "engine/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "platform/preferences/Preferences.h"
+#include "scenes/MenuParts.h"
+#include "screens/OptionsScreen.h"
+
+namespace scenes {
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::TextAlignment;
+using engine::Vec2;
+using menu::Label;
+using menu::Place;
+using menu::Stretch;
+
+constexpr Color kLilac = Color::Hex(0xd8ccff);
+constexpr Color kBackdrop = Color::Hex(0x1d1638);
+constexpr Color kRowFill{1.0f, 1.0f, 1.0f, 0.07f};
+constexpr Color kHighlight{1.0f, 0.82f, 0.25f, 0.30f};
+constexpr Color kSliderBack{0.05f, 0.03f, 0.12f, 0.9f};
+
+// 17 rows of 84 pixels, 90 apart, from y = 720 down to y = -720.
+constexpr float kFirstRowY = 720.0f;
+constexpr float kRowStep = 90.0f;
+constexpr Vec2 kRowSize{1000.0f, 84.0f};
+
+struct RowSpec {
+  const char* name;
+  const char* label;
+  float sliderMin = 0;
+  float sliderMax = 0;  // equal: no slider
+};
+
+constexpr RowSpec kRows[OptionsScreen::kRowCount] = {
+    {"Music", "Music volume", 0, 100},
+    {"Effects", "Effects volume", 0, 100},
+    {"Mute", "Mute"},
+    {"AudioOffset", "Audio offset", -platform::Preferences::kMaxAudioOffsetMs,
+     platform::Preferences::kMaxAudioOffsetMs},
+    {"Calibrate", "Calibrate audio offset"},
+    {"VisualOffset", "Visual offset", -platform::Preferences::kMaxVisualOffsetMs,
+     platform::Preferences::kMaxVisualOffsetMs},
+    {"KeySwipeUp", "Key: swipe up"},
+    {"KeySwipeDown", "Key: swipe down"},
+    {"KeySwipeLeft", "Key: swipe left"},
+    {"KeySwipeRight", "Key: swipe right"},
+    {"KeyTap", "Key: tap"},
+    {"ResetKeys", "Reset keys"},
+    {"Fullscreen", "Fullscreen"},
+    {"FrameRateCap", "Frame-rate cap"},
+    {"PauseOnFocusLoss", "Pause when unfocused"},
+    {"PlayerName", "Name on the board"},
+    {"Back", "BACK"},
+};
+
+void BuildRow(engine::World& world, SceneObject* list, OptionsScreen* screen, int row) {
+  const RowSpec& spec = kRows[row];
+  SceneObject* obj = world.CreateObject(std::string("Options") + spec.name + "Row", list);
+  Place(obj, {0.0f, kFirstRowY - kRowStep * static_cast<float>(row)}, kRowSize);
+  obj->AddComponent<engine::Image>("", kRowFill);
+  auto* button = obj->AddComponent<engine::Button>();
+  const bool back = row == OptionsScreen::kBack;
+  const bool slider = spec.sliderMax > spec.sliderMin;
+  // A click on a number's row only selects it (the slider changes it); on any other row it
+  // does what Enter does.
+  button->onClick.AddListener(screen, [screen, row, slider] {
+    if (slider)
+      screen->Select(row);
+    else
+      screen->Activate(row);
+  });
+  Label(world, obj, std::string("Options") + spec.name + "Label", spec.label,
+        back ? Vec2{0.0f, 2.0f} : Vec2{-280.0f, 2.0f}, {back ? 900.0f : 420.0f, 84.0f}, 40,
+        back ? menu::kGold : menu::kCream, back ? TextAlignment::Center : TextAlignment::Left);
+  OptionsScreen::RowParts& parts = screen->rows[static_cast<size_t>(row)];
+  parts.object = obj;
+  if (!back)
+    parts.value = Label(world, obj, std::string("Options") + spec.name + "Value", "",
+                        {340.0f, 2.0f}, {280.0f, 84.0f}, 40, menu::kGold, TextAlignment::Right);
+  if (slider) {
+    SceneObject* bar = world.CreateObject(std::string("Options") + spec.name + "Slider", obj);
+    Place(bar, {70.0f, 0.0f}, {260.0f, 40.0f});
+    bar->AddComponent<engine::Image>("", kSliderBack);
+    auto* s = bar->AddComponent<engine::Slider>();
+    s->SetRange(spec.sliderMin, spec.sliderMax);
+    s->SetWholeNumbers(true);
+    s->onValueChanged.AddListener(screen,
+                                  [screen, row](float value) { screen->SetSliderValue(row, value); });
+    parts.slider = s;
+  }
+}
+
+void BuildCalibration(engine::World& world, SceneObject* root, OptionsScreen* screen) {
+  SceneObject* panel = world.CreateObject("OptionsCalibration", root);
+  Stretch(panel);
+  Label(world, panel, "CalibrationTitle", "AUDIO CALIBRATION", {0.0f, 640.0f}, {1000.0f, 110.0f},
+        64, Color::White());
+  Label(world, panel, "CalibrationHelp",
+        "A click plays 100 times a minute.\nTap the pad, click, or press any key\non every click "
+        "you hear.",
+        {0.0f, 440.0f}, {1000.0f, 240.0f}, 44, menu::kCream);
+  engine::Button* pad = menu::MakeButton(world, panel, "CalibrationPad", "ui_button_green",
+                                         {0.0f, 80.0f}, {640.0f, 360.0f}, "TAP", "", 110);
+  screen->tapPad = pad;
+  screen->calibrationCount = Label(world, panel, "CalibrationCount", "", {0.0f, -200.0f},
+                                   {1000.0f, 80.0f}, 44, menu::kGold);
+  screen->calibrationResult = Label(world, panel, "CalibrationResult", "", {0.0f, -330.0f},
+                                    {1000.0f, 160.0f}, 42, menu::kCream);
+  engine::Button* save = menu::MakeButton(world, panel, "CalibrationSaveButton", "ui_button_green",
+                                          {0.0f, -540.0f}, {560.0f, 150.0f}, "SAVE", "ui_check", 60);
+  save->onClick.AddListener(screen, &OptionsScreen::SaveCalibration);
+  save->object().SetActive(false);
+  screen->saveCalibrationButton = &save->object();
+  menu::MakeButton(world, panel, "CalibrationBackButton", "ui_button", {0.0f, -720.0f},
+                   {460.0f, 130.0f}, "BACK", "ui_menu", 56)
+      ->onClick.AddListener(screen, &OptionsScreen::StopCalibration);
+  panel->SetActive(false);
+  screen->calibrationPanel = panel;
+}
+
+}  // namespace
+
+OptionsScreen* BuildOptionsScreen(engine::World& world, const std::string& sortingLayer,
+                                  int sortingOrder) {
+  SceneObject* canvas = world.CreateObject("OptionsCanvas");
+  auto* c = canvas->AddComponent<engine::Canvas>();
+  c->sortingLayer = sortingLayer;
+  c->sortingOrder = sortingOrder;
+  canvas->AddComponent<engine::RectTransform>();
+
+  SceneObject* root = world.CreateObject("OptionsRoot", canvas);
+  Stretch(root);
+  menu::Shield(world, root);
+  SceneObject* backdrop = world.CreateObject("OptionsBackdrop", root);
+  Stretch(backdrop);
+  backdrop->AddComponent<engine::Image>("", kBackdrop);
+  SceneObject* header = world.CreateObject("OptionsHeader", root);
+  Place(header, {0.0f, 850.0f}, {640.0f, 130.0f});
+  header->AddComponent<engine::Image>("ui_panel_header");
+  Label(world, header, "OptionsTitle", "OPTIONS", {0.0f, 6.0f}, {600.0f, 120.0f}, 72,
+        Color::White());
+
+  // The script before its controls, so its Created hook hides the root before anything draws.
+  auto* screen = canvas->AddComponent<OptionsScreen>();
+  screen->root = root;
+
+  SceneObject* list = world.CreateObject("OptionsList", root);
+  Stretch(list);
+  SceneObject* highlight = world.CreateObject("OptionsHighlight", list);
+  Place(highlight, {0.0f, kFirstRowY}, {kRowSize.x + 16.0f, kRowSize.y + 8.0f});
+  highlight->AddComponent<engine::Image>("", kHighlight);
+  screen->highlight = highlight;
+  for (int row = 0; row < OptionsScreen::kRowCount; ++row) BuildRow(world, list, screen, row);
+  screen->message = Label(world, list, "OptionsMessage", "", {0.0f, -830.0f}, {1020.0f, 100.0f},
+                          32, kLilac);
+  screen->list = list;
+
+  BuildCalibration(world, root, screen);
+  root->SetActive(false);
+  return screen;
+}
+
+}  // namespace scenes

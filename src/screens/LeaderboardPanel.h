@@ -1,0 +1,89 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/SceneObject.h"
+#include "platform/leaderboard/LeaderboardClient.h"
+
+namespace engine {
+class Image;
+class Text;
+}  // namespace engine
+
+// The menu's Leaderboard screen: the best kTopCount lines of the shared board (rank, name,
+// score), the player's own line under them, and a close button.
+//
+// Like the shop and the ad menu it sits on a canvas of its own (the object carrying this
+// component) that is never deactivated: Open puts that canvas on "OnDisplay" and the main
+// menu's on "Default", Close puts them back.
+//
+// Every Open asks afresh: RequestTop(board, kTopCount) for the list and RequestAroundMe(board,
+// 0) for the player's line, and shows "Loading..." until the list is answered. Then:
+//   - the list could not be read:   "Offline", with the client's reason under it;
+//   - the board is empty:           "No scores yet";
+//   - otherwise the lines, the player's own highlighted wherever it shows (in the list and on
+//     the own line). The own line shows once its answer came and the player has a score on
+//     the board; until then, or without one, a hint says how to get there.
+// Close, a second Open and the panel going away cancel what is still out, so an answer never
+// lands on a screen that asked for something else. The scene builds the rows hidden.
+class LeaderboardPanel : public engine::Component {
+ public:
+  using BoardAnswer = platform::LeaderboardClient::BoardAnswer;
+  using BoardLine = platform::LeaderboardClient::BoardLine;
+
+  static constexpr int kTopCount = 10;
+  static constexpr const char* kLoading = "Loading...";
+  static constexpr const char* kOffline = "Offline";
+  static constexpr const char* kEmpty = "No scores yet";
+  static constexpr const char* kNoOwnLine = "Play a run to get on the board";
+
+  // One line of the screen: its object (shown or hidden), the highlight behind it and its
+  // three columns.
+  struct Row {
+    engine::ObjectHandle object;
+    engine::Handle<engine::Image> highlight;
+    engine::Handle<engine::Text> rank;
+    engine::Handle<engine::Text> name;
+    engine::Handle<engine::Text> score;
+  };
+
+  // ---- scene-set
+  // Carries the main menu's canvas, sent behind while this screen is open.
+  engine::ObjectHandle mainMenu;
+  // kTopCount rows, best first, and the player's own row.
+  std::vector<Row> rows;
+  Row ownRow;
+  // The state line over the list ("Loading...", "Offline", "No scores yet"), the reason under
+  // it when offline, the count of players, and the hint in place of a missing own line.
+  engine::Handle<engine::Text> status;
+  engine::Handle<engine::Text> detail;
+  engine::Handle<engine::Text> players;
+  engine::Handle<engine::Text> ownHint;
+
+  void Started() override;
+  void Destroyed() override;
+
+  // Bound to the menu's Leaderboard button and the screen's close button.
+  void Open();
+  void Close();
+
+  bool isOpen() const { return open_; }
+  // Requests out and not yet answered.
+  bool loading() const { return topRequest_ != 0 || ownRequest_ != 0; }
+
+ private:
+  void Refresh();
+  void CancelRequests();
+  void OnTop(const BoardAnswer& answer);
+  void OnOwn(const BoardAnswer& answer);
+  void ShowRow(Row& row, const BoardLine* line);
+  void ShowOwn(const BoardLine* line);
+  void SetLayer(engine::SceneObject* panel, const char* layer);
+
+  bool open_ = false;
+  int topRequest_ = 0;
+  int ownRequest_ = 0;
+};
