@@ -38,8 +38,6 @@ constexpr SkinEntry kSkins[] = {
     {"default", "Night Street", "Neon lights after the club", 0},
     {"beach", "Beach Party", "Boardwalk over the sand", 150},
     {"space", "Space Station", "Conveyor deck in orbit", 300},
-    {"beach", "Ice Rink", "Throwaway row four", 450},
-    {"space", "Lava Lake", "Throwaway row five", 600},
 };
 // The rows BuildShop lays out: kSkins unless a test handed in its own.
 std::span<const SkinEntry> gRows = kSkins;

@@ -113,6 +113,8 @@ TEST_F(ShopScrollViewTest, TheLastEntryScrolledIntoViewCanBeBought) {
   // At rest the fifth entry's middle lies below the window's bottom edge.
   const Vec2 bottomOfWindow = CentreOf("ShopList") - Vec2{0, 1080.0f * 0.5f - 10.0f};
   EXPECT_LT(CentreOf("Skin lava").y, bottomOfWindow.y);
+  Tap("Skin lava");  // out of sight below the list, so out of reach
+  EXPECT_FALSE(Active("ConfirmWindow"));
   DragFinger(CentreOf("Skin space"), CentreOf("Skin space") + Vec2{0, 600});
   ASSERT_FLOAT_EQ(view->Offset(), kOverflow);
   EXPECT_GT(CentreOf("Skin lava").y, bottomOfWindow.y) << "now inside the window";
