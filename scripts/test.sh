@@ -8,6 +8,11 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
+# The tests never read or write the player's own preferences or progress.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export BEATSWEEP_CONFIG_DIR="$scratch/config" XDG_CONFIG_HOME="$scratch/xdg-config"
+export XDG_DATA_HOME="$scratch/xdg-data"
 ctest --preset ci -j "$jobs" "$@"
 
 # Hostile input, kills and a long run, on the same sanitizer build: each fuzz target for 30 s

@@ -156,6 +156,7 @@ int PlayInWindow(const AppOptions& options) {
   // The session has read the player's preferences; the command line wins for this run.
   const platform::Preferences::Values& prefs = platform::Preferences::Current().values();
   o.window.fullscreen = options.fullscreen || prefs.fullscreen;
+  o.window.renderer = options.renderer;
   o.fixedFps = options.fpsGiven;
   o.targetFps = options.fpsGiven ? options.fps
                                  : desktop::DesktopApp::FpsForCap(prefs.frameRateCap);
@@ -207,7 +208,9 @@ int PlayInWindow(const AppOptions& options) {
   };
   const int code = app.Run();
   audio.Close();  // before the session takes the sound engine down
-  if (options.stats) std::printf("%s\n", app.stats().Report().c_str());
+  if (options.stats)
+    std::printf("%s  renderer %s\n", app.stats().Report().c_str(),
+                app.window().rendererChoice().c_str());
   return code;  // the session flushes the settings as it goes
 }
 

@@ -74,6 +74,8 @@ class Component : public Tracked {
   bool destroyed_ = false;
   bool activeCached_ = false;  // last state reported through Activated / Deactivated
   uint8_t hooks_ = 0;          // which hook lists it is in, set by AddComponent
+  uint8_t hookListed_ = 0;     // which of the World's lists of active hooks hold it
+  uint64_t hookSeq_ = 0;       // registration order: the order its hooks run in
 };
 
 // Hook bits, derived from which virtuals a component class declares.

@@ -20,6 +20,10 @@ class Body : public Component {
   void Activated() override;
   void Deactivated() override;
   void Destroyed() override;
+
+ private:
+  friend class PhysicsWorld;
+  bool grouped_ = false;  // moved by the physics world's lockstep group
 };
 
 // An axis-aligned box trigger volume centred on its object's position plus offset; size is in
@@ -58,6 +62,8 @@ class BoxTrigger : public Component {
   Body* body_ = nullptr;
   uint64_t serial_;  // creation order, for a stable order of contact reports
   bool registered_ = false;
+  bool grouped_ = false;  // tested by the physics world's lockstep group
+  bool partner_ = false;  // met by the lockstep group's members
 };
 
 }  // namespace engine

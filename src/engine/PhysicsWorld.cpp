@@ -1,6 +1,9 @@
 #include "engine/PhysicsWorld.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cmath>
 
 #include "engine/Physics.h"
 #include "engine/SceneObject.h"
@@ -8,25 +11,28 @@
 namespace engine {
 
 void PhysicsWorld::AddBody(Body* b) {
-  membershipChanged_ = true;
+  MembershipChanged();
   if (std::find(bodies_.begin(), bodies_.end(), b) == bodies_.end()) bodies_.push_back(b);
 }
 void PhysicsWorld::RemoveBody(Body* b) {
-  membershipChanged_ = true;
+  MembershipChanged();
+  // The group holds plain pointers: let go before a member can die.
+  if (b->grouped_) InvalidateGroup();
   auto it = std::find(bodies_.begin(), bodies_.end(), b);
   if (it != bodies_.end()) bodies_.erase(it);
 }
 
 void PhysicsWorld::AddTrigger(BoxTrigger* t) {
   if (t->registered_) return;
-  membershipChanged_ = true;
+  MembershipChanged();
   t->registered_ = true;
   triggers_.push_back(t);
 }
 
 void PhysicsWorld::RemoveTrigger(BoxTrigger* t) {
   if (!t->registered_) return;
-  membershipChanged_ = true;
+  MembershipChanged();
+  if (t->grouped_ || t->partner_) InvalidateGroup();
   t->registered_ = false;
   triggers_.erase(std::find(triggers_.begin(), triggers_.end(), t));
   // Report leaving at once, one contact at a time: a handler may remove further contacts
@@ -39,6 +45,18 @@ void PhysicsWorld::RemoveTrigger(BoxTrigger* t) {
     contacts_.erase(it);
     if (other && other->isActiveAndEnabled()) Notify(*other, *t, false);
   }
+}
+
+void PhysicsWorld::SetLockstep(bool on) {
+  lockstep_ = on;
+  if (!on) InvalidateGroup();
+}
+
+// A volume or body that came joins the general test (a new still volume on the group's layers
+// is caught there); one of the group's that went ends the group at once.
+void PhysicsWorld::MembershipChanged() {
+  membershipChanged_ = true;
+  groupRetryIn_ = 0;
 }
 
 PhysicsWorld::Contact PhysicsWorld::MakeContact(BoxTrigger* x, BoxTrigger* y) {
@@ -70,30 +88,297 @@ void PhysicsWorld::Notify(BoxTrigger& self, BoxTrigger& other, bool enter) {
   }
 }
 
-void PhysicsWorld::Step(float dt) {
-  for (size_t i = 0; i < bodies_.size(); ++i) {
-    Body* b = bodies_[i];
-    if (b->velocity.x != 0.0f || b->velocity.y != 0.0f) b->object().Translate(b->velocity * dt);
-  }
+bool PhysicsWorld::Contains(uint64_t key) const {
+  auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key,
+                             [](const Contact& c, uint64_t k) { return c.key < k; });
+  return it != contacts_.end() && it->key == key;
+}
 
-  // Overlaps now, among active volumes where at least one side has a body. Bounds are computed
-  // once per volume; then each pair costs four comparisons.
-  scratchNow_.clear();
+// ---------------------------------------------------------------------- the lockstep group
+
+void PhysicsWorld::InvalidateGroup() {
+  if (!group_.valid) return;
+  for (const Member& m : group_.members) {
+    m.trigger->grouped_ = false;
+    m.body->grouped_ = false;
+  }
+  for (size_t k = 0; k < group_.partnerCount; ++k) group_.partners[k].trigger->partner_ = false;
+  group_.valid = false;
+  group_.members.clear();
+  group_.partnerCount = 0;
+}
+
+namespace {
+// Bit patterns: "the same bits" is what a group needs to know (a NaN that stays is unchanged),
+// and folding them with xor and or costs one branch per member instead of one per field.
+uint64_t Bits(Vec2 v) {
+  return std::bit_cast<uint64_t>(v);
+}
+uint64_t Bits(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
+uint64_t Masks(const BoxTrigger& t) {
+  return (uint64_t{t.reportsWith} << 32) | t.layers;
+}
+}  // namespace
+
+bool PhysicsWorld::CheckGroup(bool& moved) {
+  const Group& g = group_;
+  const SceneObject& parent = *g.parent;
+  if (parent.parent() || Bits(parent.localPosition()) != Bits(g.parentLocal) ||
+      Bits(parent.localScale()) != Bits(g.parentScale))
+    return false;
+  const uint64_t velocity = Bits(g.velocity), scale = Bits(g.scale), size = Bits(g.size),
+                 offset = Bits(g.offset), masks = (uint64_t{g.reportsWith} << 32) | g.layers,
+                 parentBits = Bits(&parent);
+  for (Member& m : group_.members) {
+    const BoxTrigger& t = *m.trigger;
+    const SceneObject& o = *m.object;
+    const uint64_t changed = (Bits(m.body->velocity) ^ velocity) | (Bits(o.localScale()) ^ scale) |
+                             (Bits(t.size) ^ size) | (Bits(t.offset) ^ offset) |
+                             (Masks(t) ^ masks) | (Bits(t.body_) ^ Bits(m.body)) |
+                             (Bits(o.parent()) ^ parentBits);
+    if (changed) return false;
+    // Moved by game code (a board that wrapped): it stays, and the step tests it again.
+    if (Bits(o.localPosition()) != Bits(m.local)) {
+      m.local = o.localPosition();
+      moved = true;
+    }
+  }
+  for (size_t k = 0; k < g.partnerCount; ++k) {
+    const Partner& p = g.partners[k];
+    const BoxTrigger& t = *p.trigger;
+    if (t.body_ || t.layers != p.layers || t.reportsWith != p.reportsWith) return false;
+  }
+  return true;
+}
+
+void PhysicsWorld::MemberBounds(Member& m) const {
+  // BoxTrigger::Bounds for a child of a root object, with the parent's part read once.
+  const Group& g = group_;
+  const Vec2 position = g.parentLocal + Vec2::Scale(m.local, g.parentScale);
+  const Vec2 centre = position + g.scaledOffset;
+  m.min = centre - g.half;
+  m.max = centre + g.half;
+}
+
+void PhysicsWorld::BuildGroup() {
+  // Candidates: volumes with a body moving along y only, on a child of a root object. The
+  // class of the first candidate that has kMinGroup members wins (in practice: the ground).
+  auto sameClass = [](const BoxTrigger& x, const BoxTrigger& y) {
+    return x.object().parent() == y.object().parent() && x.body_->velocity == y.body_->velocity &&
+           x.size == y.size && x.offset == y.offset &&
+           x.object().localScale() == y.object().localScale() && x.layers == y.layers &&
+           x.reportsWith == y.reportsWith;
+  };
+  auto candidate = [](const BoxTrigger* t) {
+    if (!t->enabled() || !t->body_ || t->body_->velocity.x != 0.0f) return false;
+    const SceneObject* p = t->object().parent();
+    return p && !p->parent();
+  };
   const size_t n = triggers_.size();
-  bounds_.resize(n);
-  moving_.clear();
-  statics_.clear();
+  const BoxTrigger* leader = nullptr;
+  auto tryLeader = [&](size_t i) {
+    const BoxTrigger* t = triggers_[i];
+    size_t count = 1;
+    for (size_t j = i + 1; j < n; ++j)
+      if (candidate(triggers_[j]) && sameClass(*t, *triggers_[j])) ++count;
+    if (count >= kMinGroup) leader = t;
+  };
+  // The last group's parent first: the same boards usually form the group again. (The pointer
+  // is only compared, never followed.)
+  for (size_t i = 0; i < n && lastGroupParent_; ++i)
+    if (triggers_[i]->object().parent() == lastGroupParent_ && candidate(triggers_[i])) {
+      tryLeader(i);
+      break;
+    }
+  for (size_t i = 0; i + kMinGroup <= n && !leader; ++i)
+    if (candidate(triggers_[i])) tryLeader(i);
+  lastGroupParent_ = leader ? leader->object().parent() : nullptr;
+  if (!leader) return;
+
+  Group& g = group_;
+  g.members.clear();
+  g.partnerCount = 0;
+  g.parent = leader->object().parent();
+  g.parentLocal = g.parent->localPosition();
+  g.parentScale = g.parent->localScale();
+  g.velocity = leader->body_->velocity;
+  g.size = leader->size;
+  g.offset = leader->offset;
+  g.scale = leader->object().localScale();
+  g.layers = leader->layers;
+  g.reportsWith = leader->reportsWith;
+  g.worldScale = Vec2::Scale(g.parentScale, g.scale);
+  g.half = {std::abs(g.size.x * g.worldScale.x) * 0.5f, std::abs(g.size.y * g.worldScale.y) * 0.5f};
+  g.scaledOffset = Vec2::Scale(g.offset, g.worldScale);
   for (size_t i = 0; i < n; ++i) {
     BoxTrigger* t = triggers_[i];
-    if (!t->enabled()) continue;
-    Bounds& b = bounds_[i];
-    t->Bounds(b.min, b.max);
-    b.enabled = true;
-    if (t->body_)
-      moving_.push_back(i);
-    else
-      statics_.push_back({b.min, b.max, t->layers, t->reportsWith, t});
+    if (t != leader && !(candidate(t) && sameClass(*leader, *t))) continue;
+    Member m{t, t->body_, &t->object(), t->object().localPosition(), {}, {}, 0};
+    MemberBounds(m);
+    g.members.push_back(m);
   }
+  std::sort(g.members.begin(), g.members.end(), [](const Member& x, const Member& y) {
+    return x.min.y < y.min.y || (x.min.y == y.min.y && x.object < y.object);
+  });
+  auto fail = [&g] {
+    g.members.clear();
+    g.partnerCount = 0;
+  };
+  // One volume per object: the body moves the object once.
+  for (size_t i = 1; i < g.members.size(); ++i)
+    if (g.members[i].object == g.members[i - 1].object) return fail();
+
+  // Partners: every still volume whose layers meet the group's. Each must span all members
+  // across x (then only y decides) or none (then it never meets them).
+  for (BoxTrigger* s : triggers_) {
+    if (!s->enabled() || s->body_ || !(g.layers & s->reportsWith) || !(s->layers & g.reportsWith))
+      continue;
+    Vec2 mn, mx;
+    s->Bounds(mn, mx);
+    size_t across = 0;
+    for (const Member& m : g.members) across += m.min.x < mx.x && mn.x < m.max.x;
+    if (across == 0) continue;
+    if (across != g.members.size() || g.partnerCount == kMaxPartners) return fail();
+    g.partners[g.partnerCount++] = {s, mn, mx, s->layers, s->reportsWith, 0, 0, false};
+  }
+  // What was reported so far is what the members are in contact with now.
+  for (Member& m : g.members)
+    for (size_t k = 0; k < g.partnerCount; ++k)
+      if (Contains(MakeContact(m.trigger, g.partners[k].trigger).key)) m.in |= uint8_t(1u << k);
+  for (Member& m : g.members) {
+    m.trigger->grouped_ = true;
+    m.body->grouped_ = true;
+  }
+  for (size_t k = 0; k < g.partnerCount; ++k) g.partners[k].trigger->partner_ = true;
+  g.valid = true;
+}
+
+void PhysicsWorld::TestMember(size_t i) {
+  Member& m = group_.members[i];
+  MemberBounds(m);
+  for (size_t k = 0; k < group_.partnerCount; ++k) {
+    const Partner& p = group_.partners[k];
+    // x overlaps by construction; the same comparisons as the general test.
+    const bool now = m.min.y < p.max.y && p.min.y < m.max.y;
+    const bool was = (m.in >> k) & 1u;
+    if (now == was) continue;
+    m.in ^= uint8_t(1u << k);
+    (now ? scratchEnter_ : scratchExit_).push_back(MakeContact(m.trigger, p.trigger));
+  }
+}
+
+void PhysicsWorld::RecountRuns() {
+  const auto count = static_cast<uint32_t>(group_.members.size());
+  for (size_t k = 0; k < group_.partnerCount; ++k) {
+    Partner& p = group_.partners[k];
+    uint32_t lo = count, hi = 0, in = 0;
+    for (uint32_t i = 0; i < count; ++i)
+      if ((group_.members[i].in >> k) & 1u) {
+        lo = std::min(lo, i);
+        hi = i + 1;
+        ++in;
+      }
+    p.run = in > 0 && hi - lo == in;
+    p.lo = lo;
+    p.hi = hi;
+  }
+}
+
+void PhysicsWorld::TestGroup(bool all) {
+  const size_t count = group_.members.size();
+  const size_t before = scratchEnter_.size() + scratchExit_.size();
+  if (!all) {
+    // Members sorted by height, all of one height, all moved by the same step: each partner's
+    // contacts stay one run, which can only grow or shrink at its ends.
+    for (size_t k = 0; k < group_.partnerCount && !all; ++k) {
+      const Partner& p = group_.partners[k];
+      if (!p.run) {
+        all = true;
+        break;
+      }
+      const size_t ends[4] = {p.lo - 1u, p.lo, p.hi - 1u, p.hi};  // lo - 1 may wrap: skipped
+      for (size_t i : ends)
+        if (i < count) TestMember(i);
+      all = scratchEnter_.size() + scratchExit_.size() != before;
+    }
+  }
+  if (!all) return;
+  for (size_t i = 0; i < count; ++i) TestMember(i);
+  // Moved members take their place in height order again (the contact bits go with them).
+  std::vector<Member>& ms = group_.members;
+  for (size_t i = 1; i < count; ++i)
+    for (size_t j = i; j > 0 && ms[j].min.y < ms[j - 1].min.y; --j) std::swap(ms[j], ms[j - 1]);
+  RecountRuns();
+}
+
+// ---------------------------------------------------------------------- the step
+
+void PhysicsWorld::Step(float dt) {
+  bool groupMoved = false;
+  if (group_.valid && !CheckGroup(groupMoved)) InvalidateGroup();
+
+  for (size_t i = 0; i < bodies_.size(); ++i) {
+    Body* b = bodies_[i];
+    if (b->grouped_) continue;
+    if (b->velocity.x != 0.0f || b->velocity.y != 0.0f) b->object().Translate(b->velocity * dt);
+  }
+  if (group_.valid && (group_.velocity.x != 0.0f || group_.velocity.y != 0.0f)) {
+    // What SceneObject::Translate does for each member, with the parent's scale read once.
+    const Vec2 delta = group_.velocity * dt;
+    const Vec2 ps = group_.parentScale;
+    const Vec2 step{ps.x != 0 ? delta.x / ps.x : 0.0f, ps.y != 0 ? delta.y / ps.y : 0.0f};
+    for (Member& m : group_.members) {
+      m.local += step;
+      m.object->SetLocalPosition(m.local);
+    }
+  }
+  // A partner that moved (or was moved) may no longer span the members: make the group again.
+  for (size_t k = 0; group_.valid && k < group_.partnerCount; ++k) {
+    Vec2 mn, mx;
+    group_.partners[k].trigger->Bounds(mn, mx);
+    if (mn != group_.partners[k].min || mx != group_.partners[k].max) InvalidateGroup();
+  }
+
+  scratchEnter_.clear();
+  scratchExit_.clear();
+  bool groupFresh = false;
+  if (groupRetryIn_ > 0) --groupRetryIn_;
+  if (!group_.valid && lockstep_ && triggers_.size() >= kMinGroup && groupRetryIn_ == 0) {
+    BuildGroup();
+    groupFresh = group_.valid;
+    if (!group_.valid) groupRetryIn_ = kGroupRetrySteps;  // until a volume comes or goes
+  }
+
+  // Overlaps now, among active volumes where at least one side has a body, leaving out the
+  // group's members. Bounds are computed once per volume; then each pair costs four comparisons.
+  const size_t n = triggers_.size();
+  bounds_.resize(n);
+  for (;;) {
+    moving_.clear();
+    statics_.clear();
+    bool newPartner = false;
+    for (size_t i = 0; i < n; ++i) {
+      BoxTrigger* t = triggers_[i];
+      if (!t->enabled() || t->grouped_) continue;
+      Bounds& b = bounds_[i];
+      t->Bounds(b.min, b.max);
+      b.enabled = true;
+      if (t->body_) {
+        moving_.push_back(i);
+        continue;
+      }
+      statics_.push_back({b.min, b.max, t->layers, t->reportsWith, t});
+        // A still volume that came, or took the group's layers, since the group was made.
+      newPartner |= group_.valid && !t->partner_ && (group_.layers & t->reportsWith) &&
+                    (t->layers & group_.reportsWith);
+    }
+    if (!newPartner) break;
+    InvalidateGroup();  // its members join the general test
+    groupFresh = false;
+  }
+  scratchNow_.clear();
   // The still volumes sit side by side in one array with their layers, so the inner loop reads
   // no trigger until a pair overlaps.
   for (size_t i : moving_) {
@@ -109,28 +394,50 @@ void PhysicsWorld::Step(float dt) {
       scratchNow_.push_back(MakeContact(a, sv.trigger));
     }
   }
+  if (group_.valid) TestGroup(groupFresh || groupMoved);
 
-  // Most steps change nothing: the same pairs in the same order as the last step, and no
-  // volume came or went in between. Then there is nothing to report.
-  if (!membershipChanged_ && scratchNow_.size() == lastNow_.size() &&
+  // Most steps change nothing: the same pairs in the same order as the last step, no volume
+  // came or went in between, and the group's runs kept their ends. Then there is nothing to
+  // report.
+  const bool generalSame =
+      !membershipChanged_ && scratchNow_.size() == lastNow_.size() &&
       std::equal(scratchNow_.begin(), scratchNow_.end(), lastNow_.begin(),
-                 [](const Contact& x, const Contact& y) { return x.key == y.key; }))
-    return;
-  membershipChanged_ = false;
-  lastNow_.assign(scratchNow_.begin(), scratchNow_.end());
-  std::sort(scratchNow_.begin(), scratchNow_.end());
+                 [](const Contact& x, const Contact& y) { return x.key == y.key; });
+  if (generalSame && scratchEnter_.empty() && scratchExit_.empty()) return;
 
-  scratchEnter_.clear();
-  scratchExit_.clear();
-  std::set_difference(scratchNow_.begin(), scratchNow_.end(), contacts_.begin(), contacts_.end(),
-                      std::back_inserter(scratchEnter_));
-  std::set_difference(contacts_.begin(), contacts_.end(), scratchNow_.begin(), scratchNow_.end(),
-                      std::back_inserter(scratchExit_));
-  // Keep what still overlaps; enters join when they are reported.
-  auto keep = std::set_intersection(contacts_.begin(), contacts_.end(), scratchNow_.begin(),
-                                    scratchNow_.end(), contacts_.begin());
-  contacts_.erase(keep, contacts_.end());
+  if (generalSame) {
+    // Only the group's contacts changed, and TestGroup listed them.
+    std::sort(scratchEnter_.begin(), scratchEnter_.end());
+    std::sort(scratchExit_.begin(), scratchExit_.end());
+    for (const Contact& c : scratchExit_) {
+      auto it = std::lower_bound(contacts_.begin(), contacts_.end(), c);
+      if (it != contacts_.end() && it->key == c.key) contacts_.erase(it);
+    }
+  } else {
+    membershipChanged_ = false;
+    lastNow_.assign(scratchNow_.begin(), scratchNow_.end());
+    // Everything in contact now: the general pairs and the group's.
+    if (group_.valid)
+      for (const Member& m : group_.members)
+        for (size_t k = 0; k < group_.partnerCount; ++k)
+          if ((m.in >> k) & 1u)
+            scratchNow_.push_back(MakeContact(m.trigger, group_.partners[k].trigger));
+    std::sort(scratchNow_.begin(), scratchNow_.end());
+    scratchEnter_.clear();
+    scratchExit_.clear();
+    std::set_difference(scratchNow_.begin(), scratchNow_.end(), contacts_.begin(), contacts_.end(),
+                        std::back_inserter(scratchEnter_));
+    std::set_difference(contacts_.begin(), contacts_.end(), scratchNow_.begin(), scratchNow_.end(),
+                        std::back_inserter(scratchExit_));
+    // Keep what still overlaps; enters join when they are reported.
+    auto keep = std::set_intersection(contacts_.begin(), contacts_.end(), scratchNow_.begin(),
+                                      scratchNow_.end(), contacts_.begin());
+    contacts_.erase(keep, contacts_.end());
+  }
+  Report();
+}
 
+void PhysicsWorld::Report() {
   for (size_t i = 0; i < scratchExit_.size(); ++i) {
     Contact c = scratchExit_[i];
     BoxTrigger* a = c.a.get();
@@ -155,6 +462,7 @@ void PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::Clear() {
+  InvalidateGroup();
   for (BoxTrigger* t : triggers_) t->registered_ = false;
   triggers_.clear();
   bodies_.clear();

@@ -7,10 +7,12 @@
 #include "engine/Handle.h"
 #include "engine/Vec2.h"
 
+
 namespace engine {
 
 class Body;
 class BoxTrigger;
+class SceneObject;
 
 // Moves bodies and reports trigger contacts. Rules:
 // - each step moves every active body by velocity * step, then finds the pairs that began or
@@ -24,6 +26,18 @@ class BoxTrigger;
 //   by an earlier handler of the same step is dropped;
 // - both sides hear a contact: a volume without a body first (the lane, the zone), else the one
 //   made first.
+//
+// The lockstep group. The scrolling ground is 28 boards that move together and meet only the
+// wrap volume; testing each board against every still volume every step was most of a frame.
+// So the largest set of at least kMinGroup volumes that share a root parent, a velocity along y
+// only, a size, offset, scale and contact layers, and whose partners (the still volumes they can
+// meet) each span all of them across x, moves as one: the boards sorted by height, each
+// partner's overlaps are one run of neighbours in that order, and a step tests only the boards
+// at the two ends of each run (and all of them when one of those changed). The group is made
+// again whenever a volume or body comes or goes, or anything it relies on changed: a board moved
+// by game code (the wrap), a new velocity, size, offset, scale or layers, a partner that moved.
+// Reports are the same as without it, in the same order; the group only skips tests whose answer
+// is known.
 class PhysicsWorld {
  public:
   void AddBody(Body* b);
@@ -32,6 +46,11 @@ class PhysicsWorld {
   void RemoveTrigger(BoxTrigger* t);  // reports leaving at once
 
   void Step(float dt);
+  // Off: every volume takes the general test (tests compare the two; the reports are equal).
+  void SetLockstep(bool on);
+  bool lockstep() const { return lockstep_; }
+  // Volumes the lockstep group moves and tests now (0: none).
+  size_t lockstepCount() const { return group_.valid ? group_.members.size() : 0; }
   size_t contactCount() const { return contacts_.size(); }
   bool Touching(const BoxTrigger* a, const BoxTrigger* b) const;
   void Clear();
@@ -44,6 +63,54 @@ class PhysicsWorld {
   };
   static Contact MakeContact(BoxTrigger* x, BoxTrigger* y);
   static void Notify(BoxTrigger& self, BoxTrigger& other, bool enter);
+  void Report();
+  bool Contains(uint64_t key) const;
+
+  // ---- the lockstep group (see above)
+  static constexpr size_t kMinGroup = 8;
+  static constexpr size_t kMaxPartners = 8;
+  static constexpr int kGroupRetrySteps = 25;
+  struct Member {
+    BoxTrigger* trigger;
+    Body* body;
+    SceneObject* object;
+    Vec2 local;     // the local position this group last wrote or saw
+    Vec2 min, max;  // world bounds at the last test
+    uint8_t in;     // bit k: in contact with partner k (as reported)
+  };
+  struct Partner {
+    BoxTrigger* trigger;
+    Vec2 min, max;
+    uint32_t layers, reportsWith;
+    uint32_t lo, hi;  // members [lo, hi) are in contact, in height order
+    bool run;         // the contacts are one run of neighbours
+  };
+  struct Group {
+    bool valid = false;
+    SceneObject* parent = nullptr;
+    Vec2 parentLocal, parentScale;
+    Vec2 velocity, size, offset, scale;
+    uint32_t layers = 0, reportsWith = 0;
+    // Derived once, so a member's bounds cost what BoxTrigger::Bounds computes, bit for bit.
+    Vec2 worldScale, half, scaledOffset;
+    std::vector<Member> members;  // by the bottom of their bounds
+    Partner partners[kMaxPartners];
+    size_t partnerCount = 0;
+  };
+  void MembershipChanged();
+  void InvalidateGroup();
+  // Before a step: false when the group no longer holds; `moved` when game code moved members.
+  bool CheckGroup(bool& moved);
+  void BuildGroup();
+  void MemberBounds(Member& m) const;
+  // Tests member i against every partner; changed contacts go to the scratch lists.
+  void TestMember(size_t i);
+  void TestGroup(bool all);
+  void RecountRuns();
+  Group group_;
+  const SceneObject* lastGroupParent_ = nullptr;
+  int groupRetryIn_ = 0;  // steps before a failed group is tried again
+  bool lockstep_ = true;
 
   std::vector<Body*> bodies_;
   std::vector<BoxTrigger*> triggers_;

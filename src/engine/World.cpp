@@ -22,6 +22,7 @@ World::World() : previous_(g_current) {
   routines_.reserve(64);
   timers_.reserve(32);
   pendingStart_.reserve(64);
+  for (HookList& l : hookLists_) l.live.reserve(256);
 }
 
 World::~World() {
@@ -78,20 +79,15 @@ void World::Frame(double realDelta) {
   }
   // 5. every frame
   RunStarts();
-  for (size_t i = 0, n = frameHooks_.size(); i < n && i < frameHooks_.size(); ++i) {
-    Component* c = frameHooks_[i];
-    if (c && c->activeCached_ && c->started_ && !c->destroyed_) c->EveryFrame();
-  }
+  WalkHooks(hookLists_[1], &Component::EveryFrame);
   // 6. timers and routines
   RunTimers();
   RunRoutines();
   // 7. after every frame
-  for (size_t i = 0, n = afterHooks_.size(); i < n && i < afterHooks_.size(); ++i) {
-    Component* c = afterHooks_[i];
-    if (c && c->activeCached_ && c->started_ && !c->destroyed_) c->AfterFrame();
-  }
+  WalkHooks(hookLists_[2], &Component::AfterFrame);
   // 8. destruction and scene loads
   FlushDestroyed();
+  if (hookListsDirty_) CompactHookLists();
   if (scenePending_) {
     scenePending_ = false;
     DoLoadScene(pendingScene_);
@@ -114,17 +110,65 @@ void World::RunStarts() {
 }
 
 void World::RunPhysicsStep() {
-  for (size_t i = 0, n = physicsHooks_.size(); i < n && i < physicsHooks_.size(); ++i) {
-    Component* c = physicsHooks_[i];
-    if (c && c->activeCached_ && c->started_ && !c->destroyed_) c->PhysicsStep();
-  }
+  WalkHooks(hookLists_[0], &Component::PhysicsStep);
   physics_.Step(static_cast<float>(Time::kFixedDelta));
+}
+
+void World::WalkHooks(HookList& list, void (Component::*hook)()) {
+  // Components registered during the walk wait for the next one.
+  const uint64_t limit = nextHookSeq_;
+  const bool outer = !list.walking;
+  const size_t saved = list.cursor;
+  list.walking = true;
+  for (list.cursor = 0; list.cursor < list.live.size(); ++list.cursor) {
+    Component* c = list.live[list.cursor];
+    if (c->hookSeq_ < limit && c->activeCached_ && c->started_ && !c->destroyed_) (c->*hook)();
+  }
+  list.walking = !outer;
+  list.cursor = saved;
+}
+
+void World::ListActive(Component* c) {
+  for (int k = 0; k < 3; ++k) {
+    const uint8_t bit = kHookBits[k];
+    if (!(c->hooks_ & bit) || (c->hookListed_ & bit)) continue;
+    HookList& list = hookLists_[k];
+    auto it = std::upper_bound(list.live.begin(), list.live.end(), c->hookSeq_,
+                               [](uint64_t seq, const Component* x) { return seq < x->hookSeq_; });
+    const auto at = static_cast<size_t>(it - list.live.begin());
+    list.live.insert(it, c);
+    c->hookListed_ |= bit;
+    // Put in behind the entry being run: keep the walk on that entry.
+    if (list.walking && at <= list.cursor) ++list.cursor;
+  }
+}
+
+void World::CompactHookLists() {
+  for (int k = 0; k < 3; ++k) {
+    const uint8_t bit = kHookBits[k];
+    HookList& list = hookLists_[k];
+    size_t kept = 0, cursor = list.cursor;
+    for (size_t i = 0; i < list.live.size(); ++i) {
+      Component* c = list.live[i];
+      const bool keep = c->activeCached_ && !c->destroyed_;
+      // A walk in progress goes on from the entry after the one it is running.
+      if (list.walking && i == list.cursor) cursor = kept + (keep ? 1 : 0) - 1;
+      if (keep)
+        list.live[kept++] = c;
+      else
+        c->hookListed_ &= static_cast<uint8_t>(~bit);
+    }
+    list.live.resize(kept);
+    list.cursor = cursor;
+  }
+  hookListsDirty_ = false;
 }
 
 // ---------------------------------------------------------------------------------- objects
 
 SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
   objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+  ++objectsMade_;
   SceneObject* obj = objects_.back().get();
   if (parent) {
     obj->parent_ = parent;
@@ -210,6 +254,7 @@ void World::KeepAcrossLoads(SceneObject* obj) {
 
 void World::FlushDestroyed() {
   if (destroyQueue_.empty() && destroyComponentQueue_.empty()) return;
+  bool pendingDirty = false;
   // Destroyed hooks may destroy more; loop until quiet.
   while (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) {
     std::vector<Component*> comps;
@@ -223,16 +268,11 @@ void World::FlushDestroyed() {
       StopRoutines(c);
       if (c->created_) c->Destroyed();
     }
-    // Unhook from the frame lists and the start queue.
-    auto unhook = [&](std::vector<Component*>& list) {
-      for (auto& entry : list)
-        if (entry && entry->destroyed_) entry = nullptr;
-    };
-    unhook(physicsHooks_);
-    unhook(frameHooks_);
-    unhook(afterHooks_);
-    unhook(pendingStart_);
-    hookListsDirty_ = true;
+    // Unhook from the hook lists and the start queue before anything is freed.
+    for (auto& entry : pendingStart_)
+      if (entry && entry->destroyed_) entry = nullptr;
+    CompactHookLists();
+    pendingDirty = true;
     // Single components.
     for (Component* c : comps) {
       SceneObject& o = c->object();
@@ -250,16 +290,7 @@ void World::FlushDestroyed() {
                        [](const std::unique_ptr<SceneObject>& p) { return p->destroyed_; }),
         objects_.end());
   }
-  if (hookListsDirty_) {
-    auto compact = [](std::vector<Component*>& list) {
-      EraseValue(list, static_cast<Component*>(nullptr));
-    };
-    compact(physicsHooks_);
-    compact(frameHooks_);
-    compact(afterHooks_);
-    compact(pendingStart_);
-    hookListsDirty_ = false;
-  }
+  if (pendingDirty) EraseValue(pendingStart_, static_cast<Component*>(nullptr));
 }
 
 SceneObject* World::Find(std::string_view name) const {
@@ -277,9 +308,8 @@ SceneObject* World::FindIncludingInactive(std::string_view name) const {
 // ---------------------------------------------------------------------------------- components
 
 void World::RegisterComponent(Component* c) {
-  if (c->hooks_ & hooks::kPhysicsStep) physicsHooks_.push_back(c);
-  if (c->hooks_ & hooks::kEveryFrame) frameHooks_.push_back(c);
-  if (c->hooks_ & hooks::kAfterFrame) afterHooks_.push_back(c);
+  // Its hooks join the lists when it becomes active, in this order.
+  if (c->hooks_) c->hookSeq_ = nextHookSeq_++;
 }
 
 void World::ComponentBecameActive(Component* c) {
@@ -290,6 +320,7 @@ void World::ComponentBecameActive(Component* c) {
   }
   if (c->isActiveAndEnabled() && !c->activeCached_) {
     c->activeCached_ = true;
+    ListActive(c);
     c->Activated();
     if (!c->started_ && c->isActiveAndEnabled()) pendingStart_.push_back(c);
   }
@@ -298,6 +329,7 @@ void World::ComponentBecameActive(Component* c) {
 void World::ComponentBecameInactive(Component* c) {
   if (!c->activeCached_) return;
   c->activeCached_ = false;
+  if (c->hookListed_) hookListsDirty_ = true;
   StopRoutines(c);
   c->Deactivated();
 }

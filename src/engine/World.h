@@ -86,6 +86,9 @@ class World {
     return nullptr;
   }
   const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
+  // Objects made so far, ever: a reader that caches what it found by name looks again only
+  // when this moved (what it found dies on its own: its handle reads empty).
+  uint64_t objectsMade() const { return objectsMade_; }
 
   // Batches: objects built inside run their Created and Activated hooks at EndBuild, in
   // creation order, so a template or a scene is complete before any hook sees it.
@@ -110,6 +113,9 @@ class World {
   void RemovePump(FramePump* pump);
   void Quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
+  // False when nothing draws this world's frames (headless runs): animators then skip what
+  // only the picture shows (sprite frames, alpha). Game rules must not read those.
+  bool drawn = true;
   // Stands for "running in the engine's editor": development builds and tools set it.
   bool developmentMode = false;
 
@@ -169,8 +175,25 @@ class World {
   PhysicsWorld physics_;
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
+  uint64_t objectsMade_ = 0;
   std::vector<Component*> pendingStart_;
-  std::vector<Component*> physicsHooks_, frameHooks_, afterHooks_;
+  // The hooks of active components, one list per hook, each in registration order. A frame
+  // walks only these (pools keep many inactive obstacles). A component that stops being active
+  // stays listed, skipped, until the next compaction; one that becomes active is put in its
+  // place at once, so a walk reaches it later in the same pass when its place is still ahead,
+  // exactly as a walk over every registered component would.
+  struct HookList {
+    std::vector<Component*> live;
+    size_t cursor = 0;  // the entry being run while `walking`
+    bool walking = false;
+  };
+  static constexpr uint8_t kHookBits[3] = {hooks::kPhysicsStep, hooks::kEveryFrame,
+                                           hooks::kAfterFrame};
+  void WalkHooks(HookList& list, void (Component::*hook)());
+  void ListActive(Component* c);
+  void CompactHookLists();
+  HookList hookLists_[3];  // physics step, every frame, after frame
+  uint64_t nextHookSeq_ = 1;
   bool hookListsDirty_ = false;
   std::vector<SceneObject*> destroyQueue_;
   std::vector<Component*> destroyComponentQueue_;

@@ -234,9 +234,9 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
 
   // The player's place on the shared board, between the coins and the buttons. The component
   // sits on the screen's root, which stays active, so it hears the game over while the panel
-  // is still hidden.
+  // is still hidden. 32 px: the longest line, the offline one, is 804 px wide in DejaVu Bold.
   root->AddComponent<GameOverRank>()->rankText =
-      Label(world, box, GameOverRank::kRankText, "", {0.0f, -412.0f}, {880.0f, 60.0f}, 36, kLilac);
+      Label(world, box, GameOverRank::kRankText, "", {0.0f, -412.0f}, {880.0f, 60.0f}, 32, kLilac);
 
   auto* restart = MakeButton(world, box, GameOver::kRestart, "ui_button_green",
                              {-215.0f, -560.0f}, {400.0f, 170.0f}, "RETRY", "ui_restart", 56);

@@ -177,9 +177,10 @@ SceneObject* BuildMainPanel(engine::World& world, MenuScript* script) {
   MakeButton(world, panel, "OptionsButton", "ui_button", {0.0f, -878.0f}, {440.0f, 104.0f},
              "OPTIONS", "ui_sound", 44)
       ->onClick.AddListener(script, &MenuScript::EnterOptions);
-  // Opens the shared board's screen; BuildLeaderboard binds it.
+  // Opens the shared board's screen; BuildLeaderboard binds it. At 44 px the label is about
+  // 370 px wide and clears the star.
   MakeButton(world, panel, "LeaderboardButton", "ui_button", {0.0f, -730.0f}, {560.0f, 140.0f},
-             "LEADERBOARD", "ui_star", 54);
+             "LEADERBOARD", "ui_star", 44);
 
   CornerButton(world, panel, "SocialButton", "ui_social", "Follow us", {130.0f, 190.0f},
                {0.0f, 0.0f})

@@ -86,8 +86,9 @@ LeaderboardPanel* BuildLeaderboard(engine::World& world, SceneObject* mainMenu) 
   // Over the list's middle: "Loading...", "Offline" (with the reason under it), "No scores yet".
   panel->status = Label(world, box, "LeaderboardStatus", "", {0.0f, 140.0f}, {820.0f, 110.0f}, 64,
                         Color::White());
+  // Room for three lines of the reason, wrapped at LeaderboardPanel::kDetailWidth.
   panel->detail =
-      Label(world, box, "LeaderboardDetail", "", {0.0f, 40.0f}, {840.0f, 90.0f}, 32, kLilac);
+      Label(world, box, "LeaderboardDetail", "", {0.0f, 0.0f}, {840.0f, 150.0f}, 32, kLilac);
 
   SceneObject* rule = world.CreateObject("LeaderboardRule", box);
   Place(rule, {0.0f, kRuleY}, {kRowWidth, 4.0f});

@@ -40,14 +40,14 @@ constexpr float kFirstRowY = 720.0f;
 constexpr float kRowStep = 90.0f;
 constexpr Vec2 kRowSize{1000.0f, 84.0f};
 
-struct RowSpec {
+struct RowInfo {
   const char* name;
   const char* label;
   float sliderMin = 0;
   float sliderMax = 0;  // equal: no slider
 };
 
-constexpr RowSpec kRows[OptionsScreen::kRowCount] = {
+constexpr RowInfo kRows[OptionsScreen::kRowCount] = {
     {"Music", "Music volume", 0, 100},
     {"Effects", "Effects volume", 0, 100},
     {"Mute", "Mute"},
@@ -70,13 +70,13 @@ constexpr RowSpec kRows[OptionsScreen::kRowCount] = {
 };
 
 void BuildRow(engine::World& world, SceneObject* list, OptionsScreen* screen, int row) {
-  const RowSpec& spec = kRows[row];
-  SceneObject* obj = world.CreateObject(std::string("Options") + spec.name + "Row", list);
+  const RowInfo& info = kRows[row];
+  SceneObject* obj = world.CreateObject(std::string("Options") + info.name + "Row", list);
   Place(obj, {0.0f, kFirstRowY - kRowStep * static_cast<float>(row)}, kRowSize);
   obj->AddComponent<engine::Image>("", kRowFill);
   auto* button = obj->AddComponent<engine::Button>();
   const bool back = row == OptionsScreen::kBack;
-  const bool slider = spec.sliderMax > spec.sliderMin;
+  const bool slider = info.sliderMax > info.sliderMin;
   // A click on a number's row only selects it (the slider changes it); on any other row it
   // does what Enter does.
   button->onClick.AddListener(screen, [screen, row, slider] {
@@ -85,23 +85,23 @@ void BuildRow(engine::World& world, SceneObject* list, OptionsScreen* screen, in
     else
       screen->Activate(row);
   });
-  Label(world, obj, std::string("Options") + spec.name + "Label", spec.label,
+  Label(world, obj, std::string("Options") + info.name + "Label", info.label,
         back ? Vec2{0.0f, 2.0f} : Vec2{-280.0f, 2.0f}, {back ? 900.0f : 420.0f, 84.0f}, 40,
         back ? menu::kGold : menu::kCream, back ? TextAlignment::Center : TextAlignment::Left);
   OptionsScreen::RowParts& parts = screen->rows[static_cast<size_t>(row)];
   parts.object = obj;
   if (!back)
-    parts.value = Label(world, obj, std::string("Options") + spec.name + "Value", "",
+    parts.value = Label(world, obj, std::string("Options") + info.name + "Value", "",
                         {340.0f, 2.0f}, {280.0f, 84.0f}, 40, menu::kGold, TextAlignment::Right);
   if (slider) {
-    SceneObject* bar = world.CreateObject(std::string("Options") + spec.name + "Slider", obj);
+    SceneObject* bar = world.CreateObject(std::string("Options") + info.name + "Slider", obj);
     Place(bar, {70.0f, 0.0f}, {260.0f, 40.0f});
     bar->AddComponent<engine::Image>("", kSliderBack);
     auto* s = bar->AddComponent<engine::Slider>();
-    s->SetRange(spec.sliderMin, spec.sliderMax);
+    s->SetRange(info.sliderMin, info.sliderMax);
     s->SetWholeNumbers(true);
-    s->onValueChanged.AddListener(screen,
-                                  [screen, row](float value) { screen->SetSliderValue(row, value); });
+    s->onValueChanged.AddListener(
+        screen, [screen, row](float value) { screen->SetSliderValue(row, value); });
     parts.slider = s;
   }
 }
@@ -122,8 +122,9 @@ void BuildCalibration(engine::World& world, SceneObject* root, OptionsScreen* sc
                                    {1000.0f, 80.0f}, 44, menu::kGold);
   screen->calibrationResult = Label(world, panel, "CalibrationResult", "", {0.0f, -330.0f},
                                     {1000.0f, 160.0f}, 42, menu::kCream);
-  engine::Button* save = menu::MakeButton(world, panel, "CalibrationSaveButton", "ui_button_green",
-                                          {0.0f, -540.0f}, {560.0f, 150.0f}, "SAVE", "ui_check", 60);
+  engine::Button* save =
+      menu::MakeButton(world, panel, "CalibrationSaveButton", "ui_button_green", {0.0f, -540.0f},
+                       {560.0f, 150.0f}, "SAVE", "ui_check", 60);
   save->onClick.AddListener(screen, &OptionsScreen::SaveCalibration);
   save->object().SetActive(false);
   screen->saveCalibrationButton = &save->object();
@@ -167,8 +168,8 @@ OptionsScreen* BuildOptionsScreen(engine::World& world, const std::string& sorti
   highlight->AddComponent<engine::Image>("", kHighlight);
   screen->highlight = highlight;
   for (int row = 0; row < OptionsScreen::kRowCount; ++row) BuildRow(world, list, screen, row);
-  screen->message = Label(world, list, "OptionsMessage", "", {0.0f, -830.0f}, {1020.0f, 100.0f},
-                          32, kLilac);
+  screen->message =
+      Label(world, list, "OptionsMessage", "", {0.0f, -830.0f}, {1020.0f, 100.0f}, 32, kLilac);
   screen->list = list;
 
   BuildCalibration(world, root, screen);

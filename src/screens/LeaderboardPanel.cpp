@@ -34,6 +34,29 @@ void SetShown(const engine::Handle<engine::Text>& handle, bool shown) {
 
 }  // namespace
 
+std::string LeaderboardPanel::WrapWords(std::string_view text, size_t width) {
+  std::string out;
+  size_t lineLength = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t space = text.find(' ', at);
+    const std::string_view word =
+        text.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at);
+    at = space == std::string_view::npos ? text.size() : space + 1;
+    if (word.empty()) continue;
+    if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+      out += '\n';
+      lineLength = 0;
+    } else if (lineLength > 0) {
+      out += ' ';
+      ++lineLength;
+    }
+    out += word;
+    lineLength += word.size();
+  }
+  return out;
+}
+
 void LeaderboardPanel::Started() {
   if (rows.size() != static_cast<size_t>(kTopCount))
     engine::Log::Warning("LeaderboardPanel has " + std::to_string(rows.size()) +
@@ -82,6 +105,8 @@ void LeaderboardPanel::CancelRequests() {
 
 void LeaderboardPanel::Refresh() {
   CancelRequests();
+  top_.clear();
+  own_.reset();
   for (Row& row : rows) ShowRow(row, nullptr);
   ShowOwn(nullptr);
   SetShown(ownHint, false);
@@ -107,7 +132,7 @@ void LeaderboardPanel::OnTop(const BoardAnswer& answer) {
   topRequest_ = 0;
   if (!answer.ok) {
     SetText(status, kOffline);
-    SetText(detail, answer.problem);
+    SetText(detail, WrapWords(answer.problem, kDetailWidth));
     return;
   }
   if (answer.lines.empty()) {
@@ -116,14 +141,30 @@ void LeaderboardPanel::OnTop(const BoardAnswer& answer) {
   }
   SetText(status, "");
   SetText(players, std::to_string(answer.size) + (answer.size == 1 ? " PLAYER" : " PLAYERS"));
-  for (size_t i = 0; i < rows.size(); ++i)
-    ShowRow(rows[i], i < answer.lines.size() ? &answer.lines[i] : nullptr);
+  top_ = answer.lines;
+  ShowTop();
+}
+
+void LeaderboardPanel::ShowTop() {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i >= top_.size()) {
+      ShowRow(rows[i], nullptr);
+      continue;
+    }
+    BoardLine line = top_[i];
+    // A client may know who the player is only once it has read the player's own line, which
+    // can arrive after the list: the list's line equal to the own line is the player's too.
+    if (own_ && line == BoardLine{own_->rank, own_->name, own_->score, line.self}) line.self = true;
+    ShowRow(rows[i], &line);
+  }
 }
 
 void LeaderboardPanel::OnOwn(const BoardAnswer& answer) {
   ownRequest_ = 0;
   const BoardLine* mine = answer.ok ? answer.Self() : nullptr;
+  if (mine) own_ = *mine;
   ShowOwn(mine);
+  if (mine && !top_.empty()) ShowTop();
   // A board that cannot be read says so over the list; the hint is for a player with no score.
   SetShown(ownHint, answer.ok && !mine);
   if (ownHint && answer.ok && !mine) SetText(ownHint, kNoOwnLine);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
@@ -25,8 +28,10 @@ class Text;
 //   - the list could not be read:   "Offline", with the client's reason under it;
 //   - the board is empty:           "No scores yet";
 //   - otherwise the lines, the player's own highlighted wherever it shows (in the list and on
-//     the own line). The own line shows once its answer came and the player has a score on
-//     the board; until then, or without one, a hint says how to get there.
+//     the own line; a list line equal to the own line counts as the player's even when the
+//     client, not yet knowing who the player is, did not mark it). The own line shows once
+//     its answer came and the player has a score on the board; until then, or without one, a
+//     hint says how to get there.
 // Close, a second Open and the panel going away cancel what is still out, so an answer never
 // lands on a screen that asked for something else. The scene builds the rows hidden.
 class LeaderboardPanel : public engine::Component {
@@ -39,6 +44,15 @@ class LeaderboardPanel : public engine::Component {
   static constexpr const char* kOffline = "Offline";
   static constexpr const char* kEmpty = "No scores yet";
   static constexpr const char* kNoOwnLine = "Play a run to get on the board";
+  // Characters a line of the reason under "Offline" may hold: the client's reasons run to
+  // about 200 bytes ("the leaderboard cannot be reached (Couldn't connect to server)" is 1162
+  // px wide at the 32 px the screen uses, twice its 840 px), and mixed-case text averages
+  // about 19 px a character at that size.
+  static constexpr size_t kDetailWidth = 42;
+
+  // `text` with its spaces turned into line breaks wherever a line would pass `width`
+  // characters; a longer word stands on a line of its own, unbroken.
+  static std::string WrapWords(std::string_view text, size_t width);
 
   // One line of the screen: its object (shown or hidden), the highlight behind it and its
   // three columns.
@@ -79,10 +93,14 @@ class LeaderboardPanel : public engine::Component {
   void CancelRequests();
   void OnTop(const BoardAnswer& answer);
   void OnOwn(const BoardAnswer& answer);
+  void ShowTop();
   void ShowRow(Row& row, const BoardLine* line);
   void ShowOwn(const BoardLine* line);
   void SetLayer(engine::SceneObject* panel, const char* layer);
 
+  // The answers of this opening: the list, and the player's line once known.
+  std::vector<BoardLine> top_;
+  std::optional<BoardLine> own_;
   bool open_ = false;
   int topRequest_ = 0;
   int ownRequest_ = 0;

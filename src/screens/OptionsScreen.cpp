@@ -89,7 +89,7 @@ void OptionsScreen::Open() {
   if (engine::SceneObject* l = list.get()) l->SetActive(true);
   if (engine::SceneObject* c = calibrationPanel.get()) c->SetActive(false);
   selected_ = 0;
-  Say("Up/Down: choose   Left/Right: change   Enter: select   Esc: back");
+  Say("Arrows: choose and change    Enter: select    Esc: back");
   Refresh();
 }
 
@@ -421,7 +421,8 @@ void OptionsScreen::ShowCalibration() {
   if (engine::Text* t = calibrationResult.get()) {
     char buf[128];
     if (result_.ready)
-      std::snprintf(buf, sizeof buf, "You tap %+.0f ms after the sound\nspread +-%.0f ms (%d of %d)",
+      std::snprintf(buf, sizeof buf,
+                    "You tap %+.0f ms after the sound\nspread +-%.0f ms (%d of %d)",
                     result_.medianMs, result_.spreadMs, result_.kept, result_.taps);
     else
       std::snprintf(buf, sizeof buf, "Tap on each click you hear");
@@ -442,8 +443,9 @@ std::string OptionsScreen::ValueText(int row) const {
     case kMute:
     case kFullscreen:
     case kPauseOnFocusLoss: {
-      const bool on = row == kMute ? v.muted : row == kFullscreen ? v.fullscreen
-                                                                  : v.pauseOnFocusLoss;
+      const bool on = row == kMute         ? v.muted
+                      : row == kFullscreen ? v.fullscreen
+                                           : v.pauseOnFocusLoss;
       return on ? "ON" : "OFF";
     }
     case kAudioOffset:

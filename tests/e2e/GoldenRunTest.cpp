@@ -228,4 +228,19 @@ TEST_F(GoldenRunTest, LossesContinuesAndRestartsPlayAsRecorded) {
   Compare("sloppy-seed5-screens.txt", Play(o, false));
 }
 
+// Headless, the animators leave sprite frames and alpha alone (nothing draws them). Drawing
+// them anyway must not change a single trace byte or tile: no rule reads them.
+TEST_F(GoldenRunTest, SkippingSpriteFramesAndAlphaHeadlessChangesNothingARuleSees) {
+  AppOptions o;
+  o.autoplay = "good";
+  o.seed = 3;
+  o.minutes = 7.0;  // the tutorial, NOOB and EASY: every clip of the cleaner plays
+  bool skipped = false;
+  const std::vector<std::string> headless =
+      Play(o, true, [&](engine::World& w) { skipped = !w.drawn; });
+  EXPECT_TRUE(skipped) << "a headless session draws nothing";
+  const std::vector<std::string> drawn = Play(o, true, [](engine::World& w) { w.drawn = true; });
+  EXPECT_EQ(headless, drawn);
+}
+
 }  // namespace

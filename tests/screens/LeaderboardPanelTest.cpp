@@ -22,11 +22,13 @@ using BoardAnswer = platform::LeaderboardClient::BoardAnswer;
 
 constexpr engine::Color kGold = engine::Color::Hex(0xFFD23F);
 
-// `n` lines best first, 1000 down by 50 each; the line ranked `self` is the player's.
-std::vector<Line> Top(int n, int self) {
+// `n` lines best first, 1000 down by 50 each; the line ranked `self` is the player's, Ada's,
+// marked as such by the client when `marked`.
+std::vector<Line> Top(int n, int self, bool marked = true) {
   std::vector<Line> lines;
   for (int i = 1; i <= n; ++i)
-    lines.push_back({i, i == self ? "Ada" : "P" + std::to_string(i), 1050 - 50 * i, i == self});
+    lines.push_back(
+        {i, i == self ? "Ada" : "P" + std::to_string(i), 1050 - 50 * i, marked && i == self});
   return lines;
 }
 
@@ -199,11 +201,52 @@ INSTANTIATE_TEST_SUITE_P(
                                 false}),
     [](const ::testing::TestParamInfo<StateCase>& c) { return std::string(c.param.name); });
 
-TEST_F(LeaderboardPanelTest, OfflineSaysWhyUnderTheStateLine) {
+// A client learns who the player is from the player's own line, which may come after the
+// list: the list's line equal to it is lit either way.
+TEST_F(LeaderboardPanelTest, TheListLineEqualToTheOwnLineIsLitWhicheverComesFirst) {
+  for (const bool ownFirst : {true, false}) {
+    SCOPED_TRACE(ownFirst ? "own line first" : "list first");
+    Press("LeaderboardButton");
+    std::vector<Line> top = Top(10, 3, /*marked=*/false);
+    top[4].name = "Ada";  // a namesake further down is somebody else
+    const BoardAnswer own = ScriptedLeaderboard::Lines(340, {{3, "Ada", 900, true}});
+    if (ownFirst) board.AnswerNext(Kind::AroundMe, own);
+    board.AnswerNext(Kind::Top, ScriptedLeaderboard::Lines(340, top));
+    if (!ownFirst) board.AnswerNext(Kind::AroundMe, own);
+    std::vector<std::string> rows = kTenWithAdaThird;
+    rows[4] = "#5 Ada 800";
+    EXPECT_EQ(Rows(), rows);
+    Press("LeaderboardCloseButton");
+  }
+}
+
+TEST_F(LeaderboardPanelTest, OfflineSaysWhyUnderTheStateLineInLinesThatFitThePanel) {
   Press("LeaderboardButton");
-  board.AnswerNext(Kind::Top, ScriptedLeaderboard::Failed("the leaderboard cannot be reached"));
+  board.AnswerNext(Kind::Top,
+                   ScriptedLeaderboard::Failed(
+                       "the leaderboard cannot be reached (Couldn't connect to server)"));
   EXPECT_EQ(Status(), LeaderboardPanel::kOffline);
-  EXPECT_EQ(TextOf("LeaderboardDetail"), "the leaderboard cannot be reached");
+  EXPECT_EQ(TextOf("LeaderboardDetail"),
+            "the leaderboard cannot be reached\n(Couldn't connect to server)");
+}
+
+TEST(LeaderboardPanelWrap, BreaksAtSpacesBeforeTheWidth) {
+  struct Case {
+    const char* text;
+    size_t width;
+    const char* wrapped;
+  };
+  for (const Case& c : {
+           Case{"", 10, ""},
+           Case{"short", 10, "short"},
+           Case{"exactly ten", 11, "exactly ten"},  // a line may fill the width
+           Case{"exactly ten", 10, "exactly\nten"},
+           Case{"a b c d e f", 3, "a b\nc d\ne f"},
+           Case{"unbreakableword here", 5, "unbreakableword\nhere"},  // never cut inside a word
+           Case{"  doubled   spaces  ", 40, "doubled spaces"},
+       }) {
+    EXPECT_EQ(LeaderboardPanel::WrapWords(c.text, c.width), c.wrapped) << c.text;
+  }
 }
 
 TEST_F(LeaderboardPanelTest, ClosingDropsWhatIsStillOutAndOpeningAgainAsksAfresh) {

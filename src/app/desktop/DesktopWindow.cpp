@@ -1,7 +1,10 @@
 #include "app/desktop/DesktopWindow.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/Camera.h"
 
@@ -59,10 +62,7 @@ bool DesktopWindow::Open(const Options& options) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 90, 160);
-  // No ACCELERATED flag: SDL_RENDER_DRIVER may name the software renderer.
-  renderer_ = SDL_CreateRenderer(window_, -1, options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  if (!renderer_ && options.vsync) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) {
+  if (!CreateRenderer(options)) {
     error_ = std::string("the window opened but no renderer starts (") + SDL_GetError() + ")";
     Close();
     return false;
@@ -70,6 +70,110 @@ bool DesktopWindow::Open(const Options& options) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   error_.clear();
   RefreshLayout();
+  return true;
+}
+
+namespace {
+
+// The index of SDL's render driver of that name, or -1.
+int DriverIndex(const char* name) {
+  for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::strcmp(info.name, name) == 0)
+      return i;
+  }
+  return -1;
+}
+
+bool HasGpuDevice() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  return false;
+}
+
+// The GL_RENDERER string of the current context (the renderer's, right after it was made).
+std::string GlRendererString() {
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get) return "";
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* text = get(kGlRenderer);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+}  // namespace
+
+bool DesktopWindow::IsSoftwareGl(const std::string& glRenderer) {
+  for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR"})
+    if (glRenderer.find(cpu) != std::string::npos) return true;
+  return false;
+}
+
+SDL_Renderer* DesktopWindow::MakeRenderer(int index, bool vsync) {
+  SDL_Renderer* r = SDL_CreateRenderer(window_, index, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  if (!r && vsync) r = SDL_CreateRenderer(window_, index, 0);
+  return r;
+}
+
+bool DesktopWindow::CreateRenderer(const Options& options) {
+  const std::string& asked = options.renderer;
+  const char* env = std::getenv("SDL_RENDER_DRIVER");
+  const int software = DriverIndex("software");
+  if (env && *env && (asked.empty() || asked == "auto")) {
+    renderer_ = MakeRenderer(-1, options.vsync);  // SDL reads the variable itself
+    choice_ = rendererName() + " (SDL_RENDER_DRIVER=" + env + ")";
+    return renderer_ != nullptr;
+  }
+  if (asked == "software") {
+    renderer_ = MakeRenderer(software, options.vsync);
+    choice_ = rendererName() + " (asked)";
+    return renderer_ != nullptr;
+  }
+  if (asked == "accelerated" || (!asked.empty() && asked != "auto")) {
+    const int index = asked == "accelerated" ? -1 : DriverIndex(asked.c_str());
+    if (asked != "accelerated" && index < 0) {
+      std::fprintf(stderr,
+                   "beatsweep: no render driver named \"%s\"; using auto (give software, "
+                   "accelerated, opengl or opengles2)\n",
+                   asked.c_str());
+    } else {
+      renderer_ = SDL_CreateRenderer(
+          window_, index,
+          SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, index, SDL_RENDERER_ACCELERATED);
+      if (renderer_) {
+        choice_ = rendererName() + " (asked)";
+        return true;
+      }
+      std::fprintf(stderr, "beatsweep: the %s renderer does not start (%s); using auto\n",
+                   asked.c_str(), SDL_GetError());
+    }
+  }
+  // Auto. No GPU device: any OpenGL here renders on the CPU, so do not even start it.
+  if (!HasGpuDevice() && software >= 0) {
+    renderer_ = MakeRenderer(software, options.vsync);
+    if (renderer_) {
+      choice_ = rendererName() + " (auto: no GPU device in /dev/dri)";
+      return true;
+    }
+  }
+  renderer_ = MakeRenderer(-1, options.vsync);
+  if (!renderer_) return false;
+  const std::string name = rendererName();
+  if (name.rfind("opengl", 0) == 0) {
+    const std::string gl = GlRendererString();
+    if (IsSoftwareGl(gl) && software >= 0) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = MakeRenderer(software, options.vsync);
+      if (!renderer_) renderer_ = MakeRenderer(-1, options.vsync);
+      choice_ = rendererName() + " (auto: OpenGL here is " + gl + ", a CPU rasteriser)";
+      return renderer_ != nullptr;
+    }
+    choice_ = name + " (auto: OpenGL on " + (gl.empty() ? std::string("an unknown GPU") : gl) + ")";
+    return true;
+  }
+  choice_ = name + " (auto)";
   return true;
 }
 

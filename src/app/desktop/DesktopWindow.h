@@ -10,9 +10,16 @@ namespace desktop {
 
 // The game's window and its renderer: portrait, resizable, letterboxed to 9:16.
 //
-// The renderer is SDL's choice unless SDL_RENDER_DRIVER names one ("software" for pictures
-// that compare byte for byte); vsync is asked for and used where the driver has it. Nothing
-// here paces frames: without a display, presents return at once (see FramePacer).
+// The renderer. SDL alone picks OpenGL wherever it exists, and on a machine without a GPU that
+// OpenGL is Mesa's CPU rasteriser (llvmpipe, softpipe): its renderer then costs about 8 times
+// the CPU and 4 times the memory of SDL's own software renderer for the same frames. So "auto"
+// (the default) takes the software renderer when there is no GPU device to render on
+// (/dev/dri/renderD*) or when the accelerated renderer it started reports a software GL
+// ("llvmpipe", "softpipe", "swrast", "Software Rasterizer"), and the accelerated one on a real
+// GPU. "software" and "accelerated" choose outright; any other name is an SDL render driver
+// ("opengl", "opengles2"); SDL_RENDER_DRIVER, when set, is obeyed as SDL does. rendererChoice()
+// says what was chosen and why (for --stats). vsync is asked for and used where the driver has
+// it. Nothing here paces frames: without a display, presents return at once (see FramePacer).
 class DesktopWindow {
  public:
   struct Options {
@@ -22,7 +29,11 @@ class DesktopWindow {
     bool vsync = true;
     bool hidden = false;  // tests: a window that is never shown
     std::string title = "Beat Sweep";
+    std::string renderer = "auto";  // auto, software, accelerated, or an SDL driver name
   };
+
+  // True for the GL_RENDERER string of a CPU rasteriser ("llvmpipe (LLVM 15.0.6, 256 bits)").
+  static bool IsSoftwareGl(const std::string& glRenderer);
 
   DesktopWindow() = default;
   ~DesktopWindow();
@@ -41,6 +52,8 @@ class DesktopWindow {
   // The renderer's name ("software", "opengl", ...) and whether it presents in vsync.
   std::string rendererName() const;
   bool vsync() const;
+  // "software (auto: OpenGL here is llvmpipe ...)", "opengl (auto: GPU ...)", "software (asked)".
+  const std::string& rendererChoice() const { return choice_; }
 
   // Re-reads the window and output sizes, recomputes the letterbox and sets the game's screen
   // size (Camera::SetScreenSize) to the view's. Cheap: the front end calls it every frame.
@@ -55,7 +68,10 @@ class DesktopWindow {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   bool videoStarted_ = false;
+  bool CreateRenderer(const Options& options);
+  SDL_Renderer* MakeRenderer(int index, bool vsync);
   std::string error_;
+  std::string choice_;
   Letterbox letterbox_;
 };
 

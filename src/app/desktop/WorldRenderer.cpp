@@ -20,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiControl.h"
+#include "engine/ui/UiInputRouter.h"
 
 namespace desktop {
 namespace {
@@ -269,6 +270,8 @@ void WorldRenderer::DrawUiNode(const engine::SceneObject& obj, const engine::Can
   const auto* control = obj.GetComponent<engine::UiControl>();
   const auto* slider = dynamic_cast<const engine::Slider*>(control);
   const auto* toggle = dynamic_cast<const engine::Toggle*>(control);
+  SDL_Rect outerClip{};  // the clip to put back after a scroll area's content
+  bool clipped = false;
   if (rt) {
     // The layout rectangle in screen pixels, before any scale.
     const engine::Rect laid = Scaled(rt->CanvasRect(canvas.CanvasSize(screen_)), scale);
@@ -311,6 +314,19 @@ void WorldRenderer::DrawUiNode(const engine::SceneObject& obj, const engine::Can
     }
     if (const auto* text = obj.GetComponent<engine::Text>(); text && text->enabled())
       DrawText(*text, rect, scale * std::fabs(map.ay));
+    // A scroll area shows its content only inside its own rectangle (the shop's entries
+    // scrolled past the list's edges); the hit test cuts presses the same way.
+    if (const auto* area = obj.GetComponent<engine::ScrollArea>(); area && area->enabled()) {
+      SDL_RenderGetClipRect(r_, &outerClip);
+      const SDL_FRect v = ToView(rect);
+      const int x0 = static_cast<int>(std::floor(v.x)), y0 = static_cast<int>(std::floor(v.y));
+      const SDL_Rect own{x0, y0, static_cast<int>(std::ceil(v.x + v.w)) - x0,
+                         static_cast<int>(std::ceil(v.y + v.h)) - y0};
+      SDL_Rect inside;
+      if (!SDL_IntersectRect(&outerClip, &own, &inside)) return;  // nothing of it in view
+      SDL_RenderSetClipRect(r_, &inside);
+      clipped = true;
+    }
   }
   for (const engine::SceneObject* child : obj.children()) {
     Role childRole = Role::Plain;
@@ -327,6 +343,7 @@ void WorldRenderer::DrawUiNode(const engine::SceneObject& obj, const engine::Can
     }
     DrawUiNode(*child, canvas, childRole, childShare, map);
   }
+  if (clipped) SDL_RenderSetClipRect(r_, &outerClip);
 }
 
 void WorldRenderer::DrawImage(const engine::Image& image, const engine::Rect& screenRect,

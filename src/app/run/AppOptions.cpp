@@ -82,7 +82,11 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
       ->allow_extra_args(false);
   app.add_option("--quit-after", o.quitAfter, "Window: quit after this many seconds of game time")
       ->check(FiniteIn(0, kMaxWindowSeconds, true));
-  app.add_flag("--stats", o.stats, "Window: print frame-time and memory figures at the end");
+  app.add_flag("--stats", o.stats,
+               "Window: print frame-time and memory figures and the renderer at the end");
+  app.add_option("--renderer", o.renderer,
+                 "Window: auto (software where OpenGL has no GPU), software, accelerated, or an "
+                 "SDL render driver name");
   app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen (F11 toggles)");
   app.add_option("--config", o.configPath, "Game configuration file (default: assets/config.json)");
   app.add_option("--leaderboard-id", o.leaderboardId,

@@ -31,6 +31,9 @@ struct AppOptions {
   std::vector<ScreenshotRequest> screenshots;
   double quitAfter = 0;  // window: quit after this many game seconds; 0 = never
   bool stats = false;
+  // Window: auto (the software renderer where OpenGL would run on the CPU), software,
+  // accelerated, or an SDL render driver name.
+  std::string renderer = "auto";
   bool fullscreen = false;
   std::string configPath;
   std::string leaderboardId;

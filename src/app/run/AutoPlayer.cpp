@@ -152,8 +152,8 @@ bool AutoPlayer::HandleScreens(engine::World& world, PointerSink& sink) {
   int screen = kNone;
   const ContinueScreen* offer = static_instance::Get(ContinueScreen::continueScreen);
   const GameOver* over = static_instance::Get(GameOver::gameOverMenu);
-  if (world.Find("HouseAd"))
-    screen = world.Find("HouseAdConfirm") ? kConfirm : kVideo;
+  if (FindActive(world, houseAd_))
+    screen = FindActive(world, houseAdConfirm_) ? kConfirm : kVideo;
   else if (offer && offer->ContinuePanel && offer->ContinuePanel->activeInHierarchy())
     screen = kOffer;
   else if (over && over->gameOverShown())
@@ -206,6 +206,19 @@ bool AutoPlayer::HandleScreens(engine::World& world, PointerSink& sink) {
   return true;
 }
 
+engine::SceneObject* AutoPlayer::FindActive(engine::World& world, NamedObject& n) {
+  if (n.made != world.objectsMade()) {
+    n.made = world.objectsMade();
+    n.found.clear();
+    for (const auto& holder : world.objects())
+      if (!holder->destroyed() && holder->name() == n.name) n.found.emplace_back(holder.get());
+  }
+  // Creation order, as World::Find.
+  for (const auto& h : n.found)
+    if (engine::SceneObject* o = h.get(); o && !o->destroyed() && o->activeInHierarchy()) return o;
+  return nullptr;
+}
+
 void AutoPlayer::Rescan(engine::World& world) {
   lastScan_ = frame_;
   scannedScene_ = world.sceneLoadCount();
@@ -231,6 +244,9 @@ void AutoPlayer::Rescan(engine::World& world) {
     free->object = obj;
     free->obstacle = obstacle;
   }
+  occupied_.clear();
+  for (size_t i = 0; i < tracked_.size(); ++i)
+    if (!tracked_[i].object.empty()) occupied_.push_back(static_cast<uint8_t>(i));
 }
 
 InputType AutoPlayer::Wanted(const Tracked& t) const {
@@ -300,8 +316,8 @@ void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double
       (frame_ - lastScan_ >= kRescanFrames && world.objects().size() != scannedObjects_))
     Rescan(world);
 
-  for (auto& tracked : tracked_) {
-    Tracked* t = &tracked;
+  for (uint8_t slot : occupied_) {
+    Tracked* t = &tracked_[slot];
     engine::SceneObject* obj = t->object.get();
     if (!obj) continue;
     if (!obj->activeInHierarchy()) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <random>
 #include <string_view>
+#include <vector>
 
 #include "common/Enums.h"
 #include "engine/Handle.h"
@@ -92,6 +93,15 @@ class AutoPlayer {
   void LookAtObstacles(engine::World& world, PointerSink& sink, double frameDelta);
   void StartGesture(InputType gesture, engine::Vec2 pixels, PointerSink& sink);
   void Rescan(engine::World& world);
+  // The active object of that name, as World::Find gives it, from what was found when objects
+  // were last made: a video's overlay is one object kept for the whole run, so looking for it
+  // by name among every object each frame was most of the player's cost.
+  struct NamedObject {
+    const char* name;
+    std::vector<engine::Handle<engine::SceneObject>> found;  // every object of that name
+    uint64_t made = ~uint64_t{0};                             // World::objectsMade at the look
+  };
+  static engine::SceneObject* FindActive(engine::World& world, NamedObject& n);
   InputType Wanted(const Tracked& t) const;
   InputType Mistake(InputType wanted);
   double TimingError();
@@ -106,6 +116,10 @@ class AutoPlayer {
   std::mt19937 rng_;
   std::array<Finger, kFingers> fingers_{};
   std::array<Tracked, kMaxTracked> tracked_{};
+  // The slots of tracked_ that hold an obstacle, in slot order (Rescan fills them).
+  std::vector<uint8_t> occupied_;
+  NamedObject houseAd_{"HouseAd", {}};
+  NamedObject houseAdConfirm_{"HouseAdConfirm", {}};
   uint64_t gestures_ = 0;
   uint64_t lastMenuPress_ = 0;
   uint64_t frame_ = 0;

@@ -27,6 +27,8 @@
 
 GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<engine::World>()) {
   world_->random().Seed(options.seed);
+  // Headless nothing is drawn: the animators leave sprite frames and alpha alone.
+  world_->drawn = !options.headless;
 
   // Progress: the data folder, or memory when there is none (one error line says why).
   dataFolder_ = platform::DataFolder::Prepare(options.dataDir);

@@ -68,6 +68,8 @@ void Animator::Bind() {
   states_.clear();
   transitions_.clear();
   conditions_.clear();
+  tryOrder_.clear();
+  tryFirst_.assign(1, 0);
   current_ = -1;
   stateTime_ = 0.0f;
   for (Param& p : params_) {
@@ -138,6 +140,15 @@ void Animator::Bind() {
     }
     transitions_.push_back(b);
   }
+  tryFirst_.clear();
+  for (int state = 0; state < static_cast<int>(states_.size()); ++state) {
+    tryFirst_.push_back(static_cast<uint32_t>(tryOrder_.size()));
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t i = 0; i < transitions_.size(); ++i)
+        if (transitions_[i].from == (pass == 0 ? -1 : state))
+          tryOrder_.push_back(static_cast<uint16_t>(i));
+  }
+  tryFirst_.push_back(static_cast<uint32_t>(tryOrder_.size()));
 }
 
 int Animator::BindParam(const std::string& name, ParameterType type, const char* use) {
@@ -280,7 +291,26 @@ float Animator::ClipTime() const {
   const BoundState& s = states_[static_cast<size_t>(current_)];
   const float length = s.clip ? s.clip->length() : 0.0f;
   if (length <= 0.0f) return 0.0f;
-  return s.loop ? std::fmod(stateTime_, length) : std::min(stateTime_, length);
+  return s.loop ? WrapTime(length) : std::min(stateTime_, length);
+}
+
+float Animator::WrapTime(float length) const {
+  // For x >= 0 and a length L > 0, fmod(x, L) is x - n L exactly, n the whole quotient; that
+  // difference is a float, so double arithmetic (n L exact while n < 2^28) finds it exactly.
+  const double x = stateTime_, l = length;
+  if (!(x >= 0.0) || !std::isfinite(x) || wraps_ > 268435456.0)
+    return std::fmod(stateTime_, length);
+  double n = wraps_;
+  double r = x - n * l;
+  if (!(r >= 0.0 && r < l)) {
+    n = std::floor(x / l);
+    r = x - n * l;
+    while (r < 0.0) r = x - --n * l;
+    while (r >= l) r = x - ++n * l;
+    if (n > 268435456.0) return std::fmod(stateTime_, length);
+  }
+  wraps_ = n;
+  return static_cast<float>(r);
 }
 
 void Animator::Enter(int state, float normalizedStart) {
@@ -312,10 +342,10 @@ void Animator::FireEvents() {
     listener_ = nullptr;
     return;
   }
-  const std::shared_ptr<const AnimatorController> keep = controller_;  // a listener may rebind
   const BoundState& s = states_[static_cast<size_t>(current_)];
   const AnimationClip* clip = s.clip;
   if (!clip || clip->events().empty()) return;
+  const std::shared_ptr<const AnimatorController> keep = controller_;  // a listener may rebind
   const auto& events = clip->events();
   const float length = clip->length();
   const int pass = s.loop && length > 0.0f ? static_cast<int>(std::floor(stateTime_ / length)) : 0;
@@ -373,20 +403,20 @@ bool Animator::ConditionsHold(const BoundTransition& t) const {
 
 bool Animator::TryTransitions() {
   const float norm = normalizedTime();
-  // Two passes: any-state transitions take precedence over the current state's own.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const BoundTransition& t : transitions_) {
-      if (pass == 0 ? t.from != -1 : t.from != current_) continue;
-      if (t.from == -1 && !t.canTransitionToSelf && t.to == current_) continue;
-      if (t.hasExitTime && norm < t.exitTime) continue;
-      if (!ConditionsHold(t)) continue;
-      for (uint32_t k = 0; k < t.conditionCount; ++k) {
-        const BoundCondition& c = conditions_[t.firstCondition + k];
-        if (c.kind == ConditionKind::Trigger) params_[static_cast<size_t>(c.param)].b = false;
-      }
-      Enter(t.to, 0.0f);
-      return true;
+  // Any-state transitions take precedence over the current state's own (tryOrder_ lists them
+  // first).
+  const auto state = static_cast<size_t>(current_);
+  for (uint32_t i = tryFirst_[state]; i < tryFirst_[state + 1]; ++i) {
+    const BoundTransition& t = transitions_[tryOrder_[i]];
+    if (t.from == -1 && !t.canTransitionToSelf && t.to == current_) continue;
+    if (t.hasExitTime && norm < t.exitTime) continue;
+    if (!ConditionsHold(t)) continue;
+    for (uint32_t k = 0; k < t.conditionCount; ++k) {
+      const BoundCondition& c = conditions_[t.firstCondition + k];
+      if (c.kind == ConditionKind::Trigger) params_[static_cast<size_t>(c.param)].b = false;
     }
+    Enter(t.to, 0.0f);
+    return true;
   }
   return false;
 }
@@ -437,10 +467,18 @@ void Animator::ResolveTargets() {
 void Animator::Sample() {
   if (current_ < 0) return;
   const AnimationClip* clip = states_[static_cast<size_t>(current_)].clip;
-  const float t = ClipTime();
   SceneObject& obj = object();
-
-  if (clip && clip->hasSpriteTrack()) {
+  // Sprite frames and alpha only show in the picture: a world that nothing draws skips them.
+  // Offsets and scale move trigger volumes, so they are always applied.
+  const bool drawn = obj.world().drawn;
+  const bool position = clip && clip->hasPositionTrack();
+  const bool scale = clip && clip->hasScaleTrack();
+  // A clip with nothing to write here (a sprite-only clip, headless) needs no clip time.
+  if (!drawn && !position && !scale && appliedOffset_ == Vec2{} && !scaleActive_) return;
+  const float t = ClipTime();
+  if (!drawn) {
+    // Nothing written, nothing to restore.
+  } else if (clip && clip->hasSpriteTrack()) {
     if (!sprite_ && !targetsResolved_) ResolveTargets();
     if (SpriteRenderer* sr = sprite_.get()) {
       const std::string& id = clip->SpriteFrame(clip->SpriteFrameAt(t));
@@ -461,14 +499,14 @@ void Animator::Sample() {
     RestoreBaseSprite();
   }
 
-  Vec2 offset = clip ? clip->PositionAt(t) : Vec2{};
+  Vec2 offset = position ? clip->PositionAt(t) : Vec2{};
   if (clip && clip->mirroredPosition() && obj.localScale().x < 0.0f) offset.x = -offset.x;
   if (offset != appliedOffset_) {
     obj.SetLocalPosition(obj.localPosition() + (offset - appliedOffset_));
     appliedOffset_ = offset;
   }
 
-  const Vec2 factor = clip ? clip->ScaleAt(t) : Vec2{1.0f, 1.0f};
+  const Vec2 factor = scale ? clip->ScaleAt(t) : Vec2{1.0f, 1.0f};
   const bool identity = factor == Vec2{1.0f, 1.0f};
   // A scale written by someone else since our last write becomes the new base.
   if (scaleActive_ && obj.localScale() != writtenScale_) baseScale_ = obj.localScale();
@@ -482,7 +520,9 @@ void Animator::Sample() {
     if (identity) scaleActive_ = false;
   }
 
-  if (clip && clip->hasAlphaTrack()) {
+  if (!drawn) {
+    // As for sprite frames.
+  } else if (clip && clip->hasAlphaTrack()) {
     if (!sprite_ && !image_ && !text_ && !targetsResolved_) ResolveTargets();
     SpriteRenderer* sr = sprite_.get();
     Image* im = image_.get();

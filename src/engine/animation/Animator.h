@@ -30,6 +30,9 @@ class Text;
 //   scale          a factor on the local scale as the game last set it, so a mirrored
 //                  (x = -1) drunk guy stays mirrored while his clip squashes him
 //   alpha          the colour alpha of the object's SpriteRenderer, Image and Text
+// In a world that nothing draws (World::drawn false: headless runs) sprite frames and alpha are
+// not written: only the picture shows them, and no game rule reads them. Clip events, states,
+// transitions, offsets and scale (which move trigger volumes) are exactly as when drawn.
 // A clip with relative sprite frames appends its keys to the sprite the object showed when the
 // clip began, and puts that sprite back when a state without a sprite track follows or the
 // object is deactivated (unless someone else has drawn another sprite meanwhile).
@@ -169,6 +172,9 @@ class Animator : public Component {
   void RestoreBaseSprite();
   void FireEvents();
   float ClipTime() const;
+  // stateTime_ modulo the clip's length, bit for bit what fmod gives, from the quotient of the
+  // last call: time only moves on by a frame, so the quotient is the same or one more.
+  float WrapTime(float length) const;
   std::string Describe() const;
 
   std::shared_ptr<const AnimatorController> controller_;
@@ -176,6 +182,10 @@ class Animator : public Component {
   std::vector<BoundState> states_;
   std::vector<BoundTransition> transitions_;
   std::vector<BoundCondition> conditions_;
+  // Per state, the transitions tried from it in order: every any-state one, then its own.
+  std::vector<uint16_t> tryOrder_;
+  std::vector<uint32_t> tryFirst_;  // states + 1 entries: state s tries [first[s], first[s + 1])
+  mutable double wraps_ = 0;        // WrapTime's last quotient
 
   int current_ = -1;
   float stateTime_ = 0.0f;  // seconds of clip time played in the current state

@@ -11,6 +11,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiControl.h"
+#include "engine/ui/UiInputRouter.h"
 
 namespace engine {
 namespace {
@@ -51,6 +52,13 @@ void Visit(const SceneObject& obj, Canvas* canvas, Search& s) {
       break;  // one control per object
     }
   }
+  // A scroll area's content takes presses only inside the area, where it is drawn: an entry
+  // scrolled past the window's edge is out of sight and out of reach.
+  if (const auto* area = canvas ? obj.GetComponent<ScrollArea>() : nullptr; area && area->enabled())
+    if (const auto* rt = obj.GetComponent<RectTransform>();
+        rt && !rt->CanvasRect(canvas->CanvasSize(s.screenSize))
+                   .Contains(canvas->ScreenToCanvas(s.screenPoint, s.screenSize)))
+      return;
   for (const SceneObject* child : obj.children()) Visit(*child, canvas, s);
 }
 

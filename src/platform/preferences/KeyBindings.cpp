@@ -9,11 +9,10 @@ constexpr const char* kJsonNames[] = {"swipeUp", "swipeDown", "swipeLeft", "swip
 constexpr const char* kLabels[] = {"Swipe up", "Swipe down", "Swipe left", "Swipe right", "Tap"};
 constexpr const char* kDefaults[] = {"W", "S", "A", "D", "K"};
 constexpr const char* kSeconds[] = {"Up", "Down", "Left", "Right", ""};
-constexpr engine::Key kGameKeys[] = {engine::Key::W, engine::Key::S, engine::Key::A,
-                                     engine::Key::D, engine::Key::K};
+constexpr engine::Key kGameKeys[] = {engine::Key::W, engine::Key::S, engine::Key::A, engine::Key::D,
+                                     engine::Key::K};
 // What each gesture does, for "A already swipes left".
-constexpr const char* kDoes[] = {"swipes up", "swipes down", "swipes left", "swipes right",
-                                 "taps"};
+constexpr const char* kDoes[] = {"swipes up", "swipes down", "swipes left", "swipes right", "taps"};
 constexpr const char* kScreenKeys[] = {"Escape", "P",         "Return", "Keypad Enter",
                                        "F11",    "Backspace", "Tab"};
 

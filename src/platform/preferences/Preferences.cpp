@@ -105,8 +105,7 @@ class Reader {
         if (KeyBindings::SameKey(keys.key(KeyBindings::At(i)), keys.key(KeyBindings::At(j)))) {
           Warn("keys", "gives " + keys.key(KeyBindings::At(i)) + " to both " +
                            KeyBindings::JsonName(KeyBindings::At(i)) + " and " +
-                           KeyBindings::JsonName(KeyBindings::At(j)) +
-                           ": using the default keys.");
+                           KeyBindings::JsonName(KeyBindings::At(j)) + ": using the default keys.");
           keys.ResetToDefaults();
           return;
         }
@@ -117,10 +116,9 @@ class Reader {
   const std::string& file_;
 };
 
-constexpr const char* kKnownKeys[] = {"version",        "musicVolume",  "effectsVolume",
-                                      "muted",          "audioOffsetMs", "visualOffsetMs",
-                                      "keys",           "fullscreen",   "frameRateCap",
-                                      "pauseOnFocusLoss"};
+constexpr const char* kKnownKeys[] = {
+    "version",        "musicVolume", "effectsVolume", "muted",        "audioOffsetMs",
+    "visualOffsetMs", "keys",        "fullscreen",    "frameRateCap", "pauseOnFocusLoss"};
 
 }  // namespace
 
@@ -165,7 +163,8 @@ bool Preferences::Decode(std::string_view text, const std::string& file, Values&
   r.Int("musicVolume", 0, 100, out.musicVolume);
   r.Int("effectsVolume", 0, 100, out.effectsVolume);
   r.Bool("muted", out.muted);
-  const bool offset = r.Int("audioOffsetMs", -kMaxAudioOffsetMs, kMaxAudioOffsetMs, out.audioOffsetMs);
+  const bool offset =
+      r.Int("audioOffsetMs", -kMaxAudioOffsetMs, kMaxAudioOffsetMs, out.audioOffsetMs);
   if (gaveAudioOffset) *gaveAudioOffset = offset;
   r.Int("visualOffsetMs", -kMaxVisualOffsetMs, kMaxVisualOffsetMs, out.visualOffsetMs);
   r.Keys(out.keys);
