@@ -18,6 +18,7 @@
 #include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
 #include "scenes/MenuOptions.h"
+#include "scenes/UiParts.h"
 #include "scoring/Score.h"
 #include "screens/AdController.h"
 #include "screens/ContinueScreen.h"
@@ -34,79 +35,17 @@ using engine::SceneObject;
 using engine::TextAlignment;
 using engine::Vec2;
 
-constexpr Color kDim{0.04f, 0.02f, 0.10f, 0.78f};
-constexpr Color kInk = Color::Hex(0x2a1b4d);  // dark text on the light buttons
-constexpr Color kGold = Color::Hex(0xFFD23F);
+using ui::Dim;
+using ui::kGold;
+using ui::kLilac;
+using ui::Label;
+using ui::MakeButton;
+using ui::Picture;
+using ui::Place;
+using ui::Stretch;
 constexpr Color kPink = Color::Hex(0xFF5FA2);
-constexpr Color kLilac = Color::Hex(0xd8ccff);
 // Above the main canvas (score, combo, life bar), below the ad service's videos.
 constexpr int kScreensSortingOrder = 10;
-
-engine::RectTransform* Place(SceneObject* obj, Vec2 position, Vec2 size,
-                             Vec2 anchor = {0.5f, 0.5f}) {
-  auto* rect = obj->AddComponent<engine::RectTransform>();
-  rect->anchorMin = rect->anchorMax = anchor;
-  rect->anchoredPosition = position;
-  rect->sizeDelta = size;
-  return rect;
-}
-
-void Stretch(SceneObject* obj) {
-  auto* rect = obj->AddComponent<engine::RectTransform>();
-  rect->anchorMin = {0.0f, 0.0f};
-  rect->anchorMax = {1.0f, 1.0f};
-  rect->sizeDelta = {0.0f, 0.0f};
-}
-
-engine::Text* Label(engine::World& world, SceneObject* parent, const std::string& name,
-                    const std::string& text, Vec2 position, Vec2 size, int fontSize, Color color,
-                    TextAlignment alignment = TextAlignment::Center) {
-  SceneObject* obj = world.CreateObject(name, parent);
-  Place(obj, position, size);
-  auto* t = obj->AddComponent<engine::Text>(text);
-  t->fontSize = fontSize;
-  t->bold = true;
-  t->color = color;
-  t->alignment = alignment;
-  return t;
-}
-
-SceneObject* Picture(engine::World& world, SceneObject* parent, const std::string& name,
-                     const std::string& sprite, Vec2 position, Vec2 size) {
-  SceneObject* obj = world.CreateObject(name, parent);
-  Place(obj, position, size);
-  auto* image = obj->AddComponent<engine::Image>(sprite);
-  image->preserveAspect = true;
-  return obj;
-}
-
-// A button: its picture, an optional icon on the left and a label.
-engine::Button* MakeButton(engine::World& world, SceneObject* parent, const std::string& name,
-                           const std::string& sprite, Vec2 position, Vec2 size,
-                           const std::string& label, const std::string& icon = "",
-                           int fontSize = 60) {
-  SceneObject* obj = world.CreateObject(name, parent);
-  Place(obj, position, size);
-  obj->AddComponent<engine::Image>(sprite);
-  auto* button = obj->AddComponent<engine::Button>();
-  float textX = 0.0f;
-  if (!icon.empty()) {
-    const float iconSize = size.y * 0.55f;
-    Picture(world, obj, name + " Icon", icon, {-size.x * 0.5f + iconSize * 0.5f + 40.0f, 4.0f},
-            {iconSize, iconSize});
-    textX = iconSize * 0.5f;
-  }
-  Label(world, obj, name + " Label", label, {textX, 4.0f}, {size.x - 40.0f, size.y}, fontSize,
-        kInk);
-  return button;
-}
-
-SceneObject* Dim(engine::World& world, SceneObject* parent, const std::string& name) {
-  SceneObject* dim = world.CreateObject(name, parent);
-  Stretch(dim);
-  dim->AddComponent<engine::Image>("", kDim);
-  return dim;
-}
 
 // The game-over screen pops in: from 70% to a slight overshoot and back to full size, on real
 // time (the game is frozen behind it).
@@ -157,15 +96,14 @@ void BuildContinueScreen(engine::World& world, SceneObject* canvas) {
   Label(world, box, "ContinueHint", "Keep your score and combo going", {0.0f, 420.0f},
         {820.0f, 70.0f}, 40, kLilac);
   // The countdown: large and readable from across a room.
-  screen->CounterText = Label(world, box, "CounterText", "10", {0.0f, 200.0f}, {600.0f, 340.0f},
-                              300, kGold);
+  screen->CounterText =
+      Label(world, box, "CounterText", "10", {0.0f, 200.0f}, {600.0f, 340.0f}, 300, kGold);
 
-  screen->PayButton =
-      MakeButton(world, box, "PayButton", "ui_button_orange", {0.0f, -80.0f}, {700.0f, 170.0f},
-                 "CONTINUE  25", "ui_coin", 58);
+  screen->PayButton = MakeButton(world, box, "PayButton", "ui_button_orange", {0.0f, -80.0f},
+                                 {700.0f, 170.0f}, "CONTINUE  25", "ui_coin", 58);
   screen->PayButton->onClick.AddListener(screen, &ContinueScreen::OnBuyContinue);
-  screen->WalletText = Label(world, box, "WalletText", "YOU HAVE 0", {0.0f, -200.0f},
-                             {700.0f, 60.0f}, 40, kLilac);
+  screen->WalletText =
+      Label(world, box, "WalletText", "YOU HAVE 0", {0.0f, -200.0f}, {700.0f, 60.0f}, 40, kLilac);
   screen->VideoButton = MakeButton(world, box, "VideoButton", "ui_button_green", {0.0f, -340.0f},
                                    {700.0f, 170.0f}, "WATCH VIDEO", "ui_video", 58);
   screen->VideoButton->onClick.AddListener(screen, &ContinueScreen::OnWatchAd);
@@ -176,9 +114,9 @@ void BuildContinueScreen(engine::World& world, SceneObject* canvas) {
   // Shown while a chosen video is on its way, so a frozen run never shows nothing.
   SceneObject* waiting = world.CreateObject("VideoWaiting", root);
   Stretch(waiting);
-  waiting->AddComponent<engine::Image>("", kDim);
-  Label(world, waiting, "VideoWaitingText", "LOADING VIDEO...", {0.0f, 0.0f}, {900.0f, 120.0f},
-        64, Color::White());
+  waiting->AddComponent<engine::Image>("", ui::kDim);
+  Label(world, waiting, "VideoWaitingText", "LOADING VIDEO...", {0.0f, 0.0f}, {900.0f, 120.0f}, 64,
+        Color::White());
   screen->VideoWaiting = waiting;
 }
 
@@ -191,8 +129,7 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
   for (const char* skin : game_layout::kSkinNames) {
     GameOver::PolaroidSkinArray pictures;
     for (int g = 0; g < 3; ++g)
-      pictures.array[static_cast<size_t>(g)] =
-          std::string(skin) + "_polaroid_" + std::to_string(g);
+      pictures.array[static_cast<size_t>(g)] = std::string(skin) + "_polaroid_" + std::to_string(g);
     screen->polaroids.push_back(pictures);
   }
 
@@ -238,8 +175,8 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
   root->AddComponent<GameOverRank>()->rankText =
       Label(world, box, GameOverRank::kRankText, "", {0.0f, -412.0f}, {880.0f, 60.0f}, 32, kLilac);
 
-  auto* restart = MakeButton(world, box, GameOver::kRestart, "ui_button_green",
-                             {-215.0f, -560.0f}, {400.0f, 170.0f}, "RETRY", "ui_restart", 56);
+  auto* restart = MakeButton(world, box, GameOver::kRestart, "ui_button_green", {-215.0f, -560.0f},
+                             {400.0f, 170.0f}, "RETRY", "ui_restart", 56);
   restart->onClick.AddListener(screen, &GameOver::Restart);
   auto* menu = MakeButton(world, box, GameOver::kMainMenu, "ui_button", {215.0f, -560.0f},
                           {400.0f, 170.0f}, "MENU", "ui_menu", 56);
@@ -255,8 +192,7 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
   SceneObject* pheader = world.CreateObject("PauseHeader", pbox);
   Place(pheader, {0.0f, 430.0f}, {700.0f, 153.0f});
   pheader->AddComponent<engine::Image>("ui_panel_header");
-  Label(world, pheader, "PauseTitle", "PAUSED", {0.0f, 6.0f}, {660.0f, 140.0f}, 84,
-        Color::White());
+  Label(world, pheader, "PauseTitle", "PAUSED", {0.0f, 6.0f}, {660.0f, 140.0f}, 84, Color::White());
   MakeButton(world, pbox, "ResumeButton", "ui_button_green", {0.0f, 180.0f}, {640.0f, 170.0f},
              "RESUME", "ui_play")
       ->onClick.AddListener(screen, &GameOver::Resume);

@@ -57,9 +57,7 @@ AdMenu* BuildAdMenu(engine::World& world, MenuScript* menu) {
   SceneObject* canvas = PanelCanvas(world, "AdMenu", kAdMenuOrder);
   auto* ads = canvas->AddComponent<AdMenu>();
   Shield(world, canvas);
-  SceneObject* dim = world.CreateObject("AdDim", canvas);
-  Stretch(dim);
-  dim->AddComponent<engine::Image>("", kDim);
+  ui::Dim(world, canvas, "AdDim");
 
   SceneObject* box = world.CreateObject("AdDialogue", canvas);
   Place(box, {0.0f, -60.0f}, {880.0f, 1000.0f});

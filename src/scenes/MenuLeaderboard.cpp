@@ -62,9 +62,7 @@ LeaderboardPanel::Row BuildRow(engine::World& world, SceneObject* parent, const 
 LeaderboardPanel* BuildLeaderboard(engine::World& world, SceneObject* mainMenu) {
   SceneObject* canvas = PanelCanvas(world, "Leaderboard", kLeaderboardOrder);
   Shield(world, canvas);
-  SceneObject* dim = world.CreateObject("LeaderboardDim", canvas);
-  Stretch(dim);
-  dim->AddComponent<engine::Image>("", kDim);
+  ui::Dim(world, canvas, "LeaderboardDim");
 
   SceneObject* box = world.CreateObject("LeaderboardPanel", canvas);
   Place(box, {0.0f, 0.0f}, {940.0f, 1560.0f});

@@ -6,6 +6,7 @@
 #include "engine/Color.h"
 #include "engine/Vec2.h"
 #include "engine/ui/Text.h"
+#include "scenes/UiParts.h"
 
 namespace engine {
 class World;
@@ -25,11 +26,11 @@ class LeaderboardPanel;
 // 1080 x 1920 reference; y up, (0, 0) at the centre for the default anchors.
 namespace scenes::menu {
 
-inline constexpr engine::Color kInk = engine::Color::Hex(0x2a1b4d);  // dark text on light art
-inline constexpr engine::Color kGold = engine::Color::Hex(0xFFD23F);
-inline constexpr engine::Color kCream = engine::Color::Hex(0xFFF6E8);
+using ui::kCream;
+using ui::kGold;
+using ui::kInk;
 inline constexpr engine::Color kPanelFill = engine::Color::Hex(0x30275a);  // ui_panel's inside
-inline constexpr engine::Color kDim{0.04f, 0.02f, 0.10f, 0.78f};
+using ui::kDim;
 
 // On "Default" the menu's canvas sits above the other two, so a panel sent back is hidden under
 // it; the intro is above everything.
@@ -40,26 +41,15 @@ inline constexpr int kLeaderboardOrder = 0;
 inline constexpr int kMainMenuOrder = 1;
 inline constexpr int kCutsceneOrder = 100;
 
-engine::RectTransform* Place(engine::SceneObject* obj, engine::Vec2 position, engine::Vec2 size,
-                             engine::Vec2 anchor = {0.5f, 0.5f});
-void Stretch(engine::SceneObject* obj);
-engine::Text* Label(engine::World& world, engine::SceneObject* parent, const std::string& name,
-                    const std::string& text, engine::Vec2 position, engine::Vec2 size, int fontSize,
-                    engine::Color color,
-                    engine::TextAlignment alignment = engine::TextAlignment::Center);
-engine::SceneObject* Picture(engine::World& world, engine::SceneObject* parent,
-                             const std::string& name, const std::string& sprite,
-                             engine::Vec2 position, engine::Vec2 size);
-// A button: its picture, an optional icon (on the left of a label, or alone) and a label.
-engine::Button* MakeButton(engine::World& world, engine::SceneObject* parent,
-                           const std::string& name, const std::string& sprite,
-                           engine::Vec2 position, engine::Vec2 size, const std::string& label,
-                           const std::string& icon = "", int fontSize = 64);
-// A control that takes presses and does nothing, drawn as its picture is set (not greyed).
-engine::Button* Shielding(engine::SceneObject* obj);
-// A full-screen shield, the first child of a panel's canvas: a press that misses the panel's
-// buttons stops there instead of reaching a panel behind it.
-void Shield(engine::World& world, engine::SceneObject* parent);
+// The shared building pieces (UiParts.h), under the menu's names.
+using ui::Label;
+using ui::MakeButton;
+using ui::Picture;
+using ui::Place;
+using ui::Shield;
+using ui::Shielding;
+using ui::Stretch;
+
 // A panel's own canvas at the scene's root, on "Default".
 engine::SceneObject* PanelCanvas(engine::World& world, const std::string& name, int sortingOrder);
 

@@ -147,9 +147,7 @@ void UseShopRows(std::span<const ShopSkinRow> rows) {
 Shop* BuildShop(engine::World& world, MenuScript* menu) {
   SceneObject* canvas = PanelCanvas(world, "Shop", kShopOrder);
   Shield(world, canvas);
-  SceneObject* dim = world.CreateObject("ShopDim", canvas);
-  Stretch(dim);
-  dim->AddComponent<engine::Image>("", kDim);
+  ui::Dim(world, canvas, "ShopDim");
   SceneObject* panel = world.CreateObject("ShopPanel", canvas);
   Place(panel, {0.0f, -30.0f}, {1000.0f, 1640.0f});
   panel->AddComponent<engine::Image>("ui_panel");
