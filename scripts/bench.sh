@@ -70,7 +70,7 @@ rss = re.search(r"peak RSS ([0-9.]+) MB", p.stdout)
 renderer = re.search(r"renderer (\S+)", p.stdout)
 if first and rss:
     print("%s %s %.0f %s" % (rss.group(1), first.group(1), 100.0 * cpu / wall,
-                             renderer.group(1) if renderer else "?"))
+                             renderer.group(1) if renderer else "-"))
 EOF
 }
 
@@ -97,7 +97,7 @@ measure() {  # exe -> one line of figures, tab separated
   fi
   win=$(window_figures "$game")
   if [ -n "$win" ]; then
-    win=$(awk '{ printf "%s MB / %s ms / %s %% (%s)", $1, $2, $3, $4 }' <<<"$win")
+    win=$(awk '{ printf "%s MB / %s ms / %s %%", $1, $2, $3; if ($4 != "-") printf " (%s)", $4 }' <<<"$win")
   else
     win="-"
   fi

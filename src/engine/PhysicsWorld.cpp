@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/Physics.h"
 #include "engine/SceneObject.h"
@@ -56,6 +56,7 @@ void PhysicsWorld::SetLockstep(bool on) {
 // is caught there); one of the group's that went ends the group at once.
 void PhysicsWorld::MembershipChanged() {
   membershipChanged_ = true;
+  looseDirty_ = true;
   groupRetryIn_ = 0;
 }
 
@@ -106,6 +107,17 @@ void PhysicsWorld::InvalidateGroup() {
   group_.valid = false;
   group_.members.clear();
   group_.partnerCount = 0;
+  looseDirty_ = true;
+}
+
+void PhysicsWorld::ListLoose() {
+  looseTriggers_.clear();
+  looseBodies_.clear();
+  for (BoxTrigger* t : triggers_)
+    if (!t->grouped_) looseTriggers_.push_back(t);
+  for (Body* b : bodies_)
+    if (!b->grouped_) looseBodies_.push_back(b);
+  looseDirty_ = false;
 }
 
 namespace {
@@ -253,6 +265,7 @@ void PhysicsWorld::BuildGroup() {
   }
   for (size_t k = 0; k < g.partnerCount; ++k) g.partners[k].trigger->partner_ = true;
   g.valid = true;
+  looseDirty_ = true;
 }
 
 void PhysicsWorld::TestMember(size_t i) {
@@ -319,11 +332,9 @@ void PhysicsWorld::Step(float dt) {
   bool groupMoved = false;
   if (group_.valid && !CheckGroup(groupMoved)) InvalidateGroup();
 
-  for (size_t i = 0; i < bodies_.size(); ++i) {
-    Body* b = bodies_[i];
-    if (b->grouped_) continue;
+  if (looseDirty_) ListLoose();
+  for (Body* b : looseBodies_)
     if (b->velocity.x != 0.0f || b->velocity.y != 0.0f) b->object().Translate(b->velocity * dt);
-  }
   if (group_.valid && (group_.velocity.x != 0.0f || group_.velocity.y != 0.0f)) {
     // What SceneObject::Translate does for each member, with the parent's scale read once.
     const Vec2 delta = group_.velocity * dt;
@@ -353,15 +364,16 @@ void PhysicsWorld::Step(float dt) {
 
   // Overlaps now, among active volumes where at least one side has a body, leaving out the
   // group's members. Bounds are computed once per volume; then each pair costs four comparisons.
-  const size_t n = triggers_.size();
-  bounds_.resize(n);
   for (;;) {
+    if (looseDirty_) ListLoose();
+    const size_t n = looseTriggers_.size();
+    bounds_.resize(n);
     moving_.clear();
     statics_.clear();
     bool newPartner = false;
     for (size_t i = 0; i < n; ++i) {
-      BoxTrigger* t = triggers_[i];
-      if (!t->enabled() || t->grouped_) continue;
+      BoxTrigger* t = looseTriggers_[i];
+      if (!t->enabled()) continue;
       Bounds& b = bounds_[i];
       t->Bounds(b.min, b.max);
       b.enabled = true;
@@ -370,7 +382,7 @@ void PhysicsWorld::Step(float dt) {
         continue;
       }
       statics_.push_back({b.min, b.max, t->layers, t->reportsWith, t});
-        // A still volume that came, or took the group's layers, since the group was made.
+      // A still volume that came, or took the group's layers, since the group was made.
       newPartner |= group_.valid && !t->partner_ && (group_.layers & t->reportsWith) &&
                     (t->layers & group_.reportsWith);
     }
@@ -382,7 +394,7 @@ void PhysicsWorld::Step(float dt) {
   // The still volumes sit side by side in one array with their layers, so the inner loop reads
   // no trigger until a pair overlaps.
   for (size_t i : moving_) {
-    BoxTrigger* a = triggers_[i];
+    BoxTrigger* a = looseTriggers_[i];
     const Bounds& ba = bounds_[i];
     const uint32_t layers = a->layers, reportsWith = a->reportsWith;
     for (const StaticVolume& sv : statics_) {
@@ -469,6 +481,7 @@ void PhysicsWorld::Clear() {
   contacts_.clear();
   lastNow_.clear();
   membershipChanged_ = true;
+  looseDirty_ = true;
 }
 
 }  // namespace engine

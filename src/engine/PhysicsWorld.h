@@ -7,7 +7,6 @@
 #include "engine/Handle.h"
 #include "engine/Vec2.h"
 
-
 namespace engine {
 
 class Body;
@@ -108,6 +107,11 @@ class PhysicsWorld {
   void TestGroup(bool all);
   void RecountRuns();
   Group group_;
+  // The volumes and bodies outside the group, in registration order: the general test's.
+  void ListLoose();
+  std::vector<BoxTrigger*> looseTriggers_;
+  std::vector<Body*> looseBodies_;
+  bool looseDirty_ = true;
   const SceneObject* lastGroupParent_ = nullptr;
   int groupRetryIn_ = 0;  // steps before a failed group is tried again
   bool lockstep_ = true;

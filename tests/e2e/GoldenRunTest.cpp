@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "app/run/HeadlessRunner.h"
 #include "app/run/GameSession.h"
+#include "app/run/HeadlessRunner.h"
 #include "common/ProcessState.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
@@ -71,13 +71,11 @@ std::vector<std::string> TraceDigest(const fs::path& trace) {
   std::string first, last;
   auto frameOf = [](const std::string& l) {
     const size_t at = l.find("\"frame\":");
-    return at == std::string::npos ? std::string("?")
-                                   : l.substr(at + 8, l.find(',', at) - at - 8);
+    return at == std::string::npos ? std::string("?") : l.substr(at + 8, l.find(',', at) - at - 8);
   };
   auto flush = [&] {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "trace %s %s %016" PRIx64, first.c_str(), last.c_str(),
-                  block.h);
+    std::snprintf(buf, sizeof buf, "trace %s %s %016" PRIx64, first.c_str(), last.c_str(), block.h);
     out.emplace_back(buf);
     block = Fnv{};
     inBlock = 0;
@@ -146,9 +144,9 @@ class GoldenRunTest : public ::testing::Test {
  protected:
   fs::path dir;
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("golden-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir =
+        fs::path(::testing::TempDir()) /
+        ("golden-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     ProcessState::ResetAll();

@@ -91,7 +91,8 @@ std::vector<std::string> RunScene(bool lockstep, const std::function<void(Scene&
     w.EndBuild();
     for (int step = 0; step < 240; ++step) {
       for (SceneObject* b : s.boards)
-        if (auto* body = b->GetComponent<engine::Body>()) body->velocity = {0, step < 120 ? -3.0f : -4.5f};
+        if (auto* body = b->GetComponent<engine::Body>())
+          body->velocity = {0, step < 120 ? -3.0f : -4.5f};
       if (poke) poke(s, step);
       w.Frame(0.02);
       if (lockstep && step == 30) {

@@ -118,19 +118,13 @@ SDL_Renderer* DesktopWindow::MakeRenderer(int index, bool vsync) {
 
 bool DesktopWindow::CreateRenderer(const Options& options) {
   const std::string& asked = options.renderer;
-  const char* env = std::getenv("SDL_RENDER_DRIVER");
   const int software = DriverIndex("software");
-  if (env && *env && (asked.empty() || asked == "auto")) {
-    renderer_ = MakeRenderer(-1, options.vsync);  // SDL reads the variable itself
-    choice_ = rendererName() + " (SDL_RENDER_DRIVER=" + env + ")";
-    return renderer_ != nullptr;
-  }
   if (asked == "software") {
     renderer_ = MakeRenderer(software, options.vsync);
     choice_ = rendererName() + " (asked)";
     return renderer_ != nullptr;
   }
-  if (asked == "accelerated" || (!asked.empty() && asked != "auto")) {
+  if (!asked.empty() && asked != "auto") {
     const int index = asked == "accelerated" ? -1 : DriverIndex(asked.c_str());
     if (asked != "accelerated" && index < 0) {
       std::fprintf(stderr,
@@ -138,10 +132,10 @@ bool DesktopWindow::CreateRenderer(const Options& options) {
                    "accelerated, opengl or opengles2)\n",
                    asked.c_str());
     } else {
-      renderer_ = SDL_CreateRenderer(
-          window_, index,
-          SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
-      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, index, SDL_RENDERER_ACCELERATED);
+      const Uint32 accelerated = SDL_RENDERER_ACCELERATED;
+      renderer_ = SDL_CreateRenderer(window_, index,
+                                     accelerated | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, index, accelerated);
       if (renderer_) {
         choice_ = rendererName() + " (asked)";
         return true;
@@ -149,6 +143,13 @@ bool DesktopWindow::CreateRenderer(const Options& options) {
       std::fprintf(stderr, "beatsweep: the %s renderer does not start (%s); using auto\n",
                    asked.c_str(), SDL_GetError());
     }
+  }
+  // The variable, or a hint as the tests give: SDL obeys either.
+  const char* env = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (env && *env) {
+    renderer_ = MakeRenderer(-1, options.vsync);
+    choice_ = rendererName() + " (SDL_RENDER_DRIVER=" + env + ")";
+    return renderer_ != nullptr;
   }
   // Auto. No GPU device: any OpenGL here renders on the CPU, so do not even start it.
   if (!HasGpuDevice() && software >= 0) {

@@ -183,8 +183,8 @@ bool AutoPlayer::HandleScreens(engine::World& world, PointerSink& sink) {
       press(screens_.skipVideos ? "HouseAdGiveUp" : "HouseAdKeepWatching", 0.5);
       break;
     case kOffer: {
-      const bool video = screens_.atOffer == AtOffer::Video && !videoTried_ &&
-                         offer->VideoButton && offer->VideoButton->IsInteractable();
+      const bool video = screens_.atOffer == AtOffer::Video && !videoTried_ && offer->VideoButton &&
+                         offer->VideoButton->IsInteractable();
       const bool pay = screens_.atOffer == AtOffer::Pay &&
                        CurrencyTracker::GetCurrency() >= ContinueScreen::kPrice;
       const double before = screenSince_;

@@ -99,7 +99,7 @@ class AutoPlayer {
   struct NamedObject {
     const char* name;
     std::vector<engine::Handle<engine::SceneObject>> found;  // every object of that name
-    uint64_t made = ~uint64_t{0};                             // World::objectsMade at the look
+    uint64_t made = ~uint64_t{0};                            // World::objectsMade at the look
   };
   static engine::SceneObject* FindActive(engine::World& world, NamedObject& n);
   InputType Wanted(const Tracked& t) const;

@@ -65,6 +65,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
 }
 
 void Animator::Bind() {
+  ++paramsVersion_;
   states_.clear();
   transitions_.clear();
   conditions_.clear();
@@ -141,12 +142,17 @@ void Animator::Bind() {
     transitions_.push_back(b);
   }
   tryFirst_.clear();
+  tryTimed_.clear();
   for (int state = 0; state < static_cast<int>(states_.size()); ++state) {
     tryFirst_.push_back(static_cast<uint32_t>(tryOrder_.size()));
+    bool timed = false;
     for (int pass = 0; pass < 2; ++pass)
       for (size_t i = 0; i < transitions_.size(); ++i)
-        if (transitions_[i].from == (pass == 0 ? -1 : state))
+        if (transitions_[i].from == (pass == 0 ? -1 : state)) {
           tryOrder_.push_back(static_cast<uint16_t>(i));
+          timed |= transitions_[i].hasExitTime;
+        }
+    tryTimed_.push_back(timed);
   }
   tryFirst_.push_back(static_cast<uint32_t>(tryOrder_.size()));
 }
@@ -190,12 +196,13 @@ int Animator::FindOrAddParam(std::string_view name, ParameterType type, bool war
     Log::Warning(Describe() + " has no parameter '" + std::string(name) +
                  "'; the value is kept but drives nothing. Declare it in the controller");
   params_.push_back({std::string(name), type, 0.0f, false, false});
+  ++paramsVersion_;
   return static_cast<int>(params_.size()) - 1;
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
   const int i = FindOrAddParam(name, ParameterType::Float, true);
-  if (i >= 0) params_[static_cast<size_t>(i)].f = value;
+  if (i >= 0) Write(params_[static_cast<size_t>(i)].f, value);
 }
 
 float Animator::GetFloat(std::string_view name) const {
@@ -211,7 +218,7 @@ void Animator::SetFloat(int index, float value) {
                  "ParameterIndex of a float's name");
     return;
   }
-  params_[static_cast<size_t>(index)].f = value;
+  Write(params_[static_cast<size_t>(index)].f, value);
 }
 
 float Animator::GetFloat(int index) const {
@@ -221,7 +228,7 @@ float Animator::GetFloat(int index) const {
 
 void Animator::SetBool(std::string_view name, bool value) {
   const int i = FindOrAddParam(name, ParameterType::Bool, true);
-  if (i >= 0) params_[static_cast<size_t>(i)].b = value;
+  if (i >= 0) Write(params_[static_cast<size_t>(i)].b, value);
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -233,7 +240,7 @@ bool Animator::GetBool(std::string_view name) const {
 void Animator::SetTrigger(std::string_view name) {
   const int i = FindOrAddParam(name, ParameterType::Trigger, true);
   if (i < 0) return;
-  params_[static_cast<size_t>(i)].b = true;
+  Write(params_[static_cast<size_t>(i)].b, true);
 
   size_t f = 0;
   while (f < fired_.size() && fired_[f].name != name) ++f;
@@ -246,7 +253,7 @@ void Animator::SetTrigger(std::string_view name) {
 void Animator::ResetTrigger(std::string_view name) {
   const int i = FindParam(name);
   if (i >= 0 && params_[static_cast<size_t>(i)].type == ParameterType::Trigger)
-    params_[static_cast<size_t>(i)].b = false;
+    Write(params_[static_cast<size_t>(i)].b, false);
 }
 
 bool Animator::IsTriggerSet(std::string_view name) const {
@@ -402,10 +409,14 @@ bool Animator::ConditionsHold(const BoundTransition& t) const {
 }
 
 bool Animator::TryTransitions() {
+  const auto state = static_cast<size_t>(current_);
+  // Without exit times the answer depends only on the state and the parameters: when neither
+  // changed since the last try found nothing, nothing fires now either.
+  const bool timed = tryTimed_[state];
+  if (!timed && quietState_ == current_ && quietVersion_ == paramsVersion_) return false;
   const float norm = normalizedTime();
   // Any-state transitions take precedence over the current state's own (tryOrder_ lists them
   // first).
-  const auto state = static_cast<size_t>(current_);
   for (uint32_t i = tryFirst_[state]; i < tryFirst_[state + 1]; ++i) {
     const BoundTransition& t = transitions_[tryOrder_[i]];
     if (t.from == -1 && !t.canTransitionToSelf && t.to == current_) continue;
@@ -413,10 +424,14 @@ bool Animator::TryTransitions() {
     if (!ConditionsHold(t)) continue;
     for (uint32_t k = 0; k < t.conditionCount; ++k) {
       const BoundCondition& c = conditions_[t.firstCondition + k];
-      if (c.kind == ConditionKind::Trigger) params_[static_cast<size_t>(c.param)].b = false;
+      if (c.kind == ConditionKind::Trigger) Write(params_[static_cast<size_t>(c.param)].b, false);
     }
     Enter(t.to, 0.0f);
     return true;
+  }
+  if (!timed) {
+    quietState_ = current_;
+    quietVersion_ = paramsVersion_;
   }
   return false;
 }

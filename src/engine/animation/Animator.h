@@ -186,6 +186,16 @@ class Animator : public Component {
   std::vector<uint16_t> tryOrder_;
   std::vector<uint32_t> tryFirst_;  // states + 1 entries: state s tries [first[s], first[s + 1])
   mutable double wraps_ = 0;        // WrapTime's last quotient
+  // TryTransitions remembers a state and parameters under which nothing could fire.
+  std::vector<bool> tryTimed_;  // per state: a transition tried from it has an exit time
+  uint32_t paramsVersion_ = 0;  // moves on every change of a parameter's value
+  int quietState_ = -1;
+  uint32_t quietVersion_ = 0;
+  template <class T>
+  void Write(T& param, T value) {
+    if (param != value) ++paramsVersion_;  // a NaN always counts as a change
+    param = value;
+  }
 
   int current_ = -1;
   float stateTime_ = 0.0f;  // seconds of clip time played in the current state
