@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "platform/settings/DataFolder.h"
 
 namespace platform {
 namespace {
@@ -58,25 +59,8 @@ std::filesystem::path ConfigFolder::Prepare(std::string_view explicitFolder) {
                        kEnvVariable + " or pass --config-dir.");
     return {};
   }
-  // mkdir -p, one component at a time, so that every folder made here gets 0700.
-  std::filesystem::path partial;
-  for (const auto& part : folder.lexically_normal()) {
-    partial /= part;
-    if (part.empty()) continue;
-    if (::mkdir(partial.c_str(), 0700) == 0) continue;
-    const int err = errno;
-    struct stat st {};
-    if (err == EEXIST && ::stat(partial.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) continue;
-      FailPrepare(folder, "\"" + partial.string() + "\" exists and is not a folder");
-      return {};
-    }
-    FailPrepare(folder, "creating \"" + partial.string() + "\" failed (" +
-                            std::system_category().message(err) + ")");
-    return {};
-  }
-  if (::access(folder.c_str(), R_OK | X_OK) != 0) {
-    FailPrepare(folder, "it cannot be read (" + std::system_category().message(errno) + ")");
+  if (const std::string problem = DataFolder::MakePrivateFolders(folder); !problem.empty()) {
+    FailPrepare(folder, problem);
     return {};
   }
   return folder;

@@ -61,6 +61,27 @@ void WarnIfShared(const std::filesystem::path& folder) {
 
 }  // namespace
 
+std::string DataFolder::MakePrivateFolders(const std::filesystem::path& folder) {
+  // mkdir -p, one component at a time, so that every folder made here gets 0700.
+  std::filesystem::path partial;
+  for (const auto& part : folder.lexically_normal()) {
+    partial /= part;
+    if (part.empty()) continue;  // the trailing "" of a path that ends in '/'
+    if (::mkdir(partial.c_str(), 0700) == 0) continue;
+    const int err = errno;
+    struct stat st {};
+    if (err == EEXIST && ::stat(partial.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      return "\"" + partial.string() + "\" exists and is not a folder";
+    }
+    return "creating \"" + partial.string() + "\" failed (" + std::system_category().message(err) +
+           ")";
+  }
+  if (::access(folder.c_str(), R_OK | X_OK) != 0)
+    return "it cannot be read (" + std::system_category().message(errno) + ")";
+  return "";
+}
+
 std::filesystem::path DataFolder::Locate(std::string_view explicitFolder) {
   if (!explicitFolder.empty()) return std::filesystem::path(explicitFolder);
   if (const std::string_view dir = Env(kEnvVariable); !dir.empty()) {
@@ -82,28 +103,11 @@ std::filesystem::path DataFolder::Prepare(std::string_view explicitFolder) {
     return {};
   }
 
-  // mkdir -p, one component at a time, so that every folder made here gets 0700.
-  std::filesystem::path partial;
-  for (const auto& part : folder.lexically_normal()) {
-    partial /= part;
-    if (part.empty()) continue;  // the trailing "" of a path that ends in '/'
-    if (::mkdir(partial.c_str(), 0700) == 0) continue;
-    const int err = errno;
-    struct stat st {};
-    if (err == EEXIST && ::stat(partial.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) continue;
-      FailPrepare(folder, "\"" + partial.string() + "\" exists and is not a folder");
-      return {};
-    }
-    FailPrepare(folder, "creating \"" + partial.string() + "\" failed (" +
-                            std::system_category().message(err) + ")");
-    return {};
-  }
   // A folder we may read but not write (a read-only disk, a copy from a backup) still holds
   // good progress: it is used, and the settings store loads it and says once that saving is
   // off. Only a folder we cannot even enter is refused.
-  if (::access(folder.c_str(), R_OK | X_OK) != 0) {
-    FailPrepare(folder, "it cannot be read (" + std::system_category().message(errno) + ")");
+  if (const std::string problem = MakePrivateFolders(folder); !problem.empty()) {
+    FailPrepare(folder, problem);
     return {};
   }
   WarnIfShared(folder);

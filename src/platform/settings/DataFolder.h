@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -31,6 +32,9 @@ class DataFolder {
   // write gets one warning. On failure logs one error naming the folder, the reason and the
   // fix, and returns an empty path.
   static std::filesystem::path Prepare(std::string_view explicitFolder = {});
+  // Makes `folder` and its missing parents, each new one private to the user (0700), and checks
+  // it can be entered and read. What is wrong, in words for a log line, or "" when all is well.
+  static std::string MakePrivateFolders(const std::filesystem::path& folder);
 
   // `folder`/settings.dat.
   static std::filesystem::path SettingsFile(const std::filesystem::path& folder) {
