@@ -50,9 +50,7 @@ bool IsStamp(std::string_view s) {
 }
 
 std::string EndLine(size_t count, uint32_t crc) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
-  return "end " + std::to_string(count) + " " + hex;
+  return FileSettingsStore::EndLine(count, crc);
 }
 
 using Boards = std::map<std::string, std::vector<LocalLeaderboard::Entry>, std::less<>>;

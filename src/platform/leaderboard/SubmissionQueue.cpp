@@ -17,10 +17,7 @@ namespace {
 using safe_file::Quoted;
 
 std::string EndLine(size_t count, std::string_view before) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x",
-                static_cast<unsigned>(FileSettingsStore::Checksum(before)));
-  return "end " + std::to_string(count) + " " + hex;
+  return FileSettingsStore::EndLine(count, FileSettingsStore::Checksum(before));
 }
 
 bool IsId(std::string_view id) {

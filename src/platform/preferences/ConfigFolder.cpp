@@ -21,17 +21,6 @@ std::string_view Env(const char* name) {
   return value ? std::string_view(value) : std::string_view{};
 }
 
-std::string HomeFolder() {
-  if (const std::string_view home = Env("HOME"); !home.empty()) return std::string(home);
-  std::vector<char> buf(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found &&
-      found->pw_dir && found->pw_dir[0] != '\0')
-    return found->pw_dir;
-  return {};
-}
-
 void FailPrepare(const std::filesystem::path& folder, const std::string& why) {
   engine::Log::Error("Cannot use the config folder \"" + folder.string() + "\": " + why +
                      ". Preferences are kept in memory this run; pick another folder with "
@@ -47,7 +36,7 @@ std::filesystem::path ConfigFolder::Locate(std::string_view explicitFolder) {
     return std::filesystem::path(dir);
   if (const std::string_view xdg = Env("XDG_CONFIG_HOME"); !xdg.empty() && xdg.front() == '/')
     return std::filesystem::path(xdg) / "beatsweep";
-  const std::string home = HomeFolder();
+  const std::string home = DataFolder::HomeFolder();
   if (home.empty()) return {};
   return std::filesystem::path(home) / ".config" / "beatsweep";
 }

@@ -22,18 +22,6 @@ std::string_view Env(const char* name) {
   return value ? std::string_view(value) : std::string_view{};
 }
 
-std::string HomeFolder() {
-  if (const std::string_view home = Env("HOME"); !home.empty()) return std::string(home);
-  std::vector<char> buf(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found &&
-      found->pw_dir && found->pw_dir[0] != '\0') {
-    return found->pw_dir;
-  }
-  return {};
-}
-
 void FailPrepare(const std::filesystem::path& folder, const std::string& why) {
   engine::Log::Error("Cannot use the data folder \"" + folder.string() + "\": " + why +
                      ". Pick another folder with the data-folder flag or " +
@@ -60,6 +48,18 @@ void WarnIfShared(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+std::string DataFolder::HomeFolder() {
+  if (const std::string_view home = Env("HOME"); !home.empty()) return std::string(home);
+  std::vector<char> buf(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found &&
+      found->pw_dir && found->pw_dir[0] != '\0') {
+    return found->pw_dir;
+  }
+  return {};
+}
 
 std::string DataFolder::MakePrivateFolders(const std::filesystem::path& folder) {
   // mkdir -p, one component at a time, so that every folder made here gets 0700.

@@ -35,6 +35,8 @@ class DataFolder {
   // Makes `folder` and its missing parents, each new one private to the user (0700), and checks
   // it can be entered and read. What is wrong, in words for a log line, or "" when all is well.
   static std::string MakePrivateFolders(const std::filesystem::path& folder);
+  // $HOME, else the user's home from the password database; "" when neither is known.
+  static std::string HomeFolder();
 
   // `folder`/settings.dat.
   static std::filesystem::path SettingsFile(const std::filesystem::path& folder) {

@@ -34,13 +34,6 @@ std::string LineNo(std::size_t index) {
   return "line " + std::to_string(index + 1);
 }
 
-// The "end <count> <crc>" line, without its '\n'.
-std::string EndLine(std::size_t count, std::uint32_t crc) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
-  return "end " + std::to_string(count) + " " + hex;
-}
-
 std::string Encode(const Values& values) {
   std::string text(FileSettingsStore::kHeader);
   text += '\n';
@@ -52,7 +45,7 @@ std::string Encode(const Values& values) {
     text.append(number, res.ptr);
     text += '\n';
   }
-  text += EndLine(values.size(), FileSettingsStore::Checksum(text));
+  text += FileSettingsStore::EndLine(values.size(), FileSettingsStore::Checksum(text));
   text += '\n';
   return text;
 }
@@ -140,6 +133,12 @@ std::string FileSettingsStore::EncodeText(const Values& values) {
 
 std::string FileSettingsStore::DecodeText(std::string_view text, Values& out) {
   return Decode(text, out);
+}
+
+std::string FileSettingsStore::EndLine(std::size_t count, std::uint32_t crc) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
+  return "end " + std::to_string(count) + " " + hex;
 }
 
 std::uint32_t FileSettingsStore::Checksum(std::string_view bytes) {

@@ -97,6 +97,9 @@ class FileSettingsStore : public SettingsStore {
   // CRC-32 (reflected polynomial 0xEDB88320) of `bytes`, as used on the end line.
   // Checksum("123456789") == 0xCBF43926.
   static std::uint32_t Checksum(std::string_view bytes);
+  // The framing's last line, "end <count> <crc as 8 hex digits>", without its '\n'. The
+  // leaderboard, the player file and the submission queue end their files the same way.
+  static std::string EndLine(std::size_t count, std::uint32_t crc);
 
  private:
   void Load();
