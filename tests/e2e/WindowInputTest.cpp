@@ -93,6 +93,15 @@ InputType GestureFor(ObjectType kind, int lane) {
   }
 }
 
+// The last lines of the trace, for a failure's message.
+std::string TraceEnd(const TraceTail& trace) {
+  const auto& all = trace.all();
+  std::string out = "last trace lines:\n";
+  for (size_t i = all.size() > 12 ? all.size() - 12 : 0; i < all.size(); ++i)
+    out += all[i].dump() + "\n";
+  return out;
+}
+
 struct Obstacle {
   int lane = 0;
   ObjectType kind = ObjectType::NONE;
@@ -144,23 +153,30 @@ TEST_F(WindowInputTest, RealClicksAndDragsPressPlayAndCleanTheTutorialsObstacles
   TraceTail trace(dir / "trace.jsonl");
   TraceClock clock;
   // ---- PLAY, with a real click on the menu's button (480 x 160 canvas pixels, 200 below the
-  // centre); the menu shows before the game's first line, so a click that came too early is
-  // made again.
+  // centre). The game's first line ("phase" TUTORIAL) is written while the menu still shows, so
+  // the run has started only once its music enters ("entry", about 4 s after PLAY); a click that
+  // came before the menu took input is made again.
   const engine::Vec2 play = view.CanvasFromCentre({0, -200});
   bool started = false;
+  std::vector<json> backlog;
   for (int attempt = 0; attempt < 5 && !started && game.running(); ++attempt) {
     std::ostringstream cmd;
     cmd << "mousemove --window " << window << " " << static_cast<int>(play.x) << " "
         << static_cast<int>(play.y) << " mousedown 1 sleep 0.12 mouseup 1";
     ASSERT_TRUE(game.Xdotool(cmd.str()));
-    const auto until = Clock::now() + std::chrono::seconds(10);
+    const auto until = Clock::now() + std::chrono::seconds(15);
     while (!started && Clock::now() < until && game.running()) {
-      for (const json& line : trace.ReadNew())
-        if (line["ev"] == "phase" && line["phase"] == "TUTORIAL") started = true;
+      for (json& line : trace.ReadNew()) {
+        clock.Saw(line);
+        if (started)
+          backlog.push_back(std::move(line));  // the tutorial's own lines, read below
+        else if (line["ev"] == "entry")
+          started = true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
-  ASSERT_TRUE(started) << "PLAY did not start the tutorial\n" << game.Log();
+  ASSERT_TRUE(started) << "PLAY did not start the tutorial\n" << game.Log() << TraceEnd(trace);
 
   // ---- the tutorial: each obstacle as it comes, until the game moves on to NOOB
   std::deque<Obstacle> coming;
@@ -170,7 +186,9 @@ TEST_F(WindowInputTest, RealClicksAndDragsPressPlayAndCleanTheTutorialsObstacles
   bool over = false;
   int waiting = -1;  // the obstacle played whose hit is not seen yet
   while (!over && Clock::now() < deadline && game.running()) {
-    for (const json& line : trace.ReadNew()) {
+    std::vector<json> lines = backlog.empty() ? trace.ReadNew() : std::move(backlog);
+    backlog.clear();
+    for (const json& line : lines) {
       clock.Saw(line);
       const std::string ev = line["ev"];
       if (ev == "spawn" && line["tutorial"] == true) {
@@ -205,7 +223,7 @@ TEST_F(WindowInputTest, RealClicksAndDragsPressPlayAndCleanTheTutorialsObstacles
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_TRUE(over) << "the tutorial did not end\n" << game.Log();
+  EXPECT_TRUE(over) << "the tutorial did not end\n" << game.Log() << TraceEnd(trace);
   EXPECT_EQ(game.Stop(), 0) << "a quit by signal ends the run cleanly\n" << game.Log();
 
   // Two rounds of the four lessons: a tap for the trash, drags up, down and sideways.
