@@ -22,7 +22,7 @@ class Listener : public engine::Component {
 class Busy : public engine::Component {
  public:
   float acc = 0;
-  void EveryFrame() override { acc += world().time().deltaTime; }
+  void EveryFrame() override { acc += world().time().frameTime; }
   void AfterFrame() override { acc *= 0.5f; }
   engine::Routine Loop() {
     for (;;) co_await engine::WaitSeconds{0.1f};

@@ -57,7 +57,7 @@ void WriteScreenshotReport(engine::World& world, const std::string& picture) {
   json report{{"picture", picture},
               {"frame", time.frameCount},
               {"time", time.time},  // scaled, as the trace's "t"
-              {"realTime", time.unscaledTime},
+              {"realTime", time.realTime},
               {"scene", world.sceneName()},
               {"phase", nullptr},
               {"score", nullptr},

@@ -12,13 +12,13 @@ World& Component::world() const {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (isActiveAndEnabled())
+  if (isLive())
     world().ComponentBecameActive(this);
   else
     world().ComponentBecameInactive(this);
 }
 
-bool Component::isActiveAndEnabled() const {
+bool Component::isLive() const {
   return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
 }
 

@@ -49,7 +49,7 @@ class Component : public Tracked {
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   // Enabled and its object active in the hierarchy.
-  bool isActiveAndEnabled() const;
+  bool isLive() const;
   bool destroyed() const { return destroyed_; }
 
   // Timers: call `operation` after `delay` seconds of scaled time, then every `period` seconds

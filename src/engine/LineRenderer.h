@@ -50,7 +50,7 @@ class LineRenderer : public Component {
   float WidthAt(float t) const;
   Color ColorAt(float t) const;
 
-  bool visible() const { return isActiveAndEnabled() && points_.size() >= 2; }
+  bool visible() const { return isLive() && points_.size() >= 2; }
   int sortingLayerOrder() const { return SortingLayers::Order(sortingLayer); }
 
  private:

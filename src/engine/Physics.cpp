@@ -60,7 +60,7 @@ uint64_t BoxTrigger::NextSerial() {
 }
 void BoxTrigger::Activated() {
   Body* b = object().GetComponent<Body>();
-  body_ = b && b->isActiveAndEnabled() ? b : nullptr;
+  body_ = b && b->isLive() ? b : nullptr;
   world().physics().AddTrigger(this);
 }
 void BoxTrigger::Deactivated() {

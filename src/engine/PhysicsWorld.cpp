@@ -43,7 +43,7 @@ void PhysicsWorld::RemoveTrigger(BoxTrigger* t) {
     if (it == contacts_.end()) break;
     BoxTrigger* other = it->a.get() == t ? it->b.get() : it->a.get();
     contacts_.erase(it);
-    if (other && other->isActiveAndEnabled()) Notify(*other, *t, false);
+    if (other && other->isLive()) Notify(*other, *t, false);
   }
 }
 
@@ -81,7 +81,7 @@ void PhysicsWorld::Notify(BoxTrigger& self, BoxTrigger& other, bool enter) {
   // Index loop: a handler may add components to the object.
   for (size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i].get();
-    if (!c->isActiveAndEnabled()) continue;
+    if (!c->isLive()) continue;
     if (enter)
       c->TriggerEnter(other);
     else
@@ -454,10 +454,10 @@ void PhysicsWorld::Report() {
     Contact c = scratchExit_[i];
     BoxTrigger* a = c.a.get();
     BoxTrigger* b = c.b.get();
-    if (a && a->isActiveAndEnabled()) Notify(*a, *b, false);
+    if (a && a->isLive()) Notify(*a, *b, false);
     a = c.a.get();
     b = c.b.get();
-    if (a && b && b->isActiveAndEnabled()) Notify(*b, *a, false);
+    if (a && b && b->isLive()) Notify(*b, *a, false);
   }
   for (size_t i = 0; i < scratchEnter_.size(); ++i) {
     Contact c = scratchEnter_[i];
@@ -469,7 +469,7 @@ void PhysicsWorld::Report() {
     a = c.a.get();
     b = c.b.get();
     // The first side's handler may have deactivated either volume; then the contact is gone.
-    if (a && b && a->registered_ && b->registered_ && b->isActiveAndEnabled()) Notify(*b, *a, true);
+    if (a && b && a->registered_ && b->registered_ && b->isLive()) Notify(*b, *a, true);
   }
 }
 

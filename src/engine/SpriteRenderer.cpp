@@ -17,7 +17,7 @@ SpriteRenderer::Quad SpriteRenderer::WorldQuad() const {
 }
 
 bool SpriteRenderer::visible() const {
-  return isActiveAndEnabled() && !sprite.empty() && color.a > 0.0f;
+  return isLive() && !sprite.empty() && color.a > 0.0f;
 }
 
 }  // namespace engine

@@ -53,9 +53,9 @@ void World::Frame(double realDelta) {
   realDelta = std::min(realDelta, Time::kMaxDelta);
   const double scaledDelta = realDelta * static_cast<double>(time_.timeScale);
   time_.frameCount++;
-  time_.unscaledDeltaTime = static_cast<float>(realDelta);
-  time_.unscaledTime += realDelta;
-  time_.deltaTime = static_cast<float>(scaledDelta);
+  time_.realFrameTime = static_cast<float>(realDelta);
+  time_.realTime += realDelta;
+  time_.frameTime = static_cast<float>(scaledDelta);
   time_.time += scaledDelta;
   time_.timeSinceSceneLoad = time_.time - sceneLoadTime_;
 
@@ -69,12 +69,12 @@ void World::Frame(double realDelta) {
   const auto owed = static_cast<uint64_t>(std::floor((time_.time + 1e-9) / Time::kFixedDelta));
   if (owed > physicsStepsDone_) {
     time_.inPhysicsStep = true;
-    time_.deltaTime = static_cast<float>(Time::kFixedDelta);
+    time_.frameTime = static_cast<float>(Time::kFixedDelta);
     // A stalled frame never owes more than kMaxDelta's worth of steps.
     uint64_t steps = std::min<uint64_t>(owed - physicsStepsDone_, 13);
     while (steps--) RunPhysicsStep();
     physicsStepsDone_ = owed;
-    time_.deltaTime = static_cast<float>(scaledDelta);
+    time_.frameTime = static_cast<float>(scaledDelta);
     time_.inPhysicsStep = false;
   }
   // 5. every frame
@@ -179,14 +179,14 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
   return obj;
 }
 
-SceneObject* World::Instantiate(const Prefab& prefab, SceneObject* parent) {
-  if (!prefab) {
-    Log::Error("Instantiate: the template is empty; nothing was made");
+SceneObject* World::Spawn(const Template& pattern, SceneObject* parent) {
+  if (!pattern) {
+    Log::Error("Spawn: the template is empty; nothing was made");
     return nullptr;
   }
   BeginBuild();
-  SceneObject* obj = CreateObject(prefab.name, parent);
-  prefab.build(*obj);
+  SceneObject* obj = CreateObject(pattern.name, parent);
+  pattern.build(*obj);
   EndBuild();
   return obj;
 }
@@ -242,10 +242,10 @@ void World::DestroyImmediate(SceneObject* obj) {
   FlushDestroyed();
 }
 
-void World::KeepAcrossLoads(SceneObject* obj) {
+void World::Persist(SceneObject* obj) {
   if (!obj) return;
   if (obj->parent_) {
-    Log::Warning("KeepAcrossLoads: only root objects survive a scene load; '" + obj->name_ +
+    Log::Warning("Persist: only root objects survive a scene load; '" + obj->name_ +
                  "' is a child and was not kept");
     return;
   }
@@ -318,11 +318,11 @@ void World::ComponentBecameActive(Component* c) {
     c->created_ = true;
     c->Created();
   }
-  if (c->isActiveAndEnabled() && !c->activeCached_) {
+  if (c->isLive() && !c->activeCached_) {
     c->activeCached_ = true;
     ListActive(c);
     c->Activated();
-    if (!c->started_ && c->isActiveAndEnabled()) pendingStart_.push_back(c);
+    if (!c->started_ && c->isLive()) pendingStart_.push_back(c);
   }
 }
 
@@ -400,7 +400,7 @@ void World::RunTimers() {
 RoutineHandle World::StartRoutine(Component* owner, Routine routine) {
   auto h = routine.Release();
   if (!h) return {};
-  if (!owner || !owner->isActiveAndEnabled()) {
+  if (!owner || !owner->isLive()) {
     Log::Warning("StartRoutine: the component is inactive, so the routine was not started");
     h.destroy();
     return {};
@@ -434,7 +434,7 @@ void World::RecordWait(uint32_t slot, WaitKind kind, double amount) {
       r.until = time_.time + amount;
       break;
     case WaitKind::RealTime:
-      r.until = time_.unscaledTime + amount;
+      r.until = time_.realTime + amount;
       break;
     case WaitKind::NextFrame:
     case WaitKind::None:
@@ -456,7 +456,7 @@ void World::RunRoutines() {
         ready = time_.time + 1e-9 >= r.until;
         break;
       case WaitKind::RealTime:
-        ready = time_.unscaledTime + 1e-9 >= r.until;
+        ready = time_.realTime + 1e-9 >= r.until;
         break;
       case WaitKind::NextFrame:
       case WaitKind::None:

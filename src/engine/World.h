@@ -11,7 +11,7 @@
 #include "engine/Component.h"
 #include "engine/Input.h"
 #include "engine/PhysicsWorld.h"
-#include "engine/Prefab.h"
+#include "engine/Template.h"
 #include "engine/Random.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
@@ -66,13 +66,13 @@ class World {
   // ---- objects
   SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
   // A copy of a template, under `parent`. Hooks run once it is fully built.
-  SceneObject* Instantiate(const Prefab& prefab, SceneObject* parent = nullptr);
+  SceneObject* Spawn(const Template& pattern, SceneObject* parent = nullptr);
   // Marks the object (and its subtree) for destruction at the end of the frame.
   void Destroy(SceneObject* obj);
   void Destroy(Component* c);
   // Destroys at once (between frames, or in tests).
   void DestroyImmediate(SceneObject* obj);
-  void KeepAcrossLoads(SceneObject* obj);
+  void Persist(SceneObject* obj);
 
   // First object with that name that is active in the hierarchy, in creation order.
   SceneObject* Find(std::string_view name) const;

@@ -9,9 +9,9 @@ void GameLoader::Created() {
   if (static_instance::Get(GameManager::gameManager)) return;
   if (!gameManager) {
     engine::Log::Error(
-        "GameLoader: no game controller template is set; give the loader the GameManager prefab");
+        "GameLoader: no game controller template is set; give the loader the GameManager template");
     return;
   }
   // A root object: the controller keeps itself across scene loads, which only roots may do.
-  world().Instantiate(gameManager, nullptr);
+  world().Spawn(gameManager, nullptr);
 }

@@ -78,7 +78,7 @@ void GameManager::Created() {
   static_instance::Claim(gameManager, this);
   // Both the instance and a newcomer that just removed itself do this; for the newcomer it is
   // harmless, its object goes at the end of the frame.
-  world().KeepAcrossLoads(&object());
+  world().Persist(&object());
   LoadMaxScorePersistent();
 }
 

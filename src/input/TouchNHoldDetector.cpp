@@ -35,7 +35,7 @@ void TouchNHoldDetector::Destroyed() {
 
 void TouchNHoldDetector::AfterFrame() {
   const engine::Input& input = world().input();
-  const float dt = world().time().deltaTime;  // scaled: a paused game holds nothing
+  const float dt = world().time().frameTime;  // scaled: a paused game holds nothing
   for (int i = 0; i < input.touchCount(); ++i) {
     const engine::Touch& touch = input.GetTouch(i);
     const int f = touch.fingerId;

@@ -5,7 +5,7 @@
 #include "obstacles/ObjectSuperClass.h"
 #include "obstacles/ObjectsSkin.h"
 
-void ObjectPooler::initialize(const engine::Prefab& pooledObj, ObjectsSkin* skin) {
+void ObjectPooler::initialize(const engine::Template& pooledObj, ObjectsSkin* skin) {
   pooledObject = pooledObj;
   objectSkin = skin;
   pooledObjects.clear();
@@ -31,7 +31,7 @@ engine::SceneObject* ObjectPooler::createNewObject() {
   if (!pooledObject) return nullptr;
   // Made active, so that the copy's created hooks run as they would for any new object, then
   // put away at once: no physics step or frame comes in between.
-  engine::SceneObject* obj = world().Instantiate(pooledObject);
+  engine::SceneObject* obj = world().Spawn(pooledObject);
   if (!obj) return nullptr;
   obj->SetActive(false);
   if (auto* obstacle = obj->GetComponent<ObjectSuperClass>())

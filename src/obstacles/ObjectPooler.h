@@ -4,7 +4,7 @@
 
 #include "engine/Component.h"
 #include "engine/Handle.h"
-#include "engine/Prefab.h"
+#include "engine/Template.h"
 #include "engine/SceneObject.h"
 
 class ObjectsSkin;
@@ -18,7 +18,7 @@ class ObjectsSkin;
 // is always handed out first; a new object is made only when all are in use.
 class ObjectPooler : public engine::Component {
  public:
-  engine::Prefab pooledObject;
+  engine::Template pooledObject;
   // Given to every object the pool makes.
   engine::Handle<ObjectsSkin> objectSkin;
   // Objects made by initialize.
@@ -30,7 +30,7 @@ class ObjectPooler : public engine::Component {
   std::vector<engine::ObjectHandle> pooledObjects;
 
   // Forgets any earlier objects (without destroying them) and makes pooledAmount new ones.
-  void initialize(const engine::Prefab& pooledObj, ObjectsSkin* skin);
+  void initialize(const engine::Template& pooledObj, ObjectsSkin* skin);
   // The first idle object, inactive (the caller places and activates it); a new one when all
   // are in use and willGrow is set; else nullptr.
   engine::SceneObject* GetPooledObject();

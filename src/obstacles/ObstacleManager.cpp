@@ -70,7 +70,7 @@ void ObstacleManager::Started() {
 
   // 4-5. The pools, in pool index order, each dressed with the selected skin.
   ObjectsSkin* skin = SelectedSkin();
-  const engine::Prefab* templates[kPoolCount] = {&cupTemplate, &drunkTemplate, &liquidTemplate,
+  const engine::Template* templates[kPoolCount] = {&cupTemplate, &drunkTemplate, &liquidTemplate,
                                                  &sofaTemplate, &tableTemplate};
   for (int i = 0; i < kPoolCount; ++i) {
     auto* pool = object().AddComponent<ObjectPooler>();

@@ -7,7 +7,7 @@
 #include "common/Enums.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
-#include "engine/Prefab.h"
+#include "engine/Template.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
 
@@ -52,11 +52,11 @@ class ObstacleManager : public engine::Component {
   static engine::Handle<ObstacleManager> obstacleManager;
 
   // ---- scene-set: the templates, in pool index order
-  engine::Prefab cupTemplate;
-  engine::Prefab drunkTemplate;
-  engine::Prefab liquidTemplate;
-  engine::Prefab sofaTemplate;
-  engine::Prefab tableTemplate;
+  engine::Template cupTemplate;
+  engine::Template drunkTemplate;
+  engine::Template liquidTemplate;
+  engine::Template sofaTemplate;
+  engine::Template tableTemplate;
   // One obstacle sprite set per selectable shop item. A selected item without an entry (a
   // stored selection no skin has, or a damaged negative value, index 31) uses the first skin and
   // logs one warning.

@@ -19,7 +19,7 @@
 #include "game/Tutorial_Manager.h"
 #include "music/MusicController.h"
 #include "scenes/GameLayout.h"
-#include "scenes/GameManagerPrefab.h"
+#include "scenes/GameManagerTemplate.h"
 #include "scenes/GameSceneParts.h"
 
 namespace scenes {
@@ -73,7 +73,7 @@ MusicController* BuildMusicController(engine::World& world, std::vector<std::str
 }
 
 void BuildGameFlow(engine::World& world, GameSceneRoots& roots) {
-  world.CreateObject("GameLoader")->AddComponent<GameLoader>()->gameManager = GameManagerPrefab();
+  world.CreateObject("GameLoader")->AddComponent<GameLoader>()->gameManager = GameManagerTemplate();
   BuildMusicController(world, GameMusicNames());
   world.CreateObject("Tutorial")->AddComponent<Tutorial_Manager>();
 

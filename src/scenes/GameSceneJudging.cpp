@@ -70,7 +70,7 @@ std::shared_ptr<const engine::AnimatorController> GradeAreaController() {
     state.speedParameter = "SpeedMultiplier";
     // A new hit restarts the pop, also over the same word.
     c->AddAnyStateTransition(g.trigger).WhenTrigger(g.trigger);
-    c->AddTransition(g.trigger, "Idle").WithExitTime(1.0f);
+    c->AddTransition(g.trigger, "Idle").WaitForEnd(1.0f);
   }
   c->SetDefaultState("Idle");
   return c;

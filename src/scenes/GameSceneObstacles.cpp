@@ -4,7 +4,7 @@
 
 #include "common/Tags.h"
 #include "engine/Physics.h"
-#include "engine/Prefab.h"
+#include "engine/Template.h"
 #include "engine/SceneObject.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/World.h"
@@ -116,31 +116,31 @@ void BuildTemplates(ObstacleManager& spawner) {
   // Every obstacle of a run wears the selected skin, so its tapped frames are that skin's.
   auto trash = TrashController(kSkins[SelectedSkin()]);
   spawner.cupTemplate =
-      engine::Prefab{"Cup", [trash](engine::SceneObject& o) {
+      engine::Template{"Cup", [trash](engine::SceneObject& o) {
                        DressObstacle(o, "default_trash_0", ObjectLayers::TRASH_DEFAULT);
                        o.AddComponent<engine::Animator>(trash);
                        o.AddComponent<Object_Trash>();
                      }};
   auto drunk = DrunkController();
   spawner.drunkTemplate =
-      engine::Prefab{"DrunkGuy", [drunk](engine::SceneObject& o) {
+      engine::Template{"DrunkGuy", [drunk](engine::SceneObject& o) {
                        DressObstacle(o, "default_drunk_0", ObjectLayers::DRUNKGUY_DEFAULT);
                        o.AddComponent<engine::Animator>(drunk);
                        o.AddComponent<Object_DrunkGuy>();
                      }};
   // No skin dresses the liquid: its template sprite is its own.
   spawner.liquidTemplate =
-      engine::Prefab{"Liquid", [](engine::SceneObject& o) {
+      engine::Template{"Liquid", [](engine::SceneObject& o) {
                        DressObstacle(o, "liquid_0", ObjectLayers::TRASH_DEFAULT);
                        o.AddComponent<Object_Liquid>();
                      }};
   spawner.sofaTemplate =
-      engine::Prefab{"Sofa", [](engine::SceneObject& o) {
+      engine::Template{"Sofa", [](engine::SceneObject& o) {
                        DressObstacle(o, "default_sofa_0", ObjectLayers::SOFA_DEFAULT);
                        o.AddComponent<Object_Sofa>();
                      }};
   spawner.tableTemplate =
-      engine::Prefab{"Table", [](engine::SceneObject& o) {
+      engine::Template{"Table", [](engine::SceneObject& o) {
                        DressObstacle(o, "default_table_0", ObjectLayers::TABLE_DEFAULT);
                        o.AddComponent<Object_Table>();
                      }};

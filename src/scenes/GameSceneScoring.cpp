@@ -72,7 +72,7 @@ std::shared_ptr<const engine::AnimatorController> StageClearedController(int mus
       .AddAlphaKey(3.0f, 0.0f);
   show.AddScaleKey(0.0f, {0.6f, 0.6f}).AddScaleKey(0.4f, {1.0f, 1.0f});
   c->AddState("Show", std::move(show), /*loop=*/false);
-  c->AddTransition("Show", "Hidden").WithExitTime(1.0f);
+  c->AddTransition("Show", "Hidden").WaitForEnd(1.0f);
   // Every index NextStage can receive: 1 .. musicCount - 1 (0, the tutorial piece, too, so a
   // list that ever wraps to it still finds its trigger).
   for (int i = 0; i < musicCount; ++i) {

@@ -124,7 +124,7 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
   SceneObject* root = world.CreateObject("GameOver", canvas);
   Stretch(root);
   auto* anim = root->AddComponent<engine::Animator>(GameOverController());
-  anim->unscaledTime = true;
+  anim->realTime = true;
   auto* screen = root->AddComponent<GameOver>();
   for (const char* skin : game_layout::kSkinNames) {
     GameOver::PolaroidSkinArray pictures;
@@ -225,7 +225,7 @@ void BuildCountIn(engine::World& world, SceneObject* canvas) {
   engine::Text* text =
       Label(world, root, "CountInText", "3", {0.0f, 120.0f}, {800.0f, 420.0f}, 320, kPink);
   auto* pop = text->object().AddComponent<engine::Animator>(CountPopController());
-  pop->unscaledTime = true;
+  pop->realTime = true;
   display->countText = text;
   display->pop = pop;
 }

@@ -13,7 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/GameLoader.h"
-#include "scenes/GameManagerPrefab.h"
+#include "scenes/GameManagerTemplate.h"
 #include "scenes/MenuOptions.h"
 #include "scenes/MenuParts.h"
 #include "scoring/Score.h"
@@ -167,7 +167,7 @@ void BuildMainMenuScene(engine::World& world) {
   engine::SortingLayers::Register(MenuScript::kOnDisplayLayer, 1);
 
   // The loader comes first, so the controller exists before anything else in the menu starts.
-  world.CreateObject("GameLoader")->AddComponent<GameLoader>()->gameManager = GameManagerPrefab();
+  world.CreateObject("GameLoader")->AddComponent<GameLoader>()->gameManager = GameManagerTemplate();
 
   engine::SceneObject* camera = world.CreateObject("Main Camera");
   camera->SetTag(std::string(engine::Camera::kMainCameraTag));

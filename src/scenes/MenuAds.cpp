@@ -45,9 +45,9 @@ std::shared_ptr<const engine::AnimatorController> CoinController() {
   fade.AddAlphaKey(0.0f, 1.0f).AddAlphaKey(0.8f, 0.0f);
   c->AddState("Gone", std::move(fade), /*loop=*/false);
   c->AddAnyStateTransition("Spawn").WhenTrigger(AdMenu::kSpawnCoin);
-  c->AddTransition("Spawn", "Shine").WithExitTime(1.0f);
-  c->AddTransition("Shine", "Gone").WithExitTime(1.0f).WhenBool(AdMenu::kFadeAway, true);
-  c->AddTransition("Gone", "Rest").WithExitTime(1.0f);
+  c->AddTransition("Spawn", "Shine").WaitForEnd(1.0f);
+  c->AddTransition("Shine", "Gone").WaitForEnd(1.0f).WhenBool(AdMenu::kFadeAway, true);
+  c->AddTransition("Gone", "Rest").WaitForEnd(1.0f);
   return c;
 }
 
@@ -89,7 +89,7 @@ AdMenu* BuildAdMenu(engine::World& world, MenuScript* menu) {
   amount->bold = true;
   amount->color = kInk;
   auto* anim = coin->AddComponent<engine::Animator>(CoinController());
-  anim->unscaledTime = true;
+  anim->realTime = true;
   coin->SetActive(false);
   ads->Coin = coin;
   ads->CoinAnimation = anim;

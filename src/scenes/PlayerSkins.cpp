@@ -99,7 +99,7 @@ std::shared_ptr<const engine::AnimatorController> Build(const std::string& skin)
       {Player_StageClearCheer::kTrigger, "Happy"}};
   for (const auto& [trigger, state] : oneShots) {
     c->AddAnyStateTransition(state).WhenTrigger(trigger);
-    c->AddTransition(state, "Idle").WithExitTime(1.0f);
+    c->AddTransition(state, "Idle").WaitForEnd(1.0f);
   }
   return c;
 }

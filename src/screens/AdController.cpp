@@ -31,7 +31,7 @@ platform::ads::AdService& Service() {
 
 void AdController::Created() {
   if (!static_instance::Claim(adcontroller, this)) return;
-  world().KeepAcrossLoads(&object());
+  world().Persist(&object());
 }
 
 void AdController::Started() {

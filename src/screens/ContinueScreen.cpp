@@ -168,8 +168,8 @@ void ContinueScreen::OnDecline() {
 }
 
 engine::Routine ContinueScreen::WaitForVideo() {
-  const double until = world().time().unscaledTime + kVideoPatience;
-  while (world().time().unscaledTime < until) {
+  const double until = world().time().realTime + kVideoPatience;
+  while (world().time().realTime < until) {
     if (platform::ads::AdServices::Current().IsShowing()) {
       if (engine::SceneObject* waiting = VideoWaiting.get()) waiting->SetActive(false);
       videoWatch_ = {};

@@ -35,7 +35,7 @@ TEST_F(ScreenshotsInOneRunTest, AreTakenInTimeOrderAndTheRunEndsAfterTheLast) {
   std::vector<double> at;
   app.afterScreenshot = [&](const std::string& path) {
     written.push_back(path);
-    at.push_back(world().time().unscaledTime);
+    at.push_back(world().time().realTime);
   };
   ASSERT_TRUE(app.Open(o)) << app.error();
   EXPECT_EQ(app.Run(), 1) << "one picture could not be written";
@@ -44,7 +44,7 @@ TEST_F(ScreenshotsInOneRunTest, AreTakenInTimeOrderAndTheRunEndsAfterTheLast) {
   EXPECT_EQ(at[0], at[1]) << "two shots of one time come from one frame";
   EXPECT_GE(at[0], 0.02);
   EXPECT_GE(at[3], 0.05);
-  EXPECT_EQ(world().time().unscaledTime, at[3]) << "the run ends with its last picture";
+  EXPECT_EQ(world().time().realTime, at[3]) << "the run ends with its last picture";
   for (const auto& p : written) EXPECT_TRUE(std::filesystem::exists(p)) << p;
   EXPECT_GE(LogCount("x.png"), 1) << "the failed picture is reported";
 }

@@ -47,7 +47,7 @@ TEST_F(AnimatorClipFeaturesTest, EventsAreHeardOncePerPassAndAtTheStartOfAnEnter
   once.AddEvent(0.0f, "go");
   c->AddState("Once", std::move(once), /*loop=*/false);
   c->AddTransition("Loop", "Once").WhenTrigger("Go");
-  c->AddTransition("Once", "Loop").WithExitTime(1.0f);
+  c->AddTransition("Once", "Loop").WaitForEnd(1.0f);
   Animator* a = MakeAnimated(c, "s");
   Listener* owner = Make("Owner")->AddComponent<Listener>();
   Listen(a, owner);
@@ -93,7 +93,7 @@ TEST_F(AnimatorClipFeaturesTest, RelativeFramesFollowTheWornSpriteAndMirroredOff
       .AddPositionKey(0.4f, {-2.0f, 1.0f});
   c->AddState("Knock", std::move(knock), /*loop=*/false);
   c->AddTransition("Idle", "Knock").WhenTrigger("Hit");
-  c->AddTransition("Knock", "Idle").WithExitTime(1.0f);
+  c->AddTransition("Knock", "Idle").WaitForEnd(1.0f);
 
   struct Case {
     const char* worn;

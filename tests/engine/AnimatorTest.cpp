@@ -35,7 +35,7 @@ std::shared_ptr<const AnimatorController> TrashController() {
       .AddScaleKey(0.5f, {0.5f, 0.5f});
   c->AddState("Clean", std::move(clean), /*loop=*/false).speedParameter = "SpeedMultiplier";
   c->AddTransition("Idle", "Clean").WhenTrigger("Tapped");
-  c->AddTransition("Clean", "Idle").WithExitTime(1.0f);
+  c->AddTransition("Clean", "Idle").WaitForEnd(1.0f);
   return c;
 }
 
@@ -147,7 +147,7 @@ TEST_F(AnimatorTest, TheSpeedParameterScalesPlayback) {
 
 TEST_F(AnimatorTest, UnscaledAnimatorsPlayWhileTheGameIsFrozen) {
   SceneObject* screen = MakeTrash("GameOver");
-  screen->GetComponent<Animator>()->unscaledTime = true;
+  screen->GetComponent<Animator>()->realTime = true;
   SetTimeScale(0.0f);
   Step(3, kTick);  // 0.15 s of real time, none of scaled time
   EXPECT_EQ(screen->GetComponent<SpriteRenderer>()->sprite, "trash_1");

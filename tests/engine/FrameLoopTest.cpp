@@ -113,7 +113,7 @@ TEST_F(FrameLoopTest, PhysicsStepsFollowScaledTime) {
   long steps = std::count(g_calls.begin(), g_calls.end(), "a:physics");
   EXPECT_EQ(steps, 75);
   EXPECT_NEAR(time().time, 1.5, 1e-9);
-  EXPECT_NEAR(time().unscaledTime, 3.0, 1e-9);
+  EXPECT_NEAR(time().realTime, 3.0, 1e-9);
 }
 
 TEST_F(FrameLoopTest, SceneLoadReplacesObjectsButKeepsThoseMarkedToSurvive) {
@@ -121,7 +121,7 @@ TEST_F(FrameLoopTest, SceneLoadReplacesObjectsButKeepsThoseMarkedToSurvive) {
   world().RegisterScene("Two", [](engine::World& w) { w.CreateObject("inTwo"); });
   world().LoadSceneNow("One");
   auto* keeper = Make("keeper");
-  world().KeepAcrossLoads(keeper);
+  world().Persist(keeper);
   Step(1, 0.5);
   world().LoadScene("Two");
   EXPECT_NE(world().Find("inOne"), nullptr) << "loads happen at the end of the frame";
@@ -137,16 +137,16 @@ TEST_F(FrameLoopTest, SceneLoadReplacesObjectsButKeepsThoseMarkedToSurvive) {
 }
 
 TEST_F(FrameLoopTest, TemplatesAreBuiltWholeBeforeTheirHooksRun) {
-  engine::Prefab prefab{"thing", [](engine::SceneObject& o) {
+  engine::Template pattern{"thing", [](engine::SceneObject& o) {
                           o.AddComponent<Recorder>("first");
                           auto* child = o.world().CreateObject("child", &o);
                           child->AddComponent<Recorder>("second");
                           g_calls.push_back("built");
                         }};
-  auto* a = world().Instantiate(prefab);
+  auto* a = world().Spawn(pattern);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"built", "first:created", "second:created"}));
   EXPECT_NE(a->FindChild("child"), nullptr);
-  EXPECT_NE(world().Instantiate(prefab), a) << "every copy is a new object";
+  EXPECT_NE(world().Spawn(pattern), a) << "every copy is a new object";
 }
 
 }  // namespace

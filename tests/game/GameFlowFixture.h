@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/StaticInstance.h"
-#include "engine/Prefab.h"
+#include "engine/Template.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
 #include "game/GameLoader.h"
@@ -41,7 +41,7 @@ class GameFlowFixture : public EngineFixture {
 
   void BuildLoader(engine::World& w) {
     auto* loader = w.CreateObject("GameLoader")->AddComponent<GameLoader>();
-    loader->gameManager = engine::Prefab{"GameManager", [this](engine::SceneObject& o) {
+    loader->gameManager = engine::Template{"GameManager", [this](engine::SceneObject& o) {
                                            o.AddComponent<GameManager>()->tutorialRounds =
                                                sceneTutorialRounds;
                                          }};

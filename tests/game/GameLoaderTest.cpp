@@ -8,8 +8,8 @@ namespace {
 
 class GameLoaderTest : public EngineFixture {
  protected:
-  engine::Prefab Template() {
-    return engine::Prefab{"GameManager", [this](engine::SceneObject& o) {
+  engine::Template MakeTemplate() {
+    return engine::Template{"GameManager", [this](engine::SceneObject& o) {
                             ++made;
                             o.AddComponent<GameManager>();
                           }};
@@ -17,7 +17,7 @@ class GameLoaderTest : public EngineFixture {
   // As a scene builds it: the template is set before the loader's Created runs.
   void MakeLoader(const char* name) {
     world().BeginBuild();
-    Make(name)->AddComponent<GameLoader>()->gameManager = Template();
+    Make(name)->AddComponent<GameLoader>()->gameManager = MakeTemplate();
     world().EndBuild();
   }
   int made = 0;
@@ -40,7 +40,7 @@ TEST_F(GameLoaderTest, MakesTheControllerOnlyWhenNoneLives) {
 TEST_F(GameLoaderTest, LoaderWithoutATemplateSaysHowToFixIt) {
   Make("Loader")->AddComponent<GameLoader>();
   EXPECT_EQ(static_instance::Get(GameManager::gameManager), nullptr);
-  EXPECT_TRUE(LogContains("give the loader the GameManager prefab"));
+  EXPECT_TRUE(LogContains("give the loader the GameManager template"));
 }
 
 }  // namespace

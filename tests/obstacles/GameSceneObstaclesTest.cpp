@@ -74,7 +74,7 @@ TEST_F(GameSceneObstaclesTest, ThreeLanesLeftToRightAboveTheCleaningAreaAndAnEnd
 
 TEST_F(GameSceneObstaclesTest, TemplatesCarryTagVolumeBodySpriteKindAndTheirAnimations) {
   struct Case {
-    const engine::Prefab* prefab;
+    const engine::Template* pattern;
     ObjectType type;
     const char* trigger;  // nullptr: no animator needed
   };
@@ -86,8 +86,8 @@ TEST_F(GameSceneObstaclesTest, TemplatesCarryTagVolumeBodySpriteKindAndTheirAnim
       {&spawner->tableTemplate, ObjectType::TABLE, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.prefab->name);
-    engine::SceneObject* o = world().Instantiate(*c.prefab);
+    SCOPED_TRACE(c.pattern->name);
+    engine::SceneObject* o = world().Spawn(*c.pattern);
     Step(1);
     EXPECT_TRUE(o->CompareTag(tags::kObject));
     EXPECT_NE(o->GetComponent<engine::BoxTrigger>(), nullptr);

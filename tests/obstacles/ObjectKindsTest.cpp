@@ -17,7 +17,7 @@ class ObjectKindsTest : public ObstacleFixture {
   // A placed, active obstacle of one kind, dressed from `skin`, after one frame (started).
   template <class Kind>
   Kind* Placed(bool withAnimator = true) {
-    engine::SceneObject* o = world().Instantiate(KindTemplate<Kind>("K", withAnimator));
+    engine::SceneObject* o = world().Spawn(KindTemplate<Kind>("K", withAnimator));
     auto* kind = o->GetComponent<Kind>();
     kind->SetSkin(skin);
     kind->OnPlace();
@@ -39,7 +39,7 @@ void CountInteract() {
 
 TEST_F(ObjectKindsTest, EachKindWantsItsGestureAndNamesItselfOnceStarted) {
   struct Case {
-    engine::Prefab prefab;
+    engine::Template pattern;
     ObjectType type;
     InputType input;
   };
@@ -51,8 +51,8 @@ TEST_F(ObjectKindsTest, EachKindWantsItsGestureAndNamesItselfOnceStarted) {
       {KindTemplate<Object_Liquid>("Liquid"), ObjectType::LIQUID, InputType::HOLD},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.prefab.name);
-    engine::SceneObject* o = world().Instantiate(c.prefab);
+    SCOPED_TRACE(c.pattern.name);
+    engine::SceneObject* o = world().Spawn(c.pattern);
     o->SetActive(false);  // as a pool leaves it
     auto* kind = o->GetComponent<ObjectSuperClass>();
     // The trash names itself when created; the others when they first start.
@@ -98,7 +98,7 @@ TEST_F(ObjectKindsTest, ALaneClearBeforeTheWaitEndsCancelsItForTheNextTrip) {
 }
 
 TEST_F(ObjectKindsTest, TrashPlacementResetsScalePicksASpriteAndLogsIt) {
-  engine::SceneObject* o = world().Instantiate(KindTemplate<Object_Trash>("Trash"));
+  engine::SceneObject* o = world().Spawn(KindTemplate<Object_Trash>("Trash"));
   auto* trash = o->GetComponent<Object_Trash>();
   trash->SetSkin(skin);
   o->SetLocalScale({0.2f, 0.3f});  // what a clean animation may have left
@@ -132,7 +132,7 @@ TEST_F(ObjectKindsTest, DrunkGuyIsMirroredAndWantsTheSwipeAwayFromTheMiddle) {
 }
 
 TEST_F(ObjectKindsTest, TableDrawsAboveThePlayerFromTheCleanAndFacesByACoinToss) {
-  engine::SceneObject* o = world().Instantiate(KindTemplate<Object_Table>("Table", false));
+  engine::SceneObject* o = world().Spawn(KindTemplate<Object_Table>("Table", false));
   auto* table = o->GetComponent<Object_Table>();
   table->SetSkin(skin);
   struct Toss {
@@ -185,8 +185,8 @@ TEST_F(ObjectKindsTest, CleanedLiquidGoesAtOnceWithoutTheHandledFlag) {
 }
 
 TEST_F(ObjectKindsTest, TrashOrDrunkWithoutAnAnimatorRemovesItselfAndSaysWhy) {
-  engine::SceneObject* trash = world().Instantiate(KindTemplate<Object_Trash>("T", false));
-  engine::SceneObject* drunk = world().Instantiate(KindTemplate<Object_DrunkGuy>("D", false));
+  engine::SceneObject* trash = world().Spawn(KindTemplate<Object_Trash>("T", false));
+  engine::SceneObject* drunk = world().Spawn(KindTemplate<Object_DrunkGuy>("D", false));
   Step(1);
   EXPECT_EQ(trash->GetComponent<ObjectSuperClass>(), nullptr);
   EXPECT_EQ(drunk->GetComponent<ObjectSuperClass>(), nullptr);

@@ -6,7 +6,7 @@
 
 #include "common/Tags.h"
 #include "engine/Physics.h"
-#include "engine/Prefab.h"
+#include "engine/Template.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/animation/Animator.h"
 #include "judging/CleaningArea.h"
@@ -28,8 +28,8 @@
 class ObstacleFixture : public EngineFixture {
  protected:
   template <class Kind>
-  static engine::Prefab KindTemplate(std::string name, bool withAnimator = true) {
-    return engine::Prefab{std::move(name), [withAnimator](engine::SceneObject& o) {
+  static engine::Template KindTemplate(std::string name, bool withAnimator = true) {
+    return engine::Template{std::move(name), [withAnimator](engine::SceneObject& o) {
                             o.SetTag(std::string(tags::kObject));
                             o.AddComponent<engine::SpriteRenderer>("template_sprite", 1);
                             o.AddComponent<engine::BoxTrigger>(engine::Vec2{1.0f, 1.0f});

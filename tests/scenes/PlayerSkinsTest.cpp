@@ -99,13 +99,13 @@ TEST_P(ObstacleFramesTest, EveryFrameTheReactionsNameIsInTheManifest) {
   const std::set<std::string> sprites = ManifestSprites();
   ObstacleManager* spawner = BuildObstacles(skin);
   ASSERT_NE(spawner, nullptr);
-  engine::SceneObject* cup = world().Instantiate(spawner->cupTemplate);
+  engine::SceneObject* cup = world().Spawn(spawner->cupTemplate);
   const auto trash = cup->GetComponent<Animator>()->controller();
   ASSERT_FALSE(Frames(*trash).empty());
   for (const auto& [id, clip] : Frames(*trash))
     EXPECT_TRUE(sprites.count(id)) << clip->name() << " names " << id;
   // The drunk's frames are suffixes of whichever of the skin's drunk sprites he wears.
-  engine::SceneObject* drunk = world().Instantiate(spawner->drunkTemplate);
+  engine::SceneObject* drunk = world().Spawn(spawner->drunkTemplate);
   const auto drunkMachine = drunk->GetComponent<Animator>()->controller();
   ObjectsSkin* set = spawner->_objectSkins[static_cast<size_t>(skin)].get();
   ASSERT_NE(set, nullptr);
@@ -182,7 +182,7 @@ TEST_F(PlayerSkinsTest, TheOneShotsShowTheirPoseAndReturnToIdle) {
 TEST_F(PlayerSkinsTest, ATappedTrashPlaysItsSkinsPuffFrames) {
   ObstacleManager* spawner = BuildObstacles(1);
   ASSERT_NE(spawner, nullptr);
-  engine::SceneObject* cup = world().Instantiate(spawner->cupTemplate);
+  engine::SceneObject* cup = world().Spawn(spawner->cupTemplate);
   auto* sprite = cup->GetComponent<SpriteRenderer>();
   auto* anim = cup->GetComponent<Animator>();
   sprite->sprite = "beach_trash_2";
@@ -203,7 +203,7 @@ TEST_F(PlayerSkinsTest, ASwipedDrunkToppleInHisOwnVariantTowardsTheSwipesSide) {
   ASSERT_NE(spawner, nullptr);
   for (const float mirror : {1.0f, -1.0f}) {
     // Placed while inactive and then activated, as the pools do.
-    engine::SceneObject* drunk = world().Instantiate(spawner->drunkTemplate);
+    engine::SceneObject* drunk = world().Spawn(spawner->drunkTemplate);
     drunk->SetActive(false);
     drunk->SetPosition({0.0f, -4.0f});
     drunk->SetLocalScale({mirror, 1.0f});

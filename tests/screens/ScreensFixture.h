@@ -75,7 +75,7 @@ class ScreensFixture : public EngineFixture {
   // ---- time
   void Tick(int frames = 1) { Step(frames, kTick); }
   void Run(double seconds) { StepSeconds(seconds, kTick); }
-  double Now() { return time().unscaledTime; }
+  double Now() { return time().realTime; }
   // Steps until `done` holds (checked after each frame) or `limit` seconds passed; the time it
   // first held, or -1.
   template <class Done>

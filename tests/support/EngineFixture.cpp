@@ -31,6 +31,6 @@ void EngineFixture::Step(int frames, double realDelta) {
 }
 
 void EngineFixture::StepSeconds(double seconds, double realDelta) {
-  const double end = world_->time().unscaledTime + seconds - 1e-9;
-  while (world_->time().unscaledTime < end) world_->Frame(realDelta);
+  const double end = world_->time().realTime + seconds - 1e-9;
+  while (world_->time().realTime < end) world_->Frame(realDelta);
 }

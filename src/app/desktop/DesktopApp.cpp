@@ -115,7 +115,7 @@ bool DesktopApp::RunFrame() {
   const double drawStart = pacer_.ElapsedInFrame();
 
   renderer_.Draw(window_.renderer(), world_, window_.letterbox());
-  const double now = world_.time().unscaledTime;
+  const double now = world_.time().realTime;
   if (nextShot_ < shots_.size() && now >= shots_[nextShot_].at) {
     for (; nextShot_ < shots_.size() && now >= shots_[nextShot_].at; ++nextShot_) {
       const std::string& path = shots_[nextShot_].path;

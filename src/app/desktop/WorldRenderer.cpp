@@ -295,19 +295,19 @@ void WorldRenderer::DrawUiNode(const engine::SceneObject& obj, const engine::Can
     bool mirrorX = false, mirrorY = false;
     const engine::Rect rect = map.Apply(laid, mirrorX, mirrorY);
 
-    const bool isControlTarget = control && control->isActiveAndEnabled();
+    const bool isControlTarget = control && control->isLive();
     const engine::Color tint = isControlTarget ? control->TintColor() : engine::Color::White();
     if (const auto* image = obj.GetComponent<engine::Image>(); image && image->enabled())
       DrawImage(*image, rect, tint, role == Role::SliderFill ? share : 1.0f, scale, mirrorX,
                 mirrorY);
-    if (slider && slider->isActiveAndEnabled() && !obj.FindChild("Fill")) {
+    if (slider && slider->isLive() && !obj.FindChild("Fill")) {
       const float inset = rect.height * 0.2f;
       FillRect({rect.x + inset, rect.y + inset,
                 std::max(0.0f, (rect.width - inset * 2) * slider->normalizedValue()),
                 rect.height - inset * 2},
                kDefaultFill);
     }
-    if (toggle && toggle->isActiveAndEnabled() && toggle->isOn() && !obj.FindChild("Checkmark")) {
+    if (toggle && toggle->isLive() && toggle->isOn() && !obj.FindChild("Checkmark")) {
       const float inset = std::min(rect.width, rect.height) * 0.25f;
       FillRect({rect.x + inset, rect.y + inset, rect.width - inset * 2, rect.height - inset * 2},
                kDefaultCheck);

@@ -161,7 +161,7 @@ bool AutoPlayer::HandleScreens(engine::World& world, PointerSink& sink) {
   else if (over && over->pauseMenuShown())
     screen = kPause;
 
-  const double now = world.time().unscaledTime;
+  const double now = world.time().realTime;
   if (screen != screenSeen_) {
     screenSeen_ = screen;
     screenSince_ = now;

@@ -60,9 +60,9 @@ bool HeadlessRunner::StepFrame() {
     summary_.ending = "game over";
   } else if (world.quitRequested()) {
     summary_.ending = "quit";
-  } else if (world.time().unscaledTime >= limit_ - 1e-9) {
+  } else if (world.time().realTime >= limit_ - 1e-9) {
     summary_.ending = "minutes reached";
-  } else if (summary_.highestPhase < 0 && world.time().unscaledTime > 120.0) {
+  } else if (summary_.highestPhase < 0 && world.time().realTime > 120.0) {
     engine::Log::Error("headless: no run started within 120 s of game time; stopping");
     summary_.ending = "scene stalled";
   } else {
@@ -75,7 +75,7 @@ RunSummary HeadlessRunner::Finish() {
   if (!session_) return summary_;
   engine::World& world = session_->world();
   summary_.frames = world.time().frameCount;
-  summary_.gameSeconds = world.time().unscaledTime;
+  summary_.gameSeconds = world.time().realTime;
   summary_.gestures = player_->gesturesStarted();
   observer_.reset();
   player_.reset();

@@ -58,7 +58,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   controller_ = std::move(controller);
   Bind();
   if (controller_ && !states_.empty()) Enter(controller_->defaultStateIndex(), 0.0f);
-  if (isActiveAndEnabled()) {
+  if (isLive()) {
     ResolveTargets();
     Sample();
   }
@@ -121,15 +121,15 @@ void Animator::Bind() {
                  "' to '" + t.to + "' names a state that does not exist; it is left out");
       continue;
     }
-    if (t.conditions.empty() && !t.hasExitTime)
+    if (t.conditions.empty() && !t.waitsForEnd)
       Log::Warning(Describe() + ": the transition to '" + t.to +
-                   "' has neither conditions nor an exit time, so it fires at once; give it one");
+                   "' has neither conditions nor an end point (WaitForEnd), so it fires at once; give it one");
     BoundTransition b;
     b.from = from;
     b.to = to;
-    b.hasExitTime = t.hasExitTime;
-    b.exitTime = t.exitTime;
-    b.canTransitionToSelf = t.canTransitionToSelf;
+    b.waitsForEnd = t.waitsForEnd;
+    b.endAt = t.endAt;
+    b.canRestart = t.canRestart;
     b.firstCondition = static_cast<uint32_t>(conditions_.size());
     b.conditionCount = static_cast<uint32_t>(t.conditions.size());
     for (const auto& cond : t.conditions) {
@@ -150,7 +150,7 @@ void Animator::Bind() {
       for (size_t i = 0; i < transitions_.size(); ++i)
         if (transitions_[i].from == (pass == 0 ? -1 : state)) {
           tryOrder_.push_back(static_cast<uint16_t>(i));
-          timed |= transitions_[i].hasExitTime;
+          timed |= transitions_[i].waitsForEnd;
         }
     tryTimed_.push_back(timed);
   }
@@ -361,7 +361,7 @@ void Animator::FireEvents() {
   // A listener may play another state, rebind or deactivate: stop reporting this clip then.
   auto fire = [&](size_t i) {
     listener_(events[i].name);
-    return enterCount_ == entered && controller_ == keep && listener_ && isActiveAndEnabled();
+    return enterCount_ == entered && controller_ == keep && listener_ && isLive();
   };
   if (pass != eventPass_) {
     // A loop wrapped: the rest of the pass just finished first.
@@ -382,7 +382,7 @@ void Animator::Play(std::string_view state, float normalizedStart) {
     return;
   }
   Enter(i, normalizedStart);
-  if (isActiveAndEnabled()) Sample();
+  if (isLive()) Sample();
 }
 
 bool Animator::ConditionsHold(const BoundTransition& t) const {
@@ -410,7 +410,7 @@ bool Animator::ConditionsHold(const BoundTransition& t) const {
 
 bool Animator::TryTransitions() {
   const auto state = static_cast<size_t>(current_);
-  // Without exit times the answer depends only on the state and the parameters: when neither
+  // Without end points the answer depends only on the state and the parameters: when neither
   // changed since the last try found nothing, nothing fires now either.
   const bool timed = tryTimed_[state];
   if (!timed && quietState_ == current_ && quietVersion_ == paramsVersion_) return false;
@@ -419,8 +419,8 @@ bool Animator::TryTransitions() {
   // first).
   for (uint32_t i = tryFirst_[state]; i < tryFirst_[state + 1]; ++i) {
     const BoundTransition& t = transitions_[tryOrder_[i]];
-    if (t.from == -1 && !t.canTransitionToSelf && t.to == current_) continue;
-    if (t.hasExitTime && norm < t.exitTime) continue;
+    if (t.from == -1 && !t.canRestart && t.to == current_) continue;
+    if (t.waitsForEnd && norm < t.endAt) continue;
     if (!ConditionsHold(t)) continue;
     for (uint32_t k = 0; k < t.conditionCount; ++k) {
       const BoundCondition& c = conditions_[t.firstCondition + k];
@@ -437,7 +437,7 @@ bool Animator::TryTransitions() {
 }
 
 void Animator::Advance(float seconds) {
-  if (current_ < 0 || !isActiveAndEnabled()) return;
+  if (current_ < 0 || !isLive()) return;
   const BoundState& s = states_[static_cast<size_t>(current_)];
   float rate = s.speed * speed;
   if (s.speedParam >= 0) rate *= params_[static_cast<size_t>(s.speedParam)].f;
@@ -445,17 +445,17 @@ void Animator::Advance(float seconds) {
   if (std::isfinite(step)) stateTime_ = std::max(0.0f, stateTime_ + step);
   // Events of the state being left up to this frame's time, then those at the new one's start.
   FireEvents();
-  if (current_ < 0 || !isActiveAndEnabled()) return;
+  if (current_ < 0 || !isLive()) return;
   if (TryTransitions()) {
     FireEvents();
-    if (current_ < 0 || !isActiveAndEnabled()) return;
+    if (current_ < 0 || !isLive()) return;
   }
   Sample();
 }
 
 void Animator::EveryFrame() {
   const Time& t = world().time();
-  Advance(unscaledTime ? t.unscaledDeltaTime : t.deltaTime);
+  Advance(realTime ? t.realFrameTime : t.frameTime);
 }
 
 void Animator::Activated() {

@@ -20,7 +20,7 @@ class Text;
 
 // Plays an AnimatorController on its object: keeps the parameter values, runs the transitions,
 // and applies the current state's clip in its EveryFrame hook, over scaled time (or real time
-// with unscaledTime, for screens that animate while the game is frozen).
+// with realTime, for screens that animate while the game is frozen).
 //
 // What a clip writes:
 //   sprite frames  to the SpriteRenderer's sprite; a frame stays when a later state has no
@@ -63,7 +63,7 @@ class Animator : public Component {
   explicit Animator(std::shared_ptr<const AnimatorController> controller);
 
   // Play on real time instead of scaled time.
-  bool unscaledTime = false;
+  bool realTime = false;
   // Multiplies every state's playback rate.
   float speed = 1.0f;
 
@@ -148,9 +148,9 @@ class Animator : public Component {
   struct BoundTransition {
     int from = -1;  // -1: any state
     int to = 0;
-    bool hasExitTime = false;
-    float exitTime = 1.0f;
-    bool canTransitionToSelf = true;
+    bool waitsForEnd = false;
+    float endAt = 1.0f;
+    bool canRestart = true;
     uint32_t firstCondition = 0;
     uint32_t conditionCount = 0;
   };
@@ -187,7 +187,7 @@ class Animator : public Component {
   std::vector<uint32_t> tryFirst_;  // states + 1 entries: state s tries [first[s], first[s + 1])
   mutable double wraps_ = 0;        // WrapTime's last quotient
   // TryTransitions remembers a state and parameters under which nothing could fire.
-  std::vector<bool> tryTimed_;  // per state: a transition tried from it has an exit time
+  std::vector<bool> tryTimed_;  // per state: a transition tried from it waits for an end point
   uint32_t paramsVersion_ = 0;  // moves on every change of a parameter's value
   int quietState_ = -1;
   uint32_t quietVersion_ = 0;

@@ -25,14 +25,14 @@ Transition& Transition::WhenFloatBelow(std::string parameter, float threshold) {
   return *this;
 }
 
-Transition& Transition::WithExitTime(float normalizedTime) {
-  hasExitTime = true;
-  exitTime = normalizedTime;
+Transition& Transition::WaitForEnd(float normalizedTime) {
+  waitsForEnd = true;
+  endAt = normalizedTime;
   return *this;
 }
 
 Transition& Transition::NotToSelf() {
-  canTransitionToSelf = false;
+  canRestart = false;
   return *this;
 }
 

@@ -20,7 +20,7 @@ namespace engine {
 //   c->AddState("Idle", idleClip);
 //   c->AddState("Clean", cleanClip, /*loop=*/false);
 //   c->AddTransition("Idle", "Clean").WhenTrigger("Tapped");
-//   c->AddTransition("Clean", "Idle").WithExitTime(1.0f);
+//   c->AddTransition("Clean", "Idle").WaitForEnd(1.0f);
 //   animator->SetController(c);
 class AnimatorController {
  public:
@@ -46,24 +46,24 @@ class AnimatorController {
     float threshold = 0.0f;
   };
 
-  // A transition fires when every condition holds and, with an exit time, once the source
-  // state's normalised time has reached exitTime (1 = the end of one pass of its clip).
-  // A transition without conditions needs an exit time, or it would fire on every frame.
+  // A transition fires when every condition holds and, with an end point, once the source
+  // state's normalised time has reached endAt (1 = the end of one pass of its clip).
+  // A transition without conditions needs an end point (WaitForEnd), or it would fire on every frame.
   struct Transition {
     bool fromAnyState = false;
     std::string from;  // unused for any-state transitions
     std::string to;
     std::vector<Condition> conditions;
-    bool hasExitTime = false;
-    float exitTime = 1.0f;
+    bool waitsForEnd = false;
+    float endAt = 1.0f;
     // For any-state transitions: whether it may fire while already in `to` (and so restart it).
-    bool canTransitionToSelf = true;
+    bool canRestart = true;
 
     Transition& WhenTrigger(std::string trigger);
     Transition& WhenBool(std::string parameter, bool value);
     Transition& WhenFloatAbove(std::string parameter, float threshold);
     Transition& WhenFloatBelow(std::string parameter, float threshold);
-    Transition& WithExitTime(float normalizedTime);
+    Transition& WaitForEnd(float normalizedTime);
     Transition& NotToSelf();
   };
 

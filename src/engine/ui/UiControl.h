@@ -19,7 +19,7 @@ class UiControl : public Component {
   bool pressed = false;
 
   // Accepts presses: interactable, enabled and active in the hierarchy.
-  bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
+  bool IsInteractable() const { return interactable && isLive(); }
 
   // The tint for the current look: disabled when not interactable, else pressed, highlighted
   // or normal; times colorMultiplier, each channel clamped to 1.

@@ -274,7 +274,7 @@ void HouseAdService::MakeRoot() {
   canvas->sortingLayer = std::string(kSortingLayer);
   Stretch(root);
   anchor_ = root->AddComponent<Anchor>(this);
-  world_->KeepAcrossLoads(root);
+  world_->Persist(root);
   root_ = root;
 }
 

@@ -15,7 +15,7 @@ namespace {
 class DeltaLog : public engine::Component {
  public:
   std::vector<float> deltas;
-  void EveryFrame() override { deltas.push_back(world().time().unscaledDeltaTime); }
+  void EveryFrame() override { deltas.push_back(world().time().realFrameTime); }
 };
 
 class DesktopAppTest : public DesktopFixture {
@@ -82,7 +82,7 @@ TEST_F(DesktopAppTest, AScreenshotAtAGivenTimeIsSavedAndEndsTheRun) {
   desktop::DesktopApp app(world());
   ASSERT_TRUE(app.Open(o)) << app.error();
   EXPECT_EQ(app.Run(), 0);
-  EXPECT_GE(world().time().unscaledTime, 0.02);
+  EXPECT_GE(world().time().realTime, 0.02);
   SDL_Surface* png = IMG_Load(o.screenshotPath.c_str());
   ASSERT_NE(png, nullptr) << IMG_GetError();
   EXPECT_EQ(png->w, 90);

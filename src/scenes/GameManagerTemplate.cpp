@@ -1,12 +1,12 @@
-#include "scenes/GameManagerPrefab.h"
+#include "scenes/GameManagerTemplate.h"
 
 #include "engine/SceneObject.h"
 #include "game/GameManager.h"
 
 namespace scenes {
 
-engine::Prefab GameManagerPrefab() {
-  return engine::Prefab{"GameManager", [](engine::SceneObject& obj) {
+engine::Template GameManagerTemplate() {
+  return engine::Template{"GameManager", [](engine::SceneObject& obj) {
                           auto* gm = obj.AddComponent<GameManager>();
                           gm->tutorialRounds = 2;
                         }};

@@ -8,9 +8,9 @@ namespace engine {
 class SceneObject;
 
 // An object template: a name and the code that dresses a fresh object (components, children,
-// field values). World::Instantiate makes a copy; the copy's Created hooks run once the whole
+// field values). World::Spawn makes a copy; the copy's Created hooks run once the whole
 // template is built, never half way.
-struct Prefab {
+struct Template {
   std::string name;
   std::function<void(SceneObject&)> build;
 
