@@ -96,8 +96,9 @@ void BM_FrameWithEveryPlayerClip(benchmark::State& state) {
   for (int i = 0; i < 60 * 60 * 10; ++i) runner.StepFrame();
   const char* clips[] = {"Jump", "Slide", "SwipeLeft", "SwipeRight", "Hit", "Cheer"};
   auto animator = [&]() -> engine::Animator* {
-    engine::SceneObject* o = runner.session().world().Find(Player_AnimationController::kObjectName);
-    return o ? o->GetComponent<engine::Animator>() : nullptr;
+    engine::SceneObject* player =
+        runner.session().world().Find(Player_AnimationController::kObjectName);
+    return player ? player->GetComponent<engine::Animator>() : nullptr;
   };
   int startCounts[6] = {};
   if (engine::Animator* a = animator())

@@ -8,146 +8,37 @@
 #include "engine/Log.h"
 #include "platform/sound/WavFileWriter.h"
 
-#ifdef BEATSWEEP_HAS_DESKTOP
-#include <nlohmann/json.hpp>
+namespace {
 
-#include <fstream>
+// A command line the game cannot run with: a bad flag or value (ParseAppOptions), a data
+// folder that cannot hold the progress, no display for the window. The line saying which came
+// before.
+constexpr int kBadInputExitCode = 2;
+
+}  // namespace
+
+#ifdef BEATSWEEP_HAS_DESKTOP
 #include <memory>
-#include <set>
 #include <string>
 
 #include "app/audio/SdlAudioOutput.h"
 #include "app/desktop/DesktopApp.h"
 #include "app/run/AutoPlayer.h"
-#include "app/run/MenuPilot.h"
 #include "app/run/GameSession.h"
+#include "app/run/MenuPilot.h"
 #include "app/run/RouterSink.h"
 #include "app/run/RunObserver.h"
 #include "app/run/RunSummary.h"
-#include "common/Enums.h"
-#include "common/Tags.h"
-#include "common/Trace.h"
-#include "engine/Camera.h"
-#include "engine/SpriteRenderer.h"
+#include "app/run/ScreenshotReport.h"
 #include "engine/World.h"
-#include "engine/animation/Animator.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/UiInputRouter.h"
 #include "game/GameManager.h"
-#include "obstacles/ObjectSuperClass.h"
 #include "platform/preferences/Preferences.h"
-#include "player/Player_AnimationController.h"
-#include "scoring/Lifebar_Script.h"
-#include "scoring/Score.h"
-#include "screens/ContinueScreen.h"
-#include "screens/GameOver.h"
 
 namespace {
 
-nlohmann::ordered_json ScreensReport(engine::World& world);
-
-// What a screenshot shows, written beside it as <picture>.json, so that a check of the picture
-// need not guess from pixels: the game time, the scene and phase, the score text on screen,
-// the life, the stage banner, and the obstacles (objects tagged "Object") whose sprite lies at
-// least partly inside the camera's view.
-void WriteScreenshotReport(engine::World& world, const std::string& picture) {
-  using json = nlohmann::ordered_json;
-  const engine::Time& time = world.time();
-  json report{{"picture", picture},
-              {"frame", time.frameCount},
-              {"time", time.time},  // scaled, as the trace's "t"
-              {"realTime", time.realTime},
-              {"scene", world.sceneName()},
-              {"phase", nullptr},
-              {"score", nullptr},
-              {"life", Lifebar_Script::HP}};
-  if (GameManager* gm = GameManager::gameManager.get())
-    report["phase"] = ToString(gm->currentPhase);
-  if (engine::SceneObject* o = world.Find(Score::kCurrentScore))
-    if (auto* text = o->GetComponent<engine::Text>()) report["score"] = text->text;
-  json banner{{"active", false}, {"alpha", 0.0}};
-  if (engine::SceneObject* o = world.FindIncludingInactive(Score::kStageCleared)) {
-    banner["active"] = o->activeInHierarchy();
-    if (auto* image = o->GetComponent<engine::Image>(); image && o->activeInHierarchy())
-      banner["alpha"] = image->color.a;
-  }
-  report["stageCleared"] = banner;
-  // The cleaner: his animation state and the sprite he draws (null outside the game scene).
-  json player{{"state", nullptr}, {"sprite", nullptr}};
-  if (engine::SceneObject* o = world.Find(Player_AnimationController::kObjectName)) {
-    if (auto* anim = o->GetComponent<engine::Animator>())
-      player["state"] = anim->currentStateName();
-    if (auto* sprite = o->GetComponent<engine::SpriteRenderer>()) player["sprite"] = sprite->sprite;
-  }
-  report["player"] = player;
-  report["screens"] = ScreensReport(world);
-
-  json obstacles = json::array();
-  std::set<std::string> kinds;
-  if (engine::Camera* camera = engine::Camera::main()) {
-    const engine::Vec2 c = camera->object().position();
-    const float hw = camera->halfWidth(), hh = camera->halfHeight();
-    for (const auto& holder : world.objects()) {
-      engine::SceneObject* obj = holder.get();
-      if (obj->destroyed() || !obj->activeInHierarchy() || !obj->CompareTag(tags::kObject))
-        continue;
-      auto* obstacle = obj->GetComponent<ObjectSuperClass>();
-      auto* sprite = obj->GetComponent<engine::SpriteRenderer>();
-      if (!obstacle || !sprite || !sprite->visible()) continue;
-      const engine::SpriteRenderer::Quad q = sprite->WorldQuad();
-      if (q.center.x + q.halfSize.x < c.x - hw || q.center.x - q.halfSize.x > c.x + hw ||
-          q.center.y + q.halfSize.y < c.y - hh || q.center.y - q.halfSize.y > c.y + hh)
-        continue;
-      const char* kind = ToString(obstacle->objectType);
-      kinds.insert(kind);
-      obstacles.push_back({{"kind", kind},
-                           {"x", obj->position().x},
-                           {"y", obj->position().y},
-                           {"cleaned", obstacle->wasDisabled}});
-    }
-  }
-  report["obstacles"] = std::move(obstacles);
-  report["kinds"] = kinds;
-
-  const std::string path = picture + ".json";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << report.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
-  if (!out) engine::Log::Error("screenshot: cannot write '" + path + "'; check the folder");
-}
-
-// The screens over a run: the continue offer and its countdown, the game-over screen with the
-// polaroid, score and coins it shows, the pause menu, the count-in, and a video on screen.
-nlohmann::ordered_json ScreensReport(engine::World& world) {
-  using json = nlohmann::ordered_json;
-  auto text = [&](const char* name) -> json {
-    engine::SceneObject* o = world.Find(name);
-    auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
-    return t ? json(t->text) : json(nullptr);
-  };
-  json screens{{"offer", world.Find("ContinuePanel") != nullptr},
-               {"counter", text("CounterText")},
-               {"wallet", text("WalletText")},
-               {"gameOver", false},
-               {"polaroid", nullptr},
-               {"yourScore", text(GameOver::kYourScore)},
-               {"coinsText", text(GameOver::kCoinsText)},
-               {"newHighscore", world.Find(Score::kNewHighscoreText) != nullptr},
-               {"paused", GameOver::GetPaused()},
-               {"pauseMenu", world.Find("PauseMenu") != nullptr},
-               {"countIn", text("CountInText")},
-               {"video", world.Find("HouseAd") != nullptr},
-               {"timeScale", world.time().timeScale}};
-  if (const GameOver* over = GameOver::gameOverMenu.get()) {
-    screens["gameOver"] = over->gameOverShown();
-    if (engine::SceneObject* o = world.Find(GameOver::kCleanLevel))
-      if (auto* image = o->GetComponent<engine::Image>()) screens["polaroid"] = image->sprite;
-  }
-  return screens;
-}
-
 int PlayInWindow(const AppOptions& options) {
   GameSession session(options);
+  if (!session.usable()) return kBadInputExitCode;  // no data folder: one line said which
   // The speaker: SDL's callback pulls the mix and becomes the music's clock. Without a device
   // (or with --mute) the music engine keeps its beat on the frame clock, silent.
   SdlAudioOutput audio(session.sound());
@@ -158,8 +49,7 @@ int PlayInWindow(const AppOptions& options) {
   o.window.fullscreen = options.fullscreen || prefs.fullscreen;
   o.window.renderer = options.renderer;
   o.fixedFps = options.fpsGiven;
-  o.targetFps = options.fpsGiven ? options.fps
-                                 : desktop::DesktopApp::FpsForCap(prefs.frameRateCap);
+  o.targetFps = options.fpsGiven ? options.fps : desktop::DesktopApp::FpsForCap(prefs.frameRateCap);
   o.quitAfter = options.quitAfter;
   for (const ScreenshotRequest& shot : options.screenshots)
     o.screenshots.push_back({shot.path, shot.at});
@@ -251,6 +141,7 @@ int main(int argc, char** argv) {
   if (options.headless) {
     HeadlessRunner runner(options);
     const RunSummary summary = runner.Run();
+    if (summary.ending == RunSummary::kNoDataFolder) return kBadInputExitCode;
     std::fputs((options.json ? summary.ToJson() + "\n" : summary.ToText()).c_str(), stdout);
     return WithOutputs(summary.ending == "scene stalled" ? 1 : 0);
   }
@@ -260,6 +151,6 @@ int main(int argc, char** argv) {
   std::fprintf(stderr,
                "beatsweep: this build has no window (built without SDL2). Run it headless: "
                "beatsweep --headless --autoplay perfect\n");
-  return 2;
+  return kBadInputExitCode;
 #endif
 }

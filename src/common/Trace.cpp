@@ -10,6 +10,10 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"trace"};
+}  // namespace
+
 bool Trace::Open(const char* path) {
   Close();
   lines_ = 0;
@@ -19,8 +23,8 @@ bool Trace::Open(const char* path) {
   std::FILE* f = std::fopen(path, "w");
   if (!f) {
     failed_ = true;
-    engine::Log::Error(std::string("trace: cannot write '") + path + "': " + std::strerror(errno) +
-                       "; running without a trace");
+    kLog.Error(std::string("cannot write '") + path + "': " + std::strerror(errno) +
+               "; running without a trace");
     return false;
   }
   file_ = f;
@@ -40,9 +44,9 @@ void Trace::Attach(std::FILE* stream) {
 
 void Trace::Fail(const char* what, int err) {
   if (!failed_)
-    engine::Log::Error(std::string("trace: ") + what + " '" + path_ + "' failed (" +
-                       std::strerror(err) + "); the trace is incomplete from line " +
-                       std::to_string(lines_ + 1) + " on. Free disk space or pick another file.");
+    kLog.Error(std::string(what) + " '" + path_ + "' failed (" + std::strerror(err) +
+               "); the trace is incomplete from line " + std::to_string(lines_ + 1) +
+               " on. Free disk space or pick another file.");
   failed_ = true;
 }
 
@@ -68,10 +72,16 @@ Trace::Builder::Builder(const char* event) {
     frame = time.frameCount;
     t = time.time;
   }
+  // "%.4f" of a time of 1e300 s is 300 digits: snprintf clips it to the buffer and returns the
+  // full length, so the length is checked rather than trusted.
+  // A time that is not a number is written as null, as Float does: "nan" is not JSON.
   char head[96];
   const int n =
-      std::snprintf(head, sizeof head, "{\"frame\":%" PRIu64 ",\"t\":%.4f,\"ev\":\"", frame, t);
-  Append(head, static_cast<size_t>(n));
+      std::isfinite(t)
+          ? std::snprintf(head, sizeof head, "{\"frame\":%" PRIu64 ",\"t\":%.4f,\"ev\":\"", frame,
+                          t)
+          : std::snprintf(head, sizeof head, "{\"frame\":%" PRIu64 ",\"t\":null,\"ev\":\"", frame);
+  AppendFormatted(head, n, sizeof head);
   Append(event, std::strlen(event));
   Append("\"", 1);
 }
@@ -86,6 +96,14 @@ void Trace::Builder::Append(const char* text, size_t n) {
   length_ += n;
 }
 
+void Trace::Builder::AppendFormatted(const char* text, int n, size_t capacity) {
+  if (n < 0 || static_cast<size_t>(n) >= capacity) {
+    overflow_ = true;
+    return;
+  }
+  Append(text, static_cast<size_t>(n));
+}
+
 void Trace::Builder::Key(const char* key) {
   Append(",\"", 2);
   Append(key, std::strlen(key));
@@ -95,8 +113,7 @@ void Trace::Builder::Key(const char* key) {
 Trace::Builder& Trace::Builder::Int(const char* key, long long value) {
   Key(key);
   char num[32];
-  const int n = std::snprintf(num, sizeof num, "%lld", value);
-  Append(num, static_cast<size_t>(n));
+  AppendFormatted(num, std::snprintf(num, sizeof num, "%lld", value), sizeof num);
   return *this;
 }
 
@@ -107,8 +124,7 @@ Trace::Builder& Trace::Builder::Float(const char* key, double value) {
     return *this;
   }
   char num[40];
-  const int n = std::snprintf(num, sizeof num, "%.6g", value);
-  Append(num, static_cast<size_t>(n));
+  AppendFormatted(num, std::snprintf(num, sizeof num, "%.6g", value), sizeof num);
   return *this;
 }
 
@@ -121,8 +137,8 @@ Trace::Builder& Trace::Builder::Str(const char* key, std::string_view value) {
       Append(esc, 2);
     } else if (static_cast<unsigned char>(c) < 0x20) {
       char esc[8];
-      const int n = std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
-      Append(esc, static_cast<size_t>(n));
+      AppendFormatted(esc, std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c)),
+                      sizeof esc);
     } else {
       Append(&c, 1);
     }

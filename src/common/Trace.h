@@ -9,7 +9,8 @@
 // line is built in a fixed buffer and written with one fwrite, so tracing allocates nothing.
 //
 // A line is whole or absent, never clipped: one that does not fit the buffer (512 bytes, about
-// five times the longest line the game writes) is left out and counted in droppedLines(). Every
+// five times the longest line the game writes) is left out and counted in droppedLines(), which
+// the headless run summary shows as "trace lines dropped: N" when there were any. Every
 // write, flush and close is checked; the first failure (a full disk, --trace /dev/full) is one
 // error line naming the file, later lines are not written, and writeFailed() stays true until
 // the next Open, so the run can end with a non-zero status.
@@ -29,6 +30,9 @@ class Trace {
     friend class Trace;
     explicit Builder(const char* event);
     void Append(const char* text, size_t n);
+    // Appends what snprintf wrote into `text` (capacity bytes), given its return value `n`; a
+    // result it had to cut marks the line as not fitting.
+    void AppendFormatted(const char* text, int n, size_t capacity);
     void Key(const char* key);
     char buffer_[512];
     size_t length_ = 0;

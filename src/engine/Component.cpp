@@ -23,24 +23,24 @@ bool Component::isLive() const {
 }
 
 void Component::StartTimer(std::string_view name, float delay, float period,
-                           std::function<void()> operation) {
-  world().AddTimer(this, name, delay, period, std::move(operation));
+                           std::function<void()> operation, TimeStream stream) {
+  world().timers().Add(this, name, delay, period, std::move(operation), stream);
 }
 void Component::CancelTimer(std::string_view name) {
-  world().CancelTimers(this, name);
+  world().timers().Cancel(this, name);
 }
 bool Component::IsTimerRunning(std::string_view name) const {
-  return world().HasTimer(this, name);
+  return world().timers().Has(this, name);
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
-  return world().StartRoutine(this, std::move(routine));
+  return world().routines().Start(this, std::move(routine));
 }
 void Component::StopRoutine(RoutineHandle handle) {
-  world().StopRoutine(handle);
+  world().routines().Stop(handle);
 }
 void Component::StopAllRoutines() {
-  world().StopRoutines(this);
+  world().routines().StopAll(this);
 }
 
 }  // namespace engine

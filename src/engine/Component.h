@@ -6,6 +6,7 @@
 
 #include "engine/Handle.h"
 #include "engine/Routine.h"
+#include "engine/TimeStream.h"
 
 namespace engine {
 
@@ -52,10 +53,11 @@ class Component : public Tracked {
   bool isLive() const;
   bool destroyed() const { return destroyed_; }
 
-  // Timers: call `operation` after `delay` seconds of scaled time, then every `period` seconds
-  // (period <= 0: once). Several timers may share a name; CancelTimer stops them all.
-  void StartTimer(std::string_view name, float delay, float period,
-                  std::function<void()> operation);
+  // Timers: call `operation` after `delay` seconds of `stream` (scaled time unless told), then
+  // every `period` seconds (period <= 0: once). Several timers may share a name; CancelTimer
+  // stops them all. They end with the component (see Timers).
+  void StartTimer(std::string_view name, float delay, float period, std::function<void()> operation,
+                  TimeStream stream = TimeStream::Scaled);
   void CancelTimer(std::string_view name);
   bool IsTimerRunning(std::string_view name) const;
 

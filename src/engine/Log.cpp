@@ -10,15 +10,25 @@ std::vector<LogLine>& Lines() {
   static std::vector<LogLine> lines;
   return lines;
 }
+
+bool Matches(const LogLine& line, std::string_view fragment) {
+  if (line.text.find(fragment) != std::string::npos) return true;
+  return !line.topic.empty() && line.WithTopic().find(fragment) != std::string::npos;
+}
 }  // namespace
 
-void Log::Write(LogLevel level, std::string_view text) {
+void Log::Write(LogLevel level, std::string_view topic, std::string_view text) {
   if (g_capturing) {
-    Lines().push_back({level, std::string(text)});
+    Lines().push_back({level, std::string(text), std::string(topic)});
     return;
   }
   if (level == LogLevel::Info && !g_verbose) return;
-  std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+  if (topic.empty())
+    std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()),
+                 text.data());
+  else
+    std::fprintf(stderr, "[%s] %.*s: %.*s\n", LevelName(level), static_cast<int>(topic.size()),
+                 topic.data(), static_cast<int>(text.size()), text.data());
 }
 
 void Log::BeginCapture() {
@@ -37,12 +47,12 @@ void Log::ClearCaptured() {
 
 bool Log::Contains(std::string_view fragment) {
   for (const auto& l : Lines())
-    if (l.text.find(fragment) != std::string::npos) return true;
+    if (Matches(l, fragment)) return true;
   return false;
 }
 bool Log::Contains(LogLevel level, std::string_view fragment) {
   for (const auto& l : Lines())
-    if (l.level == level && l.text.find(fragment) != std::string::npos) return true;
+    if (l.level == level && Matches(l, fragment)) return true;
   return false;
 }
 

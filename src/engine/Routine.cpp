@@ -47,7 +47,7 @@ void Routine::promise_type::operator delete(void* p, std::size_t size) {
 
 void Routine::promise_type::Awaiter::await_suspend(
     std::coroutine_handle<promise_type> h) const noexcept {
-  World::Current().RecordWait(h.promise().slot, kind, amount);
+  World::Current().routines().RecordWait(h.promise().slot, wait);
 }
 
 }  // namespace engine

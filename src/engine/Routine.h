@@ -5,27 +5,29 @@
 #include <cstdint>
 #include <exception>
 
+#include "engine/TimeStream.h"
+
 namespace engine {
 
 class Component;
 
-// What a suspended routine is waiting for.
-enum class WaitKind : uint8_t {
-  None,        // ready at once (never used by a suspended routine)
-  ScaledTime,  // stands still while the time scale is 0
-  RealTime,    // wall-independent engine real time: goes on while the game is frozen
-  NextFrame,   // resumes in the next frame's routine step
+// What a suspended routine waits for: `seconds` more on one time stream's clock. A routine never
+// resumes in the frame it suspended in, so a wait of 0 seconds lasts exactly one frame.
+struct Wait {
+  double seconds = 0;
+  TimeStream stream = TimeStream::Scaled;
 };
 
-// co_await WaitSeconds{2.0f}: seconds of scaled time.
+// co_await WaitSeconds{2.0f}: seconds of scaled time (they stand still while the game is frozen).
 struct WaitSeconds {
   float seconds;
 };
-// co_await WaitRealSeconds{0.1f}: seconds of real (unscaled) time.
+// co_await WaitRealSeconds{0.1f}: seconds of real time (they go on at time scale 0).
 struct WaitRealSeconds {
   float seconds;
 };
-// co_await NextFrame{}: one frame.
+// co_await NextFrame{}: one frame, whatever its length or the time scale: 0 s of real time, which
+// is over at the next frame's routine step (real time never runs backwards).
 struct NextFrame {};
 
 // A routine: a C++20 coroutine that belongs to one component. Write it as a member returning
@@ -51,15 +53,15 @@ class Routine {
     static void operator delete(void* p, std::size_t size);
 
     struct Awaiter {
-      WaitKind kind;
-      double amount;
+      Wait wait;
       bool await_ready() const noexcept { return false; }
       void await_suspend(std::coroutine_handle<promise_type> h) const noexcept;
       void await_resume() const noexcept {}
     };
-    Awaiter await_transform(WaitSeconds w) { return {WaitKind::ScaledTime, w.seconds}; }
-    Awaiter await_transform(WaitRealSeconds w) { return {WaitKind::RealTime, w.seconds}; }
-    Awaiter await_transform(NextFrame) { return {WaitKind::NextFrame, 0.0}; }
+    Awaiter await_transform(Wait w) { return {w}; }
+    Awaiter await_transform(WaitSeconds w) { return {{w.seconds, TimeStream::Scaled}}; }
+    Awaiter await_transform(WaitRealSeconds w) { return {{w.seconds, TimeStream::Real}}; }
+    Awaiter await_transform(NextFrame) { return {{0.0, TimeStream::Real}}; }
   };
 
   Routine() = default;

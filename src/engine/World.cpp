@@ -19,8 +19,6 @@ void EraseValue(std::vector<T>& v, const T& value) {
 World::World() : previous_(g_current) {
   g_current = this;
   objects_.reserve(256);
-  routines_.reserve(64);
-  timers_.reserve(32);
   pendingStart_.reserve(64);
   for (HookList& l : hookLists_) l.live.reserve(256);
 }
@@ -30,9 +28,7 @@ World::~World() {
   for (auto& o : objects_)
     if (!o->destroyed_ && !o->parent_) MarkDestroyed(o.get());
   FlushDestroyed();
-  for (auto& r : routines_)
-    if (r.handle) r.handle.destroy();
-  routines_.clear();
+  routines_.Clear();
   objects_.clear();
   physics_.Clear();
   g_current = previous_;
@@ -81,8 +77,8 @@ void World::Frame(double realDelta) {
   RunStarts();
   WalkHooks(hookLists_[1], &Component::EveryFrame);
   // 6. timers and routines
-  RunTimers();
-  RunRoutines();
+  timers_.Run();
+  routines_.Run();
   // 7. after every frame
   WalkHooks(hookLists_[2], &Component::AfterFrame);
   // 8. destruction and scene loads
@@ -264,8 +260,8 @@ void World::FlushDestroyed() {
     for (SceneObject* o : objs)
       for (auto& c : o->components_) comps.push_back(c.get());
     for (Component* c : comps) {
-      CancelAllTimers(c);
-      StopRoutines(c);
+      timers_.CancelAll(c);
+      routines_.StopAll(c);
       if (c->created_) c->Destroyed();
     }
     // Unhook from the hook lists and the start queue before anything is freed.
@@ -330,193 +326,8 @@ void World::ComponentBecameInactive(Component* c) {
   if (!c->activeCached_) return;
   c->activeCached_ = false;
   if (c->hookListed_) hookListsDirty_ = true;
-  StopRoutines(c);
+  routines_.StopAll(c);
   c->Deactivated();
-}
-
-// ---------------------------------------------------------------------------------- timers
-
-void World::AddTimer(Component* owner, std::string_view name, float delay, float period,
-                     std::function<void()> op) {
-  timers_.push_back(Timer{owner, std::string(name), time_.time + delay, period, std::move(op)});
-}
-
-void World::CancelTimers(Component* owner, std::string_view name) {
-  for (auto& t : timers_)
-    if (!t.cancelled && t.owner.get() == owner && t.name == name) {
-      t.cancelled = true;
-      timersDirty_ = true;
-    }
-}
-
-void World::CancelAllTimers(Component* owner) {
-  for (auto& t : timers_)
-    if (!t.cancelled && t.owner.get() == owner) {
-      t.cancelled = true;
-      timersDirty_ = true;
-    }
-}
-
-bool World::HasTimer(const Component* owner, std::string_view name) const {
-  for (const auto& t : timers_)
-    if (!t.cancelled && t.owner.get() == owner && t.name == name) return true;
-  return false;
-}
-
-void World::RunTimers() {
-  const double now = time_.time;
-  // Timers started by an operation wait for the next frame; so do their first calls.
-  const size_t n = timers_.size();
-  for (size_t i = 0; i < n && i < timers_.size(); ++i) {
-    // Re-read by index each time: an operation may add timers and move the vector.
-    while (!timers_[i].cancelled && timers_[i].due <= now + 1e-9) {
-      if (!timers_[i].owner || timers_[i].owner->destroyed_) {
-        timers_[i].cancelled = true;
-        timersDirty_ = true;
-        break;
-      }
-      if (timers_[i].period > 0) {
-        timers_[i].due += timers_[i].period;
-      } else {
-        timers_[i].cancelled = true;
-        timersDirty_ = true;
-      }
-      // Run a moved-out copy so that growth of timers_ cannot move the running callable.
-      std::function<void()> op = std::move(timers_[i].op);
-      op();
-      if (!timers_[i].cancelled) timers_[i].op = std::move(op);
-    }
-  }
-  if (timersDirty_) {
-    timers_.erase(
-        std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
-        timers_.end());
-    timersDirty_ = false;
-  }
-}
-
-// ---------------------------------------------------------------------------------- routines
-
-RoutineHandle World::StartRoutine(Component* owner, Routine routine) {
-  auto h = routine.Release();
-  if (!h) return {};
-  if (!owner || !owner->isLive()) {
-    Log::Warning("StartRoutine: the component is inactive, so the routine was not started");
-    h.destroy();
-    return {};
-  }
-  const uint32_t id = nextRoutineId_++;
-  const auto slot = static_cast<uint32_t>(routines_.size());
-  routines_.push_back(RoutineSlot{h, owner, id});
-  h.promise().slot = slot;
-  routines_[slot].running = true;
-  h.resume();
-  FinishRoutine(slot);
-  return RoutineHandle{id};
-}
-
-// After a resume: frees the frame when the routine ended or was stopped while it ran.
-void World::FinishRoutine(size_t slot) {
-  RoutineSlot& r = routines_[slot];
-  r.running = false;
-  if (r.handle && (r.handle.done() || r.stopRequested)) {
-    r.handle.destroy();
-    r.handle = nullptr;
-    routinesDirty_ = true;
-  }
-}
-
-void World::RecordWait(uint32_t slot, WaitKind kind, double amount) {
-  RoutineSlot& r = routines_[slot];
-  r.kind = kind;
-  switch (kind) {
-    case WaitKind::ScaledTime:
-      r.until = time_.time + amount;
-      break;
-    case WaitKind::RealTime:
-      r.until = time_.realTime + amount;
-      break;
-    case WaitKind::NextFrame:
-    case WaitKind::None:
-      r.until = 0;
-      break;
-  }
-  // Never resume in the frame of the suspension.
-  r.yieldFrame = time_.frameCount;
-}
-
-void World::RunRoutines() {
-  for (size_t i = 0; i < routines_.size(); ++i) {
-    RoutineSlot& r = routines_[i];
-    if (!r.handle || r.running) continue;
-    if (r.yieldFrame >= time_.frameCount) continue;
-    bool ready = false;
-    switch (r.kind) {
-      case WaitKind::ScaledTime:
-        ready = time_.time + 1e-9 >= r.until;
-        break;
-      case WaitKind::RealTime:
-        ready = time_.realTime + 1e-9 >= r.until;
-        break;
-      case WaitKind::NextFrame:
-      case WaitKind::None:
-        ready = true;
-        break;
-    }
-    if (!ready) continue;
-    r.running = true;
-    auto h = r.handle;
-    h.resume();
-    FinishRoutine(i);
-  }
-  if (routinesDirty_) {
-    size_t w = 0;
-    for (size_t i = 0; i < routines_.size(); ++i) {
-      if (!routines_[i].handle) continue;
-      if (w != i) {
-        routines_[w] = routines_[i];
-        routines_[w].handle.promise().slot = static_cast<uint32_t>(w);
-      }
-      ++w;
-    }
-    routines_.resize(w);
-    routinesDirty_ = false;
-  }
-}
-
-void World::StopRoutine(RoutineHandle h) {
-  if (!h) return;
-  for (auto& r : routines_) {
-    if (r.id != h.id || !r.handle) continue;
-    if (r.running) {
-      r.stopRequested = true;
-    } else {
-      r.handle.destroy();
-      r.handle = nullptr;
-      routinesDirty_ = true;
-    }
-    return;
-  }
-}
-
-void World::StopRoutines(Component* owner) {
-  for (auto& r : routines_) {
-    if (!r.handle || r.owner.get() != owner) continue;
-    if (r.running) {
-      r.stopRequested = true;
-    } else {
-      r.handle.destroy();
-      r.handle = nullptr;
-      routinesDirty_ = true;
-    }
-  }
-}
-
-size_t World::runningRoutineCount() const {
-  size_t n = 0;
-  for (const auto& r : routines_)
-    if (r.handle && !r.stopRequested) ++n;
-  return n;
 }
 
 // ---------------------------------------------------------------------------------- scenes

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <coroutine>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,11 +10,13 @@
 #include "engine/Component.h"
 #include "engine/Input.h"
 #include "engine/PhysicsWorld.h"
-#include "engine/Template.h"
 #include "engine/Random.h"
 #include "engine/Routine.h"
+#include "engine/RoutineRunner.h"
 #include "engine/SceneObject.h"
+#include "engine/Template.h"
 #include "engine/Time.h"
+#include "engine/Timers.h"
 
 namespace engine {
 
@@ -51,7 +52,7 @@ class World {
   //   4. physics: as many fixed steps of 0.02 s as scaled time owes; each runs PhysicsStep
   //      hooks, moves the bodies and reports trigger enters and leaves
   //   5. started hooks again (objects made during physics), then EveryFrame hooks
-  //   6. timers, then routines whose wait is over
+  //   6. timers (Timers), then routines whose wait is over (RoutineRunner)
   //   7. AfterFrame hooks
   //   8. deferred destruction, then a pending scene load
   // Drawing is the front end's business, after Frame returns.
@@ -62,6 +63,11 @@ class World {
   Input& input() { return input_; }
   Random& random() { return random_; }
   PhysicsWorld& physics() { return physics_; }
+  // Components' timers and routines (Component::StartTimer and StartRoutine forward here).
+  Timers& timers() { return timers_; }
+  const Timers& timers() const { return timers_; }
+  RoutineRunner& routines() { return routines_; }
+  const RoutineRunner& routines() const { return routines_; }
 
   // ---- objects
   SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
@@ -119,60 +125,27 @@ class World {
   // Stands for "running in the engine's editor": development builds and tools set it.
   bool developmentMode = false;
 
-  // ---- used by Component
-  void AddTimer(Component* owner, std::string_view name, float delay, float period,
-                std::function<void()> op);
-  void CancelTimers(Component* owner, std::string_view name);
-  void CancelAllTimers(Component* owner);
-  bool HasTimer(const Component* owner, std::string_view name) const;
-  RoutineHandle StartRoutine(Component* owner, Routine routine);
-  void StopRoutine(RoutineHandle h);
-  void StopRoutines(Component* owner);
-  size_t runningRoutineCount() const;
-
+  // ---- used by SceneObject
   // Called by SceneObject when a component's active state changes.
   void ComponentBecameActive(Component* c);
   void ComponentBecameInactive(Component* c);
   bool building() const { return buildDepth_ > 0; }
-
-  // Internal: the suspend point of a routine records its wait here.
-  void RecordWait(uint32_t slot, WaitKind kind, double amount);
 
  private:
   friend class SceneObject;
   void RegisterComponent(Component* c);
   void RunStarts();
   void RunPhysicsStep();
-  void RunTimers();
-  void RunRoutines();
   void FlushDestroyed();
   void DoLoadScene(const std::string& name);
   void MarkDestroyed(SceneObject* obj);
-
-  struct Timer {
-    Handle<Component> owner;
-    std::string name;
-    double due;
-    double period;
-    std::function<void()> op;
-    bool cancelled = false;
-  };
-  struct RoutineSlot {
-    std::coroutine_handle<Routine::promise_type> handle;
-    Handle<Component> owner;
-    uint32_t id = 0;
-    WaitKind kind = WaitKind::None;
-    double until = 0;         // scaled or real time at which the wait ends
-    uint64_t yieldFrame = 0;  // frame of the suspension: never resumed in that same frame
-    bool running = false;
-    bool stopRequested = false;
-  };
-  void FinishRoutine(size_t slot);
 
   Time time_;
   Input input_;
   Random random_;
   PhysicsWorld physics_;
+  Timers timers_{time_};
+  RoutineRunner routines_{time_};
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   uint64_t objectsMade_ = 0;
@@ -199,12 +172,6 @@ class World {
   std::vector<Component*> destroyComponentQueue_;
   std::vector<SceneObject*> builtObjects_;
   int buildDepth_ = 0;
-
-  std::vector<Timer> timers_;
-  bool timersDirty_ = false;
-  std::vector<RoutineSlot> routines_;
-  uint32_t nextRoutineId_ = 1;
-  bool routinesDirty_ = false;
 
   std::map<std::string, SceneBuilder, std::less<>> scenes_;
   std::string sceneName_;

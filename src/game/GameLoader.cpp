@@ -5,11 +5,15 @@
 #include "engine/World.h"
 #include "game/GameManager.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"game"};
+}  // namespace
+
 void GameLoader::Created() {
   if (static_instance::Get(GameManager::gameManager)) return;
   if (!gameManager) {
-    engine::Log::Error(
-        "GameLoader: no game controller template is set; give the loader the GameManager template");
+    kLog.Error(
+        "GameLoader has no game controller template; give the loader the GameManager template");
     return;
   }
   // A root object: the controller keeps itself across scene loads, which only roots may do.

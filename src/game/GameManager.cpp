@@ -15,6 +15,10 @@
 #include "scoring/Score.h"
 #include "screens/ContinueScreen.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"game"};
+}  // namespace
+
 engine::Handle<GameManager> GameManager::gameManager;
 bool GameManager::started = false;
 std::shared_ptr<const engine::AnimatorController> GameManager::animatorController;
@@ -67,7 +71,7 @@ Score* CurrentScore() {
 }
 
 void Missing(const char* what, const char* fix) {
-  engine::Log::Warning(std::string("GameManager: no ") + what + " in the scene; " + fix);
+  kLog.Warning(std::string("GameManager finds no ") + what + " in the scene; " + fix);
 }
 
 }  // namespace
@@ -417,8 +421,8 @@ std::shared_ptr<const engine::AnimatorController> GameManager::GetSkin() {
     if (playerSkinResource)
       animatorController = playerSkinResource();
     else
-      engine::Log::Warning(
-          "GameManager: no \"PlayerSkin\" resource is registered; the scenes set "
+      kLog.Warning(
+          "GameManager finds no \"PlayerSkin\" resource registered; the scenes set "
           "GameManager::playerSkinResource");
   }
   return animatorController;

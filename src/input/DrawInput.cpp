@@ -9,6 +9,7 @@
 #include "input/TouchNHoldDetector.h"
 
 namespace {
+constexpr engine::LogTopic kLog{"input"};
 constexpr float kSwipeStartWidth = 0.1f;  // where the swipe was recognised
 constexpr float kSwipeEndWidth = 0.2f;    // where it came from
 }  // namespace
@@ -23,8 +24,8 @@ void DrawInput::Started() {
   engine::SceneObject* swipeObject = object().FindChild("SwipeRenderer");
   swipe = swipeObject ? swipeObject->GetComponent<engine::LineRenderer>() : nullptr;
   if (!tap || !hold || !swipe) {
-    engine::Log::Warning(
-        "DrawInput: needs the children \"TapRenderer\", \"HoldRenderer\" and \"SwipeRenderer\" "
+    kLog.Warning(
+        "DrawInput needs the children \"TapRenderer\", \"HoldRenderer\" and \"SwipeRenderer\" "
         "(the last with a LineRenderer); the missing trails are not drawn");
   }
   if (engine::LineRenderer* line = swipe.get()) {
@@ -42,8 +43,8 @@ void DrawInput::Destroyed() {
 bool DrawInput::ToWorld(engine::Vec2 pixels, engine::Vec2& world) const {
   const engine::Camera* camera = engine::Camera::main();
   if (!camera) {
-    engine::Log::Warning(
-        "DrawInput: no camera to place the input trails; give the scene a Camera tagged "
+    kLog.Warning(
+        "DrawInput has no camera to place the input trails; give the scene a Camera tagged "
         "\"MainCamera\"");
     return false;
   }

@@ -7,6 +7,10 @@
 #include "engine/World.h"
 #include "input/TouchNHoldDetector.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"input"};
+}  // namespace
+
 EventChannel<const SwipeData&> SwipeDetector::OnSwipe;
 
 namespace {
@@ -43,13 +47,13 @@ void SwipeDetector::EveryFrame() {
     const engine::Touch& touch = input.GetTouch(i);
     const int f = touch.fingerId;
     if (f >= kSlots) {
-      engine::Log::Info("ERROR: Too many fingers!");
+      kLog.Info("ERROR: Too many fingers!");
       continue;
     }
     if (f < 0) {
-      engine::Log::Warning(
-          "SwipeDetector: a touch with a negative finger index was ignored; the input producer "
-          "must number fingers from 0");
+      kLog.Warning(
+          "SwipeDetector ignored a touch with a negative finger index; the input producer must "
+          "number fingers from 0");
       continue;
     }
     const auto s = static_cast<size_t>(f);
@@ -83,8 +87,8 @@ void SwipeDetector::EveryFrame() {
 
 void SwipeDetector::TouchNHoldDetector_OnHold(const TouchData& data) {
   if (!ValidSlot(data.FingerId)) {
-    engine::Log::Warning("SwipeDetector: a hold named finger " + std::to_string(data.FingerId) +
-                         ", outside slots 0 to 4; ignored");
+    kLog.Warning("SwipeDetector ignored a hold that named finger " + std::to_string(data.FingerId) +
+                 ", outside slots 0 to 4");
     return;
   }
   ignoreFinger[static_cast<size_t>(data.FingerId)] = true;
@@ -92,8 +96,8 @@ void SwipeDetector::TouchNHoldDetector_OnHold(const TouchData& data) {
 
 void SwipeDetector::SendSwipe(InputType direction, int fingerId) {
   if (!ValidSlot(fingerId)) {
-    engine::Log::Warning("SwipeDetector: SendSwipe needs a finger slot from 0 to 4, got " +
-                         std::to_string(fingerId) + "; no swipe sent");
+    kLog.Warning("SwipeDetector::SendSwipe needs a finger slot from 0 to 4, got " +
+                 std::to_string(fingerId) + "; no swipe sent");
     return;
   }
   const auto s = static_cast<size_t>(fingerId);

@@ -9,6 +9,10 @@
 #include "input/SwipeDetector.h"
 #include "music/MusicController.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"input"};
+}  // namespace
+
 EventChannel<const TouchData&> TouchNHoldDetector::OnHold;
 EventChannel<const TouchData&> TouchNHoldDetector::OnTap;
 
@@ -48,12 +52,12 @@ void TouchNHoldDetector::AfterFrame() {
           music->StopPowerUp();
       }
       easterEggToggle = !easterEggToggle;
-      engine::Log::Info("ERROR: Too many fingers!");
+      kLog.Info("ERROR: Too many fingers!");
       continue;
     }
     if (f < 0) {
-      engine::Log::Warning(
-          "TouchNHoldDetector: a touch with a negative finger index was ignored; the input "
+      kLog.Warning(
+          "TouchNHoldDetector ignored a touch with a negative finger index; the input "
           "producer must number fingers from 0");
       continue;
     }
@@ -89,9 +93,9 @@ void TouchNHoldDetector::AfterFrame() {
 
 void TouchNHoldDetector::SwipeDetector_OnSwipe(const SwipeData& data) {
   if (!ValidSlot(data.FingerId)) {
-    engine::Log::Warning(
-        "TouchNHoldDetector: a swipe named finger " + std::to_string(data.FingerId) +
-        ", outside slots 0 to 4; ignored (swipes must come from the swipe detector's slots)");
+    kLog.Warning("TouchNHoldDetector ignored a swipe that named finger " +
+                 std::to_string(data.FingerId) +
+                 ", outside slots 0 to 4 (swipes must come from the swipe detector's slots)");
     return;
   }
   ignoreFinger[static_cast<size_t>(data.FingerId)] = true;

@@ -17,6 +17,10 @@
 #include "input/TouchNHoldDetector.h"
 #include "obstacles/ObjectSuperClass.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"judging"};
+}  // namespace
+
 engine::Handle<CleaningArea> CleaningArea::current;
 EventChannel<ObjectType, InputType> CleaningArea::OnMiss;
 EventChannel<ObjectType, InputGrade> CleaningArea::OnHit;
@@ -108,9 +112,9 @@ void CleaningArea::TriggerEnter(engine::BoxTrigger& other) {
   if (!obj.CompareTag(tags::kObject)) return;
   auto* obstacle = obj.GetComponent<ObjectSuperClass>();
   if (!obstacle) {
-    engine::Log::Warning("CleaningArea: '" + obj.name() +
-                         "' is tagged \"Object\" but has no obstacle component; give it one "
-                         "or another tag");
+    kLog.Warning("CleaningArea met '" + obj.name() +
+                 "', which is tagged \"Object\" but has no obstacle component; give it one "
+                 "or another tag");
     return;
   }
   // A fresh trip: whatever an earlier trip of this pooled obstacle left in the record is over.
@@ -190,8 +194,8 @@ void CleaningArea::ProcessNewInput(InputType inputType, engine::Vec2 pos) {
     if (inputType == InputType::TAP || inputType == InputType::HOLD) {
       const engine::Camera* camera = engine::Camera::main();
       if (!camera) {
-        engine::Log::Error(
-            "CleaningArea: no camera to turn the touch into world units, so the tap or hold "
+        kLog.Error(
+            "CleaningArea has no camera to turn the touch into world units, so the tap or hold "
             "was not judged; give the scene a Camera tagged \"MainCamera\"");
         return;
       }
@@ -255,8 +259,8 @@ engine::Animator* CleaningArea::GradeAnimator() {
   }
   if (!warnedNoGradeArea_) {
     warnedNoGradeArea_ = true;
-    engine::Log::Warning(
-        "CleaningArea: no active \"GradeArea\" with an Animator, so hits play no grade "
+    kLog.Warning(
+        "CleaningArea finds no active \"GradeArea\" with an Animator, so hits play no grade "
         "animation; add one to the scene");
   }
   return nullptr;

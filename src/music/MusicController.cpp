@@ -5,9 +5,14 @@
 
 #include "common/ProcessState.h"
 #include "common/StaticInstance.h"
+#include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "judging/CleaningArea.h"
 #include "music/SoundPort.h"
+
+namespace {
+constexpr engine::LogTopic kLog{"music"};
+}  // namespace
 
 using platform::sound::CallbackInfo;
 using platform::sound::CallbackKind;
@@ -65,9 +70,9 @@ void MusicController::StartMusic(Phase phase) {
 
 void MusicController::PlayMusic() {
   if (currentMusic < 0 || currentMusic >= static_cast<int>(musicsNames.size())) {
-    engine::Log::Error("MusicController: no piece at index " + std::to_string(currentMusic) +
-                       " of " + std::to_string(musicsNames.size()) +
-                       " names; give musicsNames the tutorial piece and at least one game piece");
+    kLog.Error("MusicController has no piece at index " + std::to_string(currentMusic) + " of " +
+               std::to_string(musicsNames.size()) +
+               " names; give musicsNames the tutorial piece and at least one game piece");
     return;
   }
   platform::sound::Cookie cookie = CookieFor(false);
@@ -88,9 +93,8 @@ void MusicController::PauseMusic() {
 
 void MusicController::ResumeMusic() {
   if (currentMusic < 0 || currentMusic >= static_cast<int>(musicsNames.size())) {
-    engine::Log::Error("MusicController: cannot resume, no piece at index " +
-                       std::to_string(currentMusic) +
-                       "; give musicsNames the tutorial piece and at least one game piece");
+    kLog.Error("MusicController cannot resume: no piece at index " + std::to_string(currentMusic) +
+               "; give musicsNames the tutorial piece and at least one game piece");
     return;
   }
   const std::string& name = musicsNames[static_cast<size_t>(currentMusic)];

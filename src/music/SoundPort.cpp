@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 
 namespace {
+constexpr engine::LogTopic kLog{"sound"};
 
 // Stands in until the platform's sound engine is wired: plays nothing, says so once.
 class SilentPort final : public SoundPort {
@@ -27,7 +28,7 @@ class SilentPort final : public SoundPort {
   void WarnOnce() {
     if (warned) return;
     warned = true;
-    engine::Log::Warning("sound: no sound engine is set up, so the music stays silent this run");
+    kLog.Warning("no sound engine is set up, so the music stays silent this run");
   }
 };
 

@@ -5,13 +5,17 @@
 #include "obstacles/ObjectSuperClass.h"
 #include "obstacles/ObjectsSkin.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"obstacles"};
+}  // namespace
+
 void ObjectPooler::initialize(const engine::Template& pooledObj, ObjectsSkin* skin) {
   pooledObject = pooledObj;
   objectSkin = skin;
   pooledObjects.clear();
   if (!pooledObject) {
-    engine::Log::Error("ObjectPooler on '" + object().name() +
-                       "' was given an empty template; set the spawner's template fields");
+    kLog.Error("ObjectPooler on '" + object().name() +
+               "' was given an empty template; set the spawner's template fields");
     return;
   }
   // Room for twice the first batch, so the first growths do not move the list.
@@ -37,8 +41,8 @@ engine::SceneObject* ObjectPooler::createNewObject() {
   if (auto* obstacle = obj->GetComponent<ObjectSuperClass>())
     obstacle->_objectSkin = objectSkin;
   else
-    engine::Log::Warning("ObjectPooler: template '" + pooledObject.name +
-                         "' has no obstacle component (an ObjectSuperClass kind); add one");
+    kLog.Warning("ObjectPooler's template '" + pooledObject.name +
+                 "' has no obstacle component (an ObjectSuperClass kind); add one");
   pooledObjects.emplace_back(obj);
   return obj;
 }

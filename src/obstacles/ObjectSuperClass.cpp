@@ -8,6 +8,10 @@
 #include "engine/SpriteRenderer.h"
 #include "obstacles/ObjectsSkin.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"obstacles"};
+}  // namespace
+
 EventChannel<> ObjectSuperClass::OnInteract;
 
 void ObjectSuperClass::SetInputType(bool /*right*/) {}
@@ -31,8 +35,8 @@ engine::SpriteRenderer* ObjectSuperClass::Sprite() {
   auto* sprite = object().GetComponent<engine::SpriteRenderer>();
   if (!sprite && !warnedNoSprite_) {
     warnedNoSprite_ = true;
-    engine::Log::Error("Obstacle '" + object().name() +
-                       "' has no SpriteRenderer; add one to its template so it can be dressed");
+    kLog.Error("Obstacle '" + object().name() +
+               "' has no SpriteRenderer; add one to its template so it can be dressed");
   }
   return sprite;
 }
@@ -41,8 +45,8 @@ ObjectsSkin* ObjectSuperClass::Skin() {
   ObjectsSkin* skin = _objectSkin.get();
   if (!skin && !warnedNoSkin_) {
     warnedNoSkin_ = true;
-    engine::Log::Error("Obstacle '" + object().name() +
-                       "' has no skin; give the spawner at least one ObjectsSkin in _objectSkins");
+    kLog.Error("Obstacle '" + object().name() +
+               "' has no skin; give the spawner at least one ObjectsSkin in _objectSkins");
   }
   return skin;
 }

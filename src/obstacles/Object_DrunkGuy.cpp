@@ -9,13 +9,17 @@
 #include "engine/animation/Animator.h"
 #include "obstacles/ObjectsSkin.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"obstacles"};
+}  // namespace
+
 void Object_DrunkGuy::Started() {
   objectType = ObjectType::DRUNK;
   anim = object().GetComponent<engine::Animator>();
   if (!anim) {
-    engine::Log::Warning("Object_DrunkGuy on '" + object().name() +
-                         "' found no Animator and removed itself; give the drunk template an "
-                         "Animator with the trigger \"Swiped\"");
+    kLog.Warning("Object_DrunkGuy on '" + object().name() +
+                 "' found no Animator and removed itself; give the drunk template an "
+                 "Animator with the trigger \"Swiped\"");
     world().Destroy(this);
   }
 }

@@ -10,6 +10,10 @@
 #include "obstacles/ObjectLayers.h"
 #include "obstacles/ObjectsSkin.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"obstacles"};
+}  // namespace
+
 void Object_Sofa::Started() {
   objectType = ObjectType::SOFA;
 }
@@ -36,9 +40,9 @@ engine::Routine Object_Sofa::changeSofaLayerOnJump() {
     // Only before the first beat of a piece, which never has a sofa in the lanes; wait as at
     // speed 1 rather than dividing by zero.
     if (!warnedNoSpeed_)
-      engine::Log::Warning("Object_Sofa: the obstacle speed is " + std::to_string(obstacleSpeed) +
-                           "; the layer change waits as at speed 1 (the game controller sets the "
-                           "speed on the first beat of each piece)");
+      kLog.Warning("Object_Sofa sees the obstacle speed " + std::to_string(obstacleSpeed) +
+                   "; the layer change waits as at speed 1 (the game controller sets the "
+                   "speed on the first beat of each piece)");
     warnedNoSpeed_ = true;
     obstacleSpeed = 1.0f;
   }

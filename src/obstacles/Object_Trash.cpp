@@ -10,13 +10,17 @@
 #include "engine/animation/Animator.h"
 #include "obstacles/ObjectsSkin.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"obstacles"};
+}  // namespace
+
 void Object_Trash::Created() {
   objectType = ObjectType::TRASH;
   anim = object().GetComponent<engine::Animator>();
   if (!anim) {
-    engine::Log::Warning("Object_Trash on '" + object().name() +
-                         "' found no Animator and removed itself; give the trash template an "
-                         "Animator with the trigger \"Tapped\"");
+    kLog.Warning("Object_Trash on '" + object().name() +
+                 "' found no Animator and removed itself; give the trash template an "
+                 "Animator with the trigger \"Tapped\"");
     world().Destroy(this);
   }
 }
@@ -42,5 +46,5 @@ void Object_Trash::OnPlace() {
   placeLine_.append(id, end);
   placeLine_.append(": ");
   placeLine_.append(sprite->sprite);
-  engine::Log::Info(placeLine_);
+  kLog.Info(placeLine_);
 }

@@ -8,6 +8,7 @@
 #include "engine/World.h"
 
 namespace {
+constexpr engine::LogTopic kLog{"obstacles"};
 const std::string kNoSprite;
 }
 
@@ -27,8 +28,8 @@ int ObjectsSkin::SpriteIndex(float v, int count) {
 
 const std::string& ObjectsSkin::Pick(const std::vector<std::string>& sprites, const char* kind) {
   if (sprites.empty()) {
-    engine::Log::Error(std::string("ObjectsSkin '") + object().name() + "' has no " + kind +
-                       " sprites; every sprite array of every skin needs at least one");
+    kLog.Error(std::string("ObjectsSkin '") + object().name() + "' has no " + kind +
+               " sprites; every sprite array of every skin needs at least one");
     return kNoSprite;
   }
   const float v = world().random().Value();

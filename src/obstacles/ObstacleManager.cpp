@@ -21,6 +21,10 @@
 #include "shop/ItemFlagsHelper.h"
 #include "shop/Shop.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"obstacles"};
+}  // namespace
+
 engine::Handle<ObstacleManager> ObstacleManager::obstacleManager;
 
 namespace {
@@ -44,16 +48,16 @@ void ObstacleManager::Started() {
     for (engine::SceneObject* lane : lanes->children()) laneList.emplace_back(lane);
   }
   if (laneList.size() < static_cast<size_t>(kLaneCount))
-    engine::Log::Error("ObstacleManager: found " + std::to_string(laneList.size()) +
-                       " lanes; the active object \"Lanes\" needs at least three lane children. "
-                       "Spawns into a missing lane are skipped");
+    kLog.Error("ObstacleManager found " + std::to_string(laneList.size()) +
+               " lanes; the active object \"Lanes\" needs at least three lane children. "
+               "Spawns into a missing lane are skipped");
 
   // 2. The lanes' length, from the first lane down to the cleaning area.
   laneLength = 0.0f;
   CleaningArea* area = static_instance::Get(CleaningArea::current);
   if (!area)
-    engine::Log::Error(
-        "ObstacleManager: no CleaningArea in the scene, so the lane length is 0 "
+    kLog.Error(
+        "ObstacleManager finds no CleaningArea in the scene, so the lane length is 0 "
         "and lane speeds ignore it; add the cleaning area to the scene");
   else if (!laneList.empty() && laneList[0])
     laneLength = laneList[0]->position().y - area->object().position().y;
@@ -63,10 +67,10 @@ void ObstacleManager::Started() {
   lanePercent = {};
 
   if (obstaclePercentage.size() < static_cast<size_t>(kPoolCount))
-    engine::Log::Error("ObstacleManager: obstaclePercentage has " +
-                       std::to_string(obstaclePercentage.size()) +
-                       " shares; give all five (cup, drunk, liquid, sofa, table). The missing "
-                       "ones count as 0");
+    kLog.Error("ObstacleManager's obstaclePercentage has " +
+               std::to_string(obstaclePercentage.size()) +
+               " shares; give all five (cup, drunk, liquid, sofa, table). The missing "
+               "ones count as 0");
 
   // 4-5. The pools, in pool index order, each dressed with the selected skin.
   ObjectsSkin* skin = SelectedSkin();
@@ -82,8 +86,8 @@ void ObstacleManager::Started() {
   tutorial = world().Find("TutorialIndicator");
   tutorialAnim = tutorial ? tutorial->GetComponent<engine::Animator>() : nullptr;
   if (!tutorial)
-    engine::Log::Warning(
-        "ObstacleManager: no active \"TutorialIndicator\" when the spawner "
+    kLog.Warning(
+        "ObstacleManager finds no active \"TutorialIndicator\" when the spawner "
         "started; the tutorial's gesture hints will not show");
 }
 
@@ -101,9 +105,9 @@ float ObstacleManager::SetLaneSpeed(float beat, int speedReducer) {
     float inUse = 3.0f;
     if (!laneList.empty() && laneList[0])
       if (Lane* lane = laneList[0]->GetComponent<Lane>()) inUse = lane->Speed();
-    engine::Log::Error("ObstacleManager::SetLaneSpeed: beat " + std::to_string(beat) +
-                       " and speedReducer " + std::to_string(speedReducer) +
-                       " must both be positive; the lanes keep " + std::to_string(inUse));
+    kLog.Error("ObstacleManager::SetLaneSpeed was given beat " + std::to_string(beat) +
+               " and speedReducer " + std::to_string(speedReducer) +
+               ", which must both be positive; the lanes keep " + std::to_string(inUse));
     return inUse;
   }
   const float speed = beat / 3.0f + laneLength / (static_cast<float>(speedReducer) * beat);
@@ -116,8 +120,8 @@ float ObstacleManager::SetLaneSpeed(float beat, int speedReducer) {
 
 void ObstacleManager::InvokeSpawning(float beat) {
   if (!(beat > 0.0f)) {
-    engine::Log::Error("ObstacleManager::InvokeSpawning: the beat must be positive, got " +
-                       std::to_string(beat) + "; nothing was started");
+    kLog.Error("ObstacleManager::InvokeSpawning needs a positive beat, got " +
+               std::to_string(beat) + "; nothing was started");
     return;
   }
   StartTimer(kSpawnTimer, beat, beat, [this] { SpawnObstacle(); });
@@ -125,8 +129,8 @@ void ObstacleManager::InvokeSpawning(float beat) {
 
 void ObstacleManager::InvokeTutorialSpawning(float beat) {
   if (!(beat > 0.0f)) {
-    engine::Log::Error("ObstacleManager::InvokeTutorialSpawning: the beat must be positive, got " +
-                       std::to_string(beat) + "; nothing was started");
+    kLog.Error("ObstacleManager::InvokeTutorialSpawning needs a positive beat, got " +
+               std::to_string(beat) + "; nothing was started");
     return;
   }
   StartTimer(kTutorialTimer, beat, beat, [this] { SpawnTutorialObstacle(); });
@@ -255,8 +259,8 @@ void ObstacleManager::SpawnTutorialObstacle() {
   if (!obj || !laneObj) {
     // Nothing to show: try the same step again on the next call rather than stall the tutorial,
     // which waits for a judgement of an obstacle that never came.
-    engine::Log::Error("ObstacleManager: no obstacle or lane for tutorial step " +
-                       std::to_string(step) + "; check the templates and the three lanes");
+    kLog.Error("ObstacleManager has no obstacle or lane for tutorial step " + std::to_string(step) +
+               "; check the templates and the three lanes");
     tutorialIteration = step;
     nextTutorialSpawn = true;
     return;
@@ -358,8 +362,8 @@ ObjectsSkin* ObstacleManager::SelectedSkin() {
   if (_objectSkins.empty()) {
     if (!warnedSkinIndex_) {
       warnedSkinIndex_ = true;
-      engine::Log::Error(
-          "ObstacleManager: _objectSkins is empty; give it one ObjectsSkin per "
+      kLog.Error(
+          "ObstacleManager's _objectSkins is empty; give it one ObjectsSkin per "
           "shop skin. Obstacles keep their template sprites");
     }
     return nullptr;
@@ -371,9 +375,9 @@ ObjectsSkin* ObstacleManager::SelectedSkin() {
   // array there would run past it. Dress in the first skin instead.
   if (!warnedSkinIndex_) {
     warnedSkinIndex_ = true;
-    engine::Log::Warning("ObstacleManager: no obstacle skin for shop item index " +
-                         std::to_string(index) + " (" + std::to_string(_objectSkins.size()) +
-                         " in _objectSkins); using the first. Add a skin for every shop item");
+    kLog.Warning("ObstacleManager has no obstacle skin for shop item index " +
+                 std::to_string(index) + " (" + std::to_string(_objectSkins.size()) +
+                 " in _objectSkins); using the first. Add a skin for every shop item");
   }
   return _objectSkins[0].get();
 }

@@ -13,6 +13,10 @@
 #include "shop/ItemFlagsHelper.h"
 #include "shop/Shop.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"obstacles"};
+}  // namespace
+
 engine::Handle<ScrollBackground> ScrollBackground::current;
 
 static_assert(ScrollBackground::kIntroDelay == GameManager::kIntroDelay,
@@ -33,8 +37,8 @@ void ScrollBackground::Started() {
   backgrounds.assign(bodies.begin(), bodies.end());
 
   if (_groundSkins.empty()) {
-    engine::Log::Error(
-        "ScrollBackground: _groundSkins is empty; give it one ground sprite per "
+    kLog.Error(
+        "ScrollBackground's _groundSkins is empty; give it one ground sprite per "
         "shop skin. The tiles keep their own sprites");
     return;
   }
@@ -43,9 +47,9 @@ void ScrollBackground::Started() {
   if (index >= 0 && static_cast<size_t>(index) < _groundSkins.size()) {
     chosen = static_cast<size_t>(index);
   } else {
-    engine::Log::Warning("ScrollBackground: no ground sprite for shop item index " +
-                         std::to_string(index) + " (" + std::to_string(_groundSkins.size()) +
-                         " in _groundSkins); using the first. Add a sprite for every shop skin");
+    kLog.Warning("ScrollBackground has no ground sprite for shop item index " +
+                 std::to_string(index) + " (" + std::to_string(_groundSkins.size()) +
+                 " in _groundSkins); using the first. Add a sprite for every shop skin");
   }
   std::vector<engine::SpriteRenderer*> sprites;
   object().GetComponentsInChildren<engine::SpriteRenderer>(sprites);

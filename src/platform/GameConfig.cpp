@@ -4,15 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "platform/AssetPath.h"
+#include "platform/JsonReader.h"
 #include "platform/JsonText.h"
 #include "platform/LogText.h"
 #include "platform/leaderboard/LeaderboardClient.h"
 #include "platform/leaderboard/OnlineLeaderboard.h"
 #include "platform/links/LinkOpener.h"
-
-#ifndef BEATSWEEP_ASSET_DIR
-#define BEATSWEEP_ASSET_DIR "assets"
-#endif
 
 namespace platform {
 namespace {
@@ -80,6 +78,9 @@ const Key* FindKey(std::string_view name) {
   return nullptr;
 }
 
+// Every setting is a text, even the numbers ("1.5"), so one check reads them all.
+constexpr const char* kTextExpected = "a text in double quotes";
+
 GameConfig& Storage() {
   static GameConfig config;
   return config;
@@ -109,9 +110,7 @@ double GameConfig::AdReadySeconds() const {
 }
 
 std::filesystem::path GameConfig::DefaultFile() {
-  const char* env = std::getenv("BEATSWEEP_ASSET_DIR");
-  const std::filesystem::path folder = env && *env ? env : BEATSWEEP_ASSET_DIR;
-  return folder / kFileName;
+  return AssetPath(kFileName);
 }
 
 bool GameConfig::LoadFile(const std::filesystem::path& file) {
@@ -143,6 +142,10 @@ bool GameConfig::LoadText(std::string_view text, std::string_view source) {
                        KnownNames() + ".");
     return false;
   }
+  // Each key's presence and type are checked by the shared reader, one line per problem:
+  // Configuration file "c.json": "adMode" must be a text in double quotes (found 7); keeping "ok".
+  std::vector<std::string> problems;
+  JsonReader reader(where, problems);
   bool good = true;
   for (const auto& [name, value] : doc.items()) {
     const Key* key = FindKey(name);
@@ -152,14 +155,12 @@ bool GameConfig::LoadText(std::string_view text, std::string_view source) {
       good = false;
       continue;
     }
-    if (!value.is_string()) {
-      engine::Log::Error(where + ": \"" + name + "\" must be a text in double quotes, not " +
-                         value.type_name() + " " + json_text::Excerpt(value, 40) + "; keeping " +
-                         LogQuoted(this->*(key->member)) + ".");
+    std::string v;
+    if (!reader.ReadString(doc, key->name, "", v, true, kTextExpected, true)) {
+      engine::Log::Error(problems.back() + "; keeping " + LogQuoted(this->*(key->member)) + ".");
       good = false;
       continue;
     }
-    const std::string v = value.get<std::string>();
     if (const std::string problem = key->check ? key->check(v) : ""; !problem.empty()) {
       engine::Log::Error(where + ": \"" + name + "\" cannot be " + LogQuoted(v) + " (" + problem +
                          "); keeping " + LogQuoted(this->*(key->member)) + ".");
@@ -169,9 +170,8 @@ bool GameConfig::LoadText(std::string_view text, std::string_view source) {
     this->*(key->member) = v;
   }
   for (const Key& k : Keys()) {
-    if (doc.contains(k.name)) continue;
-    engine::Log::Error(where + " does not set \"" + std::string(k.name) + "\"; using \"" +
-                       this->*(k.member) + "\". Add it to the file.");
+    if (reader.Find(doc, k.name, "", true, kTextExpected)) continue;
+    engine::Log::Error(problems.back() + "; using " + LogQuoted(this->*(k.member)) + ".");
     good = false;
   }
   return good;

@@ -55,8 +55,7 @@ class GameConfig {
   // Back to the built-in defaults (tests, a new process start).
   static void Reset();
 
-  // The installed assets folder's config.json (BEATSWEEP_ASSET_DIR at build time, or
-  // $BEATSWEEP_ASSET_DIR when set).
+  // The assets folder's config.json (see AssetPath).
   static std::filesystem::path DefaultFile();
 
   // Reads `file` over the current values. True when it was read without any problem.

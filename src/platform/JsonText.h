@@ -16,7 +16,7 @@ namespace platform::json_text {
 // Our files nest 5 levels at most (bank -> pieces -> stems -> notes -> [t, n]); 64 is far above
 // that and far below what overflows a stack (100,000 levels did, in the dump of a message).
 constexpr int kMaxDepth = 64;
-// The largest JSON file we read: the sound bank is about 30 KB.
+// The largest JSON file we read: the sound bank is about 180 KB.
 constexpr off_t kMaxFileBytes = 4 << 20;
 
 // Parses `text` into `out`. Returns "" on success, else one short sentence for a log line that

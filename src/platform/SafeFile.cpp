@@ -18,6 +18,16 @@
 #include "engine/Log.h"
 #include "platform/LogText.h"
 
+#ifdef __EMSCRIPTEN__
+// The browser build's file system has no renameat2: it answers as a file system that cannot
+// refuse to replace does, and MoveAside checks for the name first.
+#define RENAME_NOREPLACE 1
+static int renameat2(int, const char*, int, const char*, unsigned) {
+  errno = ENOSYS;
+  return -1;
+}
+#endif
+
 namespace platform::safe_file {
 
 std::string Reason(int err) {
@@ -116,6 +126,10 @@ std::filesystem::path MoveAside(const std::filesystem::path& file, std::string_v
   return {};
 }
 
+std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error) {
+  return MoveAside(file, UtcStamp(), error);
+}
+
 std::string TempPrefix(const std::filesystem::path& path) {
   return path.string() + ".tmp-";
 }
@@ -148,6 +162,7 @@ std::string WriteAndReplace(const std::filesystem::path& path, const std::string
     if (stopped) *stopped = true;
     return false;
   };
+  static constexpr char kStopped[] = "the write was stopped by a test hook";
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   // Messages name the folder, not the temporary's random name: the same failure at the next
@@ -167,18 +182,18 @@ std::string WriteAndReplace(const std::filesystem::path& path, const std::string
   if (!WriteAll(fd, all.substr(0, half))) return fail("writing", errno, true);
   if (!reached(Step::TempHalfWritten)) {
     ::close(fd);
-    return {};
+    return kStopped;
   }
   if (!WriteAll(fd, all.substr(half))) return fail("writing", errno, true);
   if (::fsync(fd) != 0) return fail("syncing", errno, true);
   if (::close(fd) != 0) return fail("closing", errno, false);
-  if (!reached(Step::TempSynced)) return {};
+  if (!reached(Step::TempSynced)) return kStopped;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
     return "renaming" + inFolder + " over it failed (" + Reason(err) + ")";
   }
-  if (!reached(Step::Renamed)) return {};
+  if (!reached(Step::Renamed)) return kStopped;
   // The rename is only durable once the folder's entry is on disk too.
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return "opening the folder " + Quoted(folder) + " failed (" + Reason(errno) + ")";

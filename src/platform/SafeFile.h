@@ -33,12 +33,15 @@ std::string ReadProblem(int err, off_t maxBytes);
 bool IsUnreadable(int err);
 // Writes all of `bytes` to `fd`, retrying short writes. False with errno set on failure.
 bool WriteAll(int fd, std::string_view bytes);
-// "YYYYMMDD-HHMMSS" in UTC.
+// "YYYYMMDD-HHMMSS" in UTC: the time in the name of every damaged copy moved aside, so that
+// the copies of all the game's files sort and read alike ("settings.dat.damaged-20240501-101500").
 std::string UtcStamp();
 // Renames `file` to "<file>.damaged-<stamp>" (then "-2", "-3"...), never over an existing
 // file. Returns the new path, or an empty path with `error` set.
 std::filesystem::path MoveAside(const std::filesystem::path& file, std::string_view stamp,
                                 std::string& error);
+// The same with the time now (UtcStamp): what every file's loader uses.
+std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error);
 
 // Moments inside WriteAndReplace at which a test can stop it as if the process had died there.
 enum class Step {
@@ -55,7 +58,11 @@ using StepHook = std::function<bool(Step)>;
 std::string TempPrefix(const std::filesystem::path& path);
 
 // Replaces `path` by `text` so that a crash leaves the old file or the new one whole. Returns
-// "" on success, else what failed. `stopped` is set when `hook` stopped it (tests).
+// "" on success only: the new file is in place and the folder that names it is synced. Else
+// what failed, for one log line; that includes a folder that cannot be opened or synced after
+// the rename (the new file is then in place but may not survive a power cut, so the caller
+// keeps its data dirty and tries again). `stopped` is set when `hook` stopped it (tests); the
+// answer is then not "" either, so a stopped write never passes for a saved one.
 std::string WriteAndReplace(const std::filesystem::path& path, const std::string& text,
                             const StepHook& hook = {}, bool* stopped = nullptr);
 

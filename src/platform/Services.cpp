@@ -2,32 +2,26 @@
 
 #include <memory>
 
-#include "engine/Log.h"
+#include "platform/ServiceSlot.h"
 #include "platform/settings/MemorySettingsStore.h"
 
 namespace platform {
 namespace {
-SettingsStore* g_settings = nullptr;
-std::unique_ptr<MemorySettingsStore> g_fallbackSettings;
+constinit ServiceSlot<SettingsStore> g_settings{
+    "settings: no settings store was set up, so progress is kept in memory only this run",
+    []() -> std::unique_ptr<SettingsStore> { return std::make_unique<MemorySettingsStore>(); }};
 }  // namespace
 
 SettingsStore& Services::Settings() {
-  if (g_settings) return *g_settings;
-  if (!g_fallbackSettings) {
-    engine::Log::Warning(
-        "settings: no settings store was set up, so progress is kept in memory only this run");
-    g_fallbackSettings = std::make_unique<MemorySettingsStore>();
-  }
-  return *g_fallbackSettings;
+  return g_settings.Current();
 }
 
 void Services::SetSettings(SettingsStore* store) {
-  g_settings = store;
+  g_settings.Set(store);
 }
 
 void Services::Reset() {
-  g_settings = nullptr;
-  g_fallbackSettings.reset();
+  g_settings.Reset();
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include "music/MusicController.h"
 
 namespace {
+constexpr engine::LogTopic kLog{"player"};
 constexpr const char* kAnimationSpeed = "AnimationSpeed";
 constexpr const char* kBeatSpeed = "BeatSpeed";
 }  // namespace
@@ -22,9 +23,9 @@ void Player_AnimationController::Created() {
   anim = object().GetComponent<engine::Animator>();
   engine::Animator* a = anim.get();
   if (!a) {
-    engine::Log::Warning("Player_AnimationController on '" + object().name() +
-                         "' found no Animator, so the cleaner will not move; add an Animator to "
-                         "the player character before this component");
+    kLog.Warning("Player_AnimationController on '" + object().name() +
+                 "' found no Animator, so the cleaner will not move; add an Animator to "
+                 "the player character before this component");
     return;
   }
   if (auto skin = GameManager::GetSkin()) a->SetController(std::move(skin));

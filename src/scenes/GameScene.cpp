@@ -22,6 +22,10 @@
 #include "scenes/GameManagerTemplate.h"
 #include "scenes/GameSceneParts.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"scenes"};
+}  // namespace
+
 namespace scenes {
 namespace {
 
@@ -62,9 +66,9 @@ std::vector<std::string> GameMusicNames() {
 
 MusicController* BuildMusicController(engine::World& world, std::vector<std::string> musicsNames) {
   if (musicsNames.size() < 2) {
-    engine::Log::Error("SampleScene: musicsNames holds " + std::to_string(musicsNames.size()) +
-                       " name(s) but needs at least two (the tutorial piece, then one or more "
-                       "game pieces); no music controller was made, so the run has no music");
+    kLog.Error("SampleScene's musicsNames holds " + std::to_string(musicsNames.size()) +
+               " name(s) but needs at least two (the tutorial piece, then one or more "
+               "game pieces); no music controller was made, so the run has no music");
     return nullptr;
   }
   auto* music = world.CreateObject("MusicController")->AddComponent<MusicController>();

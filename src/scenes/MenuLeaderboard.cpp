@@ -13,6 +13,10 @@
 #include "scenes/MenuParts.h"
 #include "screens/LeaderboardPanel.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"scenes"};
+}  // namespace
+
 namespace scenes::menu {
 namespace {
 
@@ -105,7 +109,7 @@ LeaderboardPanel* BuildLeaderboard(engine::World& world, SceneObject* mainMenu) 
   if (auto* button = open ? open->GetComponent<engine::Button>() : nullptr)
     button->onClick.AddListener(panel, &LeaderboardPanel::Open);
   else
-    engine::Log::Warning(
+    kLog.Warning(
         "the Leaderboard screen finds no \"LeaderboardButton\" on the main menu, so nothing "
         "opens it; build the main menu panel first.");
   return panel;

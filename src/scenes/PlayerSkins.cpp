@@ -11,6 +11,10 @@
 #include "player/Player_StageClearCheer.h"
 #include "scenes/GameLayout.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"scenes"};
+}  // namespace
+
 namespace scenes {
 namespace {
 
@@ -114,9 +118,9 @@ std::shared_ptr<const engine::AnimatorController> PlayerSkinController(int skinI
   // Immutable once built, so one per skin serves every run and every test.
   static std::array<std::shared_ptr<const engine::AnimatorController>, layout::kSkinCount> built;
   if (skinIndex < 0 || skinIndex >= layout::kSkinCount) {
-    engine::Log::Warning("PlayerSkinController: no skin has index " + std::to_string(skinIndex) +
-                         "; the first skin is used. Indices run from 0 to " +
-                         std::to_string(layout::kSkinCount - 1));
+    kLog.Warning("PlayerSkinController has no skin with index " + std::to_string(skinIndex) +
+                 "; the first skin is used. Indices run from 0 to " +
+                 std::to_string(layout::kSkinCount - 1));
     skinIndex = 0;
   }
   auto& c = built[static_cast<size_t>(skinIndex)];

@@ -11,6 +11,10 @@
 #include "music/MusicController.h"
 #include "screens/GameOver.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"scoring"};
+}  // namespace
+
 engine::Handle<Lifebar_Script> Lifebar_Script::lifebar_script;
 float Lifebar_Script::HP = Lifebar_Script::kStartHP;
 float Lifebar_Script::Decrease_Rate = 0.02f;
@@ -97,9 +101,9 @@ void Lifebar_Script::ShowLife() {
     slider->SetValue(HP);
   } else if (!warnedNoSlider_) {
     warnedNoSlider_ = true;
-    engine::Log::Warning("Lifebar_Script on \"" + object().name() +
-                         "\" has no Slider on its object, so life is not shown; add a Slider "
-                         "with the range 0 to 100.");
+    kLog.Warning("Lifebar_Script on \"" + object().name() +
+                 "\" has no Slider on its object, so life is not shown; add a Slider "
+                 "with the range 0 to 100.");
   }
 }
 
@@ -110,10 +114,9 @@ engine::SpriteRenderer* Lifebar_Script::Highlight() {
   highlight_ = s;
   if (!s && !warnedNoHighlight_) {
     warnedNoHighlight_ = true;
-    engine::Log::Warning(std::string("Lifebar_Script finds no SpriteRenderer on \"") +
-                         kHighlightObject +
-                         "\", so the low-life highlight stays off; add that "
-                         "object with a sprite at alpha 0 to the scene.");
+    kLog.Warning(std::string("Lifebar_Script finds no SpriteRenderer on \"") + kHighlightObject +
+                 "\", so the low-life highlight stays off; add that "
+                 "object with a sprite at alpha 0 to the scene.");
   }
   return s;
 }

@@ -19,6 +19,12 @@
 #include "scoring/Lifebar_Script.h"
 #include "screens/GameOver.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"scoring"};
+// The leaderboard service's notice that it is ready, as a player reading the log knows it.
+constexpr engine::LogTopic kLeaderboardLog{"leaderboard"};
+}  // namespace
+
 engine::Handle<Score> Score::score;
 EventChannel<int> Score::OnLost;
 
@@ -74,7 +80,7 @@ void Score::Destroyed() {
 void Score::Leaderboard_OnInitialised() {
   platform::LeaderboardService::Client().RemoveInitialisedListener(leaderboardListener_);
   leaderboardListener_ = 0;
-  engine::Log::Warning("Initialized");
+  kLeaderboardLog.Warning("Initialized");
 }
 
 // ---------------------------------------------------------------- judgements
@@ -224,7 +230,7 @@ float Score::CalculateGrade() {
 
 int Score::ScoreToGrade() {
   const float mean = CalculateGrade();
-  engine::Log::Info(FloatText(mean));
+  kLog.Info(FloatText(mean));
   // No judgement at all: nothing was cleaned, the worst grade (the comparisons below would
   // give a NaN mean the best one).
   if (std::isnan(mean)) return 0;
@@ -313,5 +319,5 @@ engine::SpriteRenderer* Score::Highlight() {
 void Score::WarnOnce(const std::string& what) {
   if (warned_.find(what + '\n') != std::string::npos) return;
   warned_ += what + '\n';
-  engine::Log::Warning(what);
+  kLog.Warning(what);
 }

@@ -11,6 +11,10 @@
 #include "screens/ContinueScreen.h"
 #include "screens/GameOver.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"ads"};
+}  // namespace
+
 engine::Handle<AdController> AdController::adcontroller;
 std::string AdController::store_id;
 EventChannel<AdController::ShowResult> AdController::OnContinueVideoClosed;
@@ -100,7 +104,7 @@ void AdController::RewardedVideoFinished(ShowResult result) {
       CurrencyTracker::IncreaseCurrency(kReward);
       if (engine::SceneObject* menu = admenu.get())
         if (AdMenu* m = menu->GetComponent<AdMenu>()) m->AdSuccess();
-      engine::Log::Info("HERE");
+      kLog.Info("HERE");
     } else if (ContinueScreen* screen = static_instance::Get(ContinueScreen::continueScreen)) {
       screen->CleanResume();
     }
@@ -112,13 +116,13 @@ void AdController::RewardedVideoFinished(ShowResult result) {
 void AdController::HandleShowResult(ShowResult result) {
   switch (result) {
     case ShowResult::Failed:
-      engine::Log::Error("The ad failed to be shown.");
+      kLog.Error("The ad failed to be shown.");
       break;
     case ShowResult::Skipped:
-      engine::Log::Info("The ad was skipped before reaching the end.");
+      kLog.Info("The ad was skipped before reaching the end.");
       break;
     case ShowResult::Finished:
-      engine::Log::Info("The ad was seen.");
+      kLog.Info("The ad was seen.");
       break;
   }
   if (engine::SceneObject* screen = world().Find(kGameOver))

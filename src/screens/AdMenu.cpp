@@ -6,6 +6,10 @@
 #include "engine/ui/Canvas.h"
 #include "screens/AdController.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"ads"};
+}  // namespace
+
 EventChannel<int> AdMenu::OnRewarded;
 
 void AdMenu::Created() {
@@ -24,8 +28,8 @@ void AdMenu::HideAdPanel() {
 void AdMenu::DisplayAd() {
   AdController* ads = static_instance::Get(AdController::adcontroller);
   if (!ads) {
-    engine::Log::Error(
-        "AdMenu: no ad controller to show the video; put an \"AdController\" object with the "
+    kLog.Error(
+        "AdMenu finds no ad controller to show the video; put an \"AdController\" object with the "
         "AdController component in the menu scene");
     return;
   }
@@ -39,6 +43,6 @@ void AdMenu::AdSuccess() {
     anim->SetBool(kFadeAway, true);
     if (auto* canvas = object().GetComponent<engine::Canvas>()) canvas->sortingLayer = "OnDisplay";
   }
-  engine::Log::Info("AD");
+  kLog.Info("AD");
   OnRewarded.Raise(AdController::kReward);
 }

@@ -19,6 +19,10 @@
 #include "screens/AdController.h"
 #include "screens/GameOver.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"screens"};
+}  // namespace
+
 engine::Handle<ContinueScreen> ContinueScreen::continueScreen;
 bool ContinueScreen::canContinue = true;
 int ContinueScreen::score = 0;
@@ -55,9 +59,8 @@ void ContinueScreen::Created() {
   if (panel)
     panel->SetActive(false);
   else
-    engine::Log::Warning(std::string("ContinueScreen on \"") + object().name() +
-                         "\" has no child \"" + kContinuePanel +
-                         "\", so a lost run shows no offer; add the panel under it.");
+    kLog.Warning(std::string("ContinueScreen on \"") + object().name() + "\" has no child \"" +
+                 kContinuePanel + "\", so a lost run shows no offer; add the panel under it.");
   if (engine::SceneObject* waiting = VideoWaiting.get()) waiting->SetActive(false);
 }
 
@@ -150,8 +153,8 @@ void ContinueScreen::OnWatchAd() {
   currentCounter = {};
   AdController* ads = static_instance::Get(AdController::adcontroller);
   if (!ads) {
-    engine::Log::Warning(
-        "ContinueScreen: no AdController in the scene, so no video can be shown; add one");
+    kLog.Warning(
+        "ContinueScreen finds no AdController in the scene, so no video can be shown; add one");
     ReopenOffer(true);
     return;
   }
@@ -247,7 +250,7 @@ void ContinueScreen::Resume() {
   if (MusicController* music = static_instance::Get(MusicController::musicController))
     music->ResumeMusic();
   else
-    engine::Log::Warning("ContinueScreen: no MusicController, so the run cannot count in");
+    kLog.Warning("ContinueScreen finds no MusicController, so the run cannot count in");
   if (Lifebar_Script* life = static_instance::Get(Lifebar_Script::lifebar_script))
     life->resetLife();
 }

@@ -20,6 +20,10 @@
 #include "shop/ItemFlagsHelper.h"
 #include "shop/Shop.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"screens"};
+}  // namespace
+
 engine::Handle<GameOver> GameOver::gameOverMenu;
 bool GameOver::ispaused = false;
 
@@ -57,8 +61,8 @@ void GameOver::Created() {
   if (coins)
     coins->SetActive(false);
   else
-    engine::Log::Warning(std::string("GameOver finds no \"") + kCoinsEarned +
-                         "\", so the coins of a run are not shown; add it to the scene.");
+    kLog.Warning(std::string("GameOver finds no \"") + kCoinsEarned +
+                 "\", so the coins of a run are not shown; add it to the scene.");
   gameOverMenu = this;
 }
 
@@ -154,10 +158,10 @@ std::string GameOver::getPolaroidSpriteForGrade(int grade) {
     return polaroids[static_cast<size_t>(i)].array[static_cast<size_t>(grade)];
   if (!warnedPolaroid_) {
     warnedPolaroid_ = true;
-    engine::Log::Warning("GameOver has no polaroid for item " + std::to_string(i) + " and grade " +
-                         std::to_string(grade) +
-                         "; showing the first item's. Give polaroids one entry per shop item "
-                         "with a picture for grades 0, 1 and 2.");
+    kLog.Warning("GameOver has no polaroid for item " + std::to_string(i) + " and grade " +
+                 std::to_string(grade) +
+                 "; showing the first item's. Give polaroids one entry per shop item "
+                 "with a picture for grades 0, 1 and 2.");
   }
   if (!polaroids.empty() && gradeOk) return polaroids[0].array[static_cast<size_t>(grade)];
   return {};
@@ -204,7 +208,7 @@ void GameOver::Leave(bool toMenu) {
     else
       gm->Restart();
   } else {
-    engine::Log::Warning("GameOver: no game controller, so the scene cannot change");
+    kLog.Warning("GameOver finds no game controller, so the scene cannot change");
   }
   for (const auto& handle : children)
     if (engine::Image* image = handle.get()) image->object().SetActive(false);

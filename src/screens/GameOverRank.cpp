@@ -11,12 +11,15 @@
 #include "scoring/Score.h"
 #include "screens/ContinueScreen.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"screens"};
+}  // namespace
+
 void GameOverRank::Started() {
   ContinueScreen::OnGameOver.Subscribe(this, &GameOverRank::ContinueScreen_OnGameOver);
   if (!rankText)
-    engine::Log::Warning(
-        std::string("GameOverRank has no text to write the rank into; give it \"") + kRankText +
-        "\" on the game-over panel.");
+    kLog.Warning(std::string("GameOverRank has no text to write the rank into; give it \"") +
+                 kRankText + "\" on the game-over panel.");
 }
 
 void GameOverRank::Destroyed() {

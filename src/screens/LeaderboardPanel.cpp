@@ -12,6 +12,7 @@
 #include "screens/MenuScript.h"
 
 namespace {
+constexpr engine::LogTopic kLog{"screens"};
 
 constexpr engine::Color kLineColor = engine::Color::White();
 constexpr engine::Color kSelfColor = engine::Color::Hex(0xFFD23F);  // the menu's gold
@@ -59,11 +60,11 @@ std::string LeaderboardPanel::WrapWords(std::string_view text, size_t width) {
 
 void LeaderboardPanel::Started() {
   if (rows.size() != static_cast<size_t>(kTopCount))
-    engine::Log::Warning("LeaderboardPanel has " + std::to_string(rows.size()) +
-                         " rows for the best " + std::to_string(kTopCount) +
-                         " lines; lines beyond its rows are not shown. Build one row per line.");
+    kLog.Warning("LeaderboardPanel has " + std::to_string(rows.size()) + " rows for the best " +
+                 std::to_string(kTopCount) +
+                 " lines; lines beyond its rows are not shown. Build one row per line.");
   if (!mainMenu)
-    engine::Log::Warning(
+    kLog.Warning(
         "LeaderboardPanel has no main menu canvas to send behind it; set mainMenu to the menu's "
         "canvas object.");
 }

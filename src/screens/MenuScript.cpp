@@ -23,6 +23,10 @@
 #include "screens/OptionsScreen.h"
 #include "shop/Shop.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"screens"};
+}  // namespace
+
 platform::LinkOpener* MenuScript::linkOpener = nullptr;
 
 namespace {
@@ -134,8 +138,8 @@ engine::Routine MenuScript::waitBeforeChangeScene() {
   if (GameManager* gm = static_instance::Get(GameManager::gameManager))
     gm->ChangeScene(kGameScene);
   else
-    engine::Log::Error(
-        "MenuScript: no game controller to start the run; put a GameLoader with the "
+    kLog.Error(
+        "MenuScript finds no game controller to start the run; put a GameLoader with the "
         "GameManager template in the menu scene");
 }
 

@@ -16,6 +16,10 @@
 #include "music/SoundPort.h"
 #include "platform/leaderboard/PlayerIdentity.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"options"};
+}  // namespace
+
 platform::PlayerIdentity* OptionsScreen::playerIdentity = nullptr;
 
 namespace {
@@ -405,8 +409,8 @@ void OptionsScreen::SaveCalibration() {
   v.audioOffsetMs =
       OptionsCalibration::OffsetToSave(v.audioOffsetMs, result_, Preferences::kMaxAudioOffsetMs);
   Edit(v);
-  engine::Log::Info("calibration: audio offset " + std::to_string(v.audioOffsetMs) + " ms from " +
-                    std::to_string(result_.kept) + " taps");
+  kLog.Info("calibration set the audio offset to " + std::to_string(v.audioOffsetMs) + " ms from " +
+            std::to_string(result_.kept) + " taps");
   StopCalibration();
   Say("Audio offset saved: " + Signed(Preferences::Current().values().audioOffsetMs) + ".");
 }

@@ -14,6 +14,10 @@
 #include "shop/ItemFlagsHelper.h"
 #include "shop/ShopItem.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"shop"};
+}  // namespace
+
 ItemFlags Shop::itemsThatHaveBeenBought = ItemFlags::Item1;
 ItemFlags Shop::selectedItem = ItemFlags::Item1;
 EventChannel<ItemFlags, int> Shop::OnBought;
@@ -91,7 +95,7 @@ void Shop::LoadSelectedItem() {
 
 void Shop::SaveSelectedItem() {
   platform::Services::Settings().SetInt(kSelectedItemKey, ItemFlagsHelper::ToInt(selectedItem));
-  engine::Log::Info(ToString(selectedItem));
+  kLog.Info(ToString(selectedItem));
 }
 
 void Shop::InitializeItemFlags() {
@@ -129,8 +133,9 @@ void Shop::SetContentWindowSize() {
   if (!content) content = world().Find(kContent);
   auto* rect = content ? content->GetComponent<engine::RectTransform>() : nullptr;
   if (!rect) {
-    engine::Log::Warning(
-        "Shop: no \"Content\" object with a RectTransform under the shop, so the list keeps its "
+    kLog.Warning(
+        "Shop finds no \"Content\" object with a RectTransform under the shop, so the list keeps "
+        "its "
         "size; put the entries' buttons under one named \"Content\"");
     return;
   }

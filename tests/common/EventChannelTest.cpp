@@ -89,6 +89,31 @@ TEST_F(EventChannelTest, ASubscriberAddedDuringARaiseWaitsForTheNextOne) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"late2"}));
 }
 
+TEST_F(EventChannelTest, ANestedRaiseSkipsAHandlerRemovedBeforeItBegan) {
+  Add("a");
+  static Listener* victim = nullptr;
+  struct Nest {
+    // On the outer raise: removes c, then raises again from inside this handler.
+    static void Handler(int v) {
+      g_log.push_back("nest" + std::to_string(v));
+      if (v != 1) return;
+      g_channel.Unsubscribe(victim, &Listener::OnValue);
+      g_channel.Raise(2);
+    }
+  };
+  g_channel.Subscribe(&Nest::Handler);
+  Add("b");
+  victim = Add("c");
+  g_channel.Raise(1);
+  // The nested raise began after c's removal: c is skipped there. The outer raise began before
+  // it, so it still reaches c; the list is compacted only once the outer raise ends.
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a1", "nest1", "a2", "nest2", "b2", "b1", "c1"}));
+  g_log.clear();
+  g_channel.Raise(3);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a3", "nest3", "b3"}));
+  EXPECT_EQ(g_channel.Count(), 3u);
+}
+
 TEST_F(EventChannelTest, ADestroyedSubscriberIsNeverCalled) {
   auto* a = Add("a");
   Add("b");

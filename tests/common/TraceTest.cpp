@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/Log.h"
+#include "engine/World.h"
 
 namespace {
 
@@ -67,6 +70,31 @@ TEST_F(TraceTest, ALineThatDoesNotFitIsLeftOutNotClipped) {
     EXPECT_EQ(line.back(), '}');
   }
   EXPECT_EQ(n, 2);
+  std::filesystem::remove(path);
+}
+
+// Every piece of a line that snprintf formats is checked too: the head's "%.4f" of a game time
+// of 1e300 s is 300 digits, which snprintf cut to its 96-byte buffer while the line went on to
+// copy 300 bytes out of it, a clipped line and a read past the buffer. A time that is not a
+// number is null, as a Float of one is.
+TEST_F(TraceTest, ATimeTooLongForTheHeadIsLeftOutAndNanIsNull) {
+  const std::string path = ::testing::TempDir() + "beatsweep-trace-time.jsonl";
+  engine::World world;
+  ASSERT_TRUE(Trace::Open(path.c_str()));
+  world.time().time = 1e300;
+  Trace::Line("huge").End();
+  world.time().time = std::nan("");
+  Trace::Line("nan").Float("x", std::nan("")).End();
+  world.time().time = 1.5;
+  Trace::Line("ok").End();
+  Trace::Close();
+  EXPECT_EQ(Trace::droppedLines(), 1u);
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_EQ(all.str(),
+            "{\"frame\":0,\"t\":null,\"ev\":\"nan\",\"x\":null}\n"
+            "{\"frame\":0,\"t\":1.5000,\"ev\":\"ok\"}\n");
   std::filesystem::remove(path);
 }
 

@@ -259,4 +259,53 @@ TEST_F(HeadlessRunTest, TheExecutableRefusesBadFlagsWithStatusTwo) {
   }
 }
 
+TEST_F(HeadlessRunTest, VersionAndHelpTellWhatTheGameIsAndReads) {
+  const std::string cmd = std::string(BEATSWEEP_EXE) + " --version > " + (dir / "v").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string version = Slurp(dir / "v");
+  EXPECT_EQ(version.rfind("beatsweep ", 0), 0u) << version;
+  EXPECT_NE(version.find_first_of("0123456789"), std::string::npos) << version;
+  EXPECT_EQ(std::count(version.begin(), version.end(), '\n'), 1) << version;
+
+  const std::string help = std::string(BEATSWEEP_EXE) + " --help > " + (dir / "h").string();
+  ASSERT_EQ(std::system(help.c_str()), 0);
+  const std::string text = Slurp(dir / "h");
+  for (const char* variable :
+       {"BEATSWEEP_DATA_DIR", "BEATSWEEP_CONFIG_DIR", "BEATSWEEP_ASSET_DIR", "BEATSWEEP_FONT_DIR",
+        "BEATSWEEP_LOG", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME", "SDL_RENDER_DRIVER"})
+    EXPECT_NE(text.find(std::string("\n  ") + variable), std::string::npos) << variable;
+}
+
+// A data folder that cannot hold the progress used to give three lines (the folder, "progress
+// will not be saved", no leaderboard), a whole run played into memory and status 0. Now it is
+// one line that names the folder and where it came from, no run and status 2.
+TEST_F(HeadlessRunTest, AnUnusableDataFolderIsOneLineAndStatusTwo) {
+  { std::ofstream(dir / "afile") << "x"; }
+  const std::string folder = (dir / "afile" / "x").string();
+  struct Case {
+    std::string env, args;
+    std::vector<std::string> named;  // what the line must name
+  };
+  const Case cases[] = {
+      {"", "--headless --data-dir " + folder, {folder, "--data-dir"}},
+      {"BEATSWEEP_DATA_DIR=" + folder, "--headless", {folder, "BEATSWEEP_DATA_DIR", "--data-dir"}},
+#ifdef BEATSWEEP_HAS_DESKTOP
+      // The window stops before it opens (the dummy driver: no display needed to get there).
+      {"SDL_VIDEODRIVER=dummy", "--mute --data-dir " + folder, {folder, "--data-dir"}},
+#endif
+  };
+  for (const Case& c : cases) {
+    const std::string cmd = "env XDG_CONFIG_HOME=" + (dir / "config").string() + " " + c.env + " " +
+                            BEATSWEEP_EXE + " --minutes 0.1 " + c.args + " > " +
+                            (dir / "out").string() + " 2> " + (dir / "err").string();
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc)) << cmd;
+    EXPECT_EQ(WEXITSTATUS(rc), 2) << cmd;
+    const std::string err = Slurp(dir / "err");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (const std::string& name : c.named) EXPECT_NE(err.find(name), std::string::npos) << err;
+    EXPECT_EQ(Slurp(dir / "out"), "") << "no run, so no summary";
+  }
+}
+
 }  // namespace

@@ -31,6 +31,30 @@ class Steps : public Component {
   }
 };
 
+// Records the frame of each step of a routine that waits one frame at a time.
+class FrameSteps : public Component {
+ public:
+  std::vector<uint64_t> frames;
+  bool startInEveryFrame = false;
+  void EveryFrame() override {
+    if (!startInEveryFrame) return;
+    startInEveryFrame = false;
+    StartRoutine(Ticks());
+  }
+  Routine Ticks() {
+    frames.push_back(world().time().frameCount);
+    co_await engine::NextFrame{};
+    frames.push_back(world().time().frameCount);
+    co_await engine::NextFrame{};
+    frames.push_back(world().time().frameCount);
+  }
+  // Starts Ticks from inside the routine step, where the walk over routines reaches it.
+  Routine StartsTicksInTheRoutineStep() {
+    co_await engine::NextFrame{};
+    StartRoutine(Ticks());
+  }
+};
+
 class RoutineTest : public EngineFixture {
  protected:
   Steps* steps = nullptr;
@@ -49,7 +73,31 @@ TEST_F(RoutineTest, RunsAtOnceToItsFirstWaitThenOnScaledTime) {
   EXPECT_EQ(steps->done, (std::vector<int>{1, 2}));
   StepSeconds(0.5);
   EXPECT_EQ(steps->done, (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(world().runningRoutineCount(), 0u);
+  EXPECT_EQ(world().routines().runningCount(), 0u);
+}
+
+TEST_F(RoutineTest, AOneFrameWaitResumesInTheNextFrameNeverTheSameOne) {
+  struct Case {
+    const char* where;
+    uint64_t startFrame;
+    void (*start)(FrameSteps&);
+  };
+  const Case cases[] = {
+      {"between frames", 0, [](FrameSteps& f) { f.StartRoutine(f.Ticks()); }},
+      {"in an every-frame hook", 1, [](FrameSteps& f) { f.startInEveryFrame = true; }},
+      {"in the routine step", 1,
+       [](FrameSteps& f) { f.StartRoutine(f.StartsTicksInTheRoutineStep()); }},
+  };
+  std::vector<FrameSteps*> owners;
+  for (const Case& c : cases) {
+    owners.push_back(Make(c.where)->AddComponent<FrameSteps>());
+    c.start(*owners.back());
+  }
+  Step(5, 0.0);  // zero-length frames: only the frame count moves
+  for (size_t i = 0; i < owners.size(); ++i) {
+    const uint64_t f = cases[i].startFrame;
+    EXPECT_EQ(owners[i]->frames, (std::vector<uint64_t>{f, f + 1, f + 2})) << cases[i].where;
+  }
 }
 
 TEST_F(RoutineTest, ScaledWaitsStandStillAtTimeScaleZeroWhileRealWaitsGoOn) {
@@ -73,14 +121,14 @@ TEST_F(RoutineTest, DeactivatingTheObjectEndsItWithoutItsNextStep) {
   steps->object().SetActive(true);  // coming back does not revive it
   StepSeconds(2.0);
   EXPECT_EQ(steps->done, (std::vector<int>{1}));
-  EXPECT_EQ(world().runningRoutineCount(), 0u);
+  EXPECT_EQ(world().routines().runningCount(), 0u);
 }
 
 TEST_F(RoutineTest, ARoutineThatDeactivatesItsOwnObjectStopsThere) {
   steps->StartRoutine(steps->StopsItself());
   Step(5);
   EXPECT_EQ(steps->done, (std::vector<int>{1, 2}));
-  EXPECT_EQ(world().runningRoutineCount(), 0u);
+  EXPECT_EQ(world().routines().runningCount(), 0u);
 }
 
 TEST_F(RoutineTest, DestroyingTheComponentEndsItsRoutines) {
@@ -88,7 +136,7 @@ TEST_F(RoutineTest, DestroyingTheComponentEndsItsRoutines) {
   engine::Handle<Steps> handle = steps;
   world().Destroy(steps);
   Step(30);
-  EXPECT_EQ(world().runningRoutineCount(), 0u);
+  EXPECT_EQ(world().routines().runningCount(), 0u);
   EXPECT_FALSE(handle);
 }
 

@@ -69,4 +69,16 @@ TEST_F(TimerTest, TimersRunOnScaledTimeAndDieWithTheirOwner) {
   EXPECT_EQ(fired.size(), 1u);
 }
 
+TEST_F(TimerTest, ARealTimeTimerGoesOnWhileTheGameIsFrozen) {
+  std::vector<double> real;
+  owner->StartTimer(
+      "tick", 0.1f, 0.1f, [&] { real.push_back(time().realTime); }, engine::TimeStream::Real);
+  Start("scaled", 0.1f, 0.1f);
+  SetTimeScale(0.0f);
+  StepSeconds(0.35, 0.01);
+  EXPECT_TRUE(fired.empty());
+  ASSERT_EQ(real.size(), 3u);
+  EXPECT_NEAR(real[2], 0.3, 0.011);
+}
+
 }  // namespace

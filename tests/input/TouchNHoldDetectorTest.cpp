@@ -139,10 +139,11 @@ class PowerUpPort : public SoundPort {
   void SetSwitch(std::string_view, std::string_view, engine::SceneObject&) override {}
 };
 
+// Lines of the input subsystem that read exactly `text` after their "input: ".
 size_t CountLines(std::string_view text) {
   size_t n = 0;
   for (const auto& line : engine::Log::Captured())
-    if (line.text == text) ++n;
+    if (line.text == text && line.topic == "input") ++n;
   return n;
 }
 

@@ -61,9 +61,9 @@ TEST_F(GameConfigTest, EveryProblemIsOneErrorNamingTheFileAndTheKeyKeepsItsDefau
   const Case cases[] = {
       {"{\n  \"leaderboardId\": \"a\",\n  oops\n}", "line 3, column 3"},
       {"[1, 2]", "must hold one JSON object"},
-      {R"({"leaderboardId": 7})", "must be a text in double quotes, not number"},
+      {R"({"leaderboardId": 7})", "\"leaderboardId\" must be a text in double quotes (found 7)"},
       {R"({"leaderboardId": "two words"})", "cannot be \"two words\""},
-      {R"({})", "does not set \"leaderboardId\""},
+      {R"({})", "\"leaderboardId\" is missing: add it as a text in double quotes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

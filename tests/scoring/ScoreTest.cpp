@@ -301,7 +301,11 @@ TEST_F(ScoreTest, StartingInitialisesTheLeaderboardAndTheNoticeIsLoggedOnce) {
   EXPECT_TRUE(board.inits[0].autoCloudLoad);
   EXPECT_EQ(board.initialisedListenerCount(), 1u);
   board.Complete();
-  EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Warning, "Initialized"));
+  // The description's text exactly, after the subsystem: "[warning] leaderboard: Initialized".
+  ASSERT_FALSE(engine::Log::Captured().empty());
+  const engine::LogLine& notice = engine::Log::Captured().back();
+  EXPECT_EQ(notice.level, engine::LogLevel::Warning);
+  EXPECT_EQ(notice.WithTopic(), "leaderboard: Initialized");
   EXPECT_EQ(board.initialisedListenerCount(), 0u);  // the handler removed itself
   engine::Log::ClearCaptured();
   board.Complete();

@@ -28,7 +28,10 @@ class AdControllerTest : public ScreensFixture {
   static int LogIndex(std::string_view text, engine::LogLevel level) {
     const auto& lines = engine::Log::Captured();
     for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].text == text && lines[i].level == level) return static_cast<int>(i);
+      if (lines[i].text == text && lines[i].level == level) {
+        EXPECT_EQ(lines[i].topic, "ads") << text;
+        return static_cast<int>(i);
+      }
     return -1;
   }
   AdMenu* Menu() { return world().FindComponent<AdMenu>(true); }

@@ -3,8 +3,9 @@
 #include <string_view>
 
 #include "engine/World.h"
-#include "platform/preferences/Preferences.h"
 #include "engine/ui/UiInputRouter.h"
+#include "platform/preferences/KeyBindings.h"
+#include "platform/preferences/Preferences.h"
 
 namespace desktop {
 namespace {
@@ -38,45 +39,6 @@ void DesktopInput::ReleaseAll() {
   slots_ = {};
   mouseFinger_ = -1;
   router_.CancelAll();
-}
-
-bool DesktopInput::MapKey(SDL_Keycode key, engine::Key& out) {
-  using engine::Key;
-  switch (key) {
-    case SDLK_UP:
-      out = Key::Up;
-      return true;
-    case SDLK_DOWN:
-      out = Key::Down;
-      return true;
-    case SDLK_LEFT:
-      out = Key::Left;
-      return true;
-    case SDLK_RIGHT:
-      out = Key::Right;
-      return true;
-    case SDLK_BACKSPACE:
-      out = Key::Backspace;
-      return true;
-    case SDLK_p:
-      out = Key::P;
-      return true;
-    case SDLK_ESCAPE:
-      out = Key::Escape;
-      return true;
-    case SDLK_SPACE:
-      out = Key::Space;
-      return true;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      out = Key::Enter;
-      return true;
-    case SDLK_F11:
-      out = Key::F11;
-      return true;
-    default:
-      return false;
-  }
 }
 
 DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& box) {
@@ -122,10 +84,11 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
           platform::Preferences::Current().values().keys.GesturesOf(keyName);
       for (int i = 0; i < sent.count; ++i)
         router_.KeyPressed(platform::KeyBindings::GameKey(sent.gestures[static_cast<size_t>(i)]));
-      engine::Key key;
-      if (!MapKey(e.key.keysym.sym, key)) return Action::None;
-      router_.KeyPressed(key);
-      return key == engine::Key::F11 ? Action::ToggleFullscreen : Action::None;
+      // The key as itself (Escape, Enter, the arrows, ...), by the one key table.
+      const platform::KeyBindings::KeyRow* row = platform::KeyBindings::Find(keyName);
+      if (!row || row->sends == engine::Key::Count) return Action::None;
+      router_.KeyPressed(row->sends);
+      return row->sends == engine::Key::F11 ? Action::ToggleFullscreen : Action::None;
     }
     case SDL_TEXTINPUT:
       world_.input().TextTyped(e.text.text);

@@ -35,7 +35,8 @@ namespace desktop {
 // The mouse wheel goes to the router with the mouse's place (it scrolls the list under it), in
 // notches, positive away from the player whatever the system's scroll direction.
 //
-// Keys, each press once (auto-repeat is not a press): the gesture keys by the player's
+// Keys, each press once (auto-repeat is not a press), by the one key table
+// (platform::KeyBindings::Keys(), looked up by SDL's key name): the gesture keys by the player's
 // bindings (Preferences: W, S, A, D, K out of the box) with the arrows as a second set of
 // swipes; P, Escape, Space, Enter (either Enter key), F11, the arrows and Backspace as
 // themselves (the arrows also move through the menus). Every press also gives the game the
@@ -64,7 +65,6 @@ class DesktopInput {
   };
   int LowestFree() const;
   void ReleaseAll();
-  static bool MapKey(SDL_Keycode key, engine::Key& out);
 
   engine::World& world_;
   engine::UiInputRouter& router_;

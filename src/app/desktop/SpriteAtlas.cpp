@@ -1,19 +1,20 @@
 #include "app/desktop/SpriteAtlas.h"
 
-#include <cstdlib>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "platform/AssetPath.h"
+#include "platform/JsonReader.h"
 #include "platform/JsonText.h"
 #include "platform/LogText.h"
-
-#ifndef BEATSWEEP_ASSET_DIR
-#define BEATSWEEP_ASSET_DIR "assets"
-#endif
 
 namespace desktop {
 namespace {
 
+constexpr double kAnyNumber = -std::numeric_limits<double>::infinity();
+
+// The {"width": w, "height": h} form of a size (the [w, h] form is read by the shared reader).
 bool ReadSize(const nlohmann::json& j, engine::Vec2& out) {
   if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) {
     out = {j[0].get<float>(), j[1].get<float>()};
@@ -29,9 +30,7 @@ bool ReadSize(const nlohmann::json& j, engine::Vec2& out) {
 }  // namespace
 
 std::filesystem::path SpriteAtlas::DefaultManifest() {
-  const char* env = std::getenv("BEATSWEEP_ASSET_DIR");
-  const std::filesystem::path folder = env && *env ? env : BEATSWEEP_ASSET_DIR;
-  return folder / "sprites" / "manifest.json";
+  return platform::AssetPath("sprites/manifest.json");
 }
 
 bool SpriteAtlas::Load(const std::filesystem::path& manifest) {
@@ -65,6 +64,8 @@ bool SpriteAtlas::LoadText(std::string_view text, const std::filesystem::path& f
                          "; every sprite draws as a placeholder. Fix the file's syntax.");
     return false;
   }
+  std::vector<std::string> problems;
+  platform::JsonReader reader("sprites: " + platform::LogQuoted(source_, 240), problems);
   const bool wrapped = doc.contains("sprites") && doc["sprites"].is_object();
   const nlohmann::json& sprites = wrapped ? doc["sprites"] : doc;
   for (const auto& [id, value] : sprites.items()) {
@@ -80,32 +81,34 @@ bool SpriteAtlas::LoadText(std::string_view text, const std::filesystem::path& f
           file = value[key].get<std::string>();
           break;
         }
-      if (value.contains("size") && !ReadSize(value["size"], e.size)) {
-        engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " in \"" + source_ +
-                             "\" has a size that is not [width, height] above 0; using 1 x 1.");
-        e.size = {1.0f, 1.0f};
-      }
-      if (value.contains("pivot")) {
-        const nlohmann::json& pv = value["pivot"];
-        if (pv.is_array() && pv.size() == 2 && pv[0].is_number() && pv[1].is_number())
-          e.pivot = {pv[0].get<float>(), pv[1].get<float>()};
-        else
-          engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " in \"" + source_ +
-                               "\" has a pivot that is not [x, y]; using the centre.");
-      }
-      if (value.contains("slice")) {
-        const nlohmann::json& sl = value["slice"];
-        bool ok = sl.is_array() && sl.size() == 4;
-        for (size_t i = 0; ok && i < 4; ++i) ok = sl[i].is_number() && sl[i].get<float>() >= 0;
-        if (ok) {
-          e.sliced = true;
-          for (size_t i = 0; i < 4; ++i) e.slice[i] = sl[i].get<float>();
-        } else {
-          engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " in \"" + source_ +
-                               "\" has a slice that is not [left, top, right, bottom] of 0 or "
-                               "more; it stretches whole.");
+      // The shared reader checks the number lists; each problem is one warning naming the
+      // manifest, the id and the key, and the entry keeps that key's default.
+      const std::string where = platform::LogQuoted(id);
+      float numbers[4] = {0, 0, 0, 0};
+      if (value.contains("size")) {
+        const char* expect = "[width, height] above 0";
+        const bool ok =
+            value["size"].is_object()
+                ? ReadSize(value["size"], e.size)
+                : reader.ReadNumbers(value, "size", where, numbers, 2, 0.0, true, expect);
+        if (ok && !value["size"].is_object()) e.size = {numbers[0], numbers[1]};
+        if (!ok) {
+          if (value["size"].is_object())
+            reader.Add(where, "\"size\" must be " + std::string(expect) + " (found " +
+                                  platform::JsonReader::Shown(value["size"]) + ")");
+          engine::Log::Warning(problems.back() + "; using 1 x 1.");
+          e.size = {1.0f, 1.0f};
         }
       }
+      if (reader.ReadNumbers(value, "pivot", where, numbers, 2, kAnyNumber, false, "[x, y]"))
+        e.pivot = {numbers[0], numbers[1]};
+      else if (value.contains("pivot"))
+        engine::Log::Warning(problems.back() + "; using the centre.");
+      if (reader.ReadNumbers(value, "slice", where, e.slice, 4, 0.0, false,
+                             "[left, top, right, bottom] of 0 or more"))
+        e.sliced = true;
+      else if (value.contains("slice"))
+        engine::Log::Warning(problems.back() + "; it stretches whole.");
     }
     if (file.empty()) {
       engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " in \"" + source_ +

@@ -45,8 +45,8 @@ class SpriteAtlas {
     float slice[4] = {0, 0, 0, 0};  // left, top, right, bottom, in viewBox units
   };
 
-  // $BEATSWEEP_ASSET_DIR/sprites/manifest.json when the variable is set, else the assets
-  // folder the build was configured with.
+  // The assets folder's sprites/manifest.json (platform::AssetPath: BEATSWEEP_ASSET_DIR
+  // moves it).
   static std::filesystem::path DefaultManifest();
 
   // Reads a manifest; false (with one warning) when it is missing or cannot be read. Entries

@@ -199,6 +199,14 @@ SDL_Surface* RasteriseSvg(std::shared_ptr<const std::string> bytes, int width, i
   job->bytes = std::move(bytes);
   job->width = width;
   job->height = height;
+#ifdef __EMSCRIPTEN__
+  // The browser build has no threads: the picture is made here, whatever it takes.
+  (void)budgetSeconds;
+  (void)timedOut;
+  RunRasterJob(job);
+  error = job->error;
+  return job->result;
+#endif
   std::thread worker(RunRasterJob, job);
   std::unique_lock<std::mutex> lock(job->mutex);
   const bool done = job->finished.wait_for(lock, std::chrono::duration<double>(budgetSeconds),

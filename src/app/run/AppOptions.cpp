@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run/HeadlessRunner.h"
 #include "scenes/GameLayout.h"
 
 namespace {
@@ -32,6 +33,28 @@ CLI::Validator FiniteIn(double lo, double hi, bool aboveLow) {
       std::string("NUMBER ") + range);
 }
 
+#ifndef BEATSWEEP_VERSION
+#error "BEATSWEEP_VERSION (the project's version) comes from src/app/CMakeLists.txt"
+#endif
+
+// The environment variables the game reads, for the end of --help. The README's table lists the
+// same ones: change both together.
+constexpr const char* kEnvironmentHelp =
+    "Environment:\n"
+    "  BEATSWEEP_DATA_DIR     folder for saved progress when --data-dir is not given\n"
+    "  BEATSWEEP_CONFIG_DIR   folder for preferences.json when --config-dir is not given\n"
+    "  BEATSWEEP_ASSET_DIR    the assets folder (config.json, the sound bank, the sprites)\n"
+    "  BEATSWEEP_FONT_DIR     window: the only folder searched for the DejaVu Sans fonts\n"
+    "  BEATSWEEP_LOG          \"info\" also prints the debug log's info lines\n"
+    "  XDG_DATA_HOME          absolute: the data folder is $XDG_DATA_HOME/beatsweep\n"
+    "  XDG_CONFIG_HOME        absolute: the config folder is $XDG_CONFIG_HOME/beatsweep\n"
+    "  HOME                   else ~/.local/share/beatsweep and ~/.config/beatsweep\n"
+    "  USER                   your name on the local leaderboard (else \"Player\")\n"
+    "  DISPLAY, WAYLAND_DISPLAY  window: the display; with neither the game exits with status 2\n"
+    "  SDL_VIDEODRIVER        window: SDL's video driver by name (dummy and offscreen need no "
+    "display)\n"
+    "  SDL_RENDER_DRIVER      window: SDL's render driver by name, in place of --renderer auto\n";
+
 // A day of game time for one window run or picture; a week for a headless bound (the soak
 // plays ten hours). Larger values are typing mistakes that would never end.
 constexpr double kMaxWindowSeconds = 24 * 3600.0;
@@ -46,13 +69,20 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
       "Beat Sweep: clean the lanes on the beat.\n"
       "Without flags it opens the game window; --headless runs the game without a window or "
       "sound device, as fast as the CPU allows."};
+  app.set_version_flag("--version", "beatsweep " BEATSWEEP_VERSION,
+                       "Print \"beatsweep <version>\" and exit");
+  app.footer(kEnvironmentHelp);
   app.add_flag("--headless", o.headless, "No window and no sound device; a virtual clock");
   app.add_option("--autoplay", o.autoplay,
                  "Let the autoplay player play: perfect, good, sloppy, idle")
       ->check(CLI::IsMember({"perfect", "good", "sloppy", "idle"}));
   app.add_option("--seed", o.seed, "Seed of the game's and the player's random draws")
       ->check(CLI::NonNegativeNumber);
-  app.add_option("--minutes", o.minutes, "Headless: stop after this many minutes of game time")
+  char minutesHelp[96];
+  std::snprintf(minutesHelp, sizeof minutesHelp,
+                "Headless: stop after this many minutes of game time (default %g)",
+                HeadlessRunner::kDefaultMinutes);
+  app.add_option("--minutes", o.minutes, minutesHelp)
       ->check(FiniteIn(0, kMaxHeadlessMinutes, true));
   app.add_option("--data-dir", o.dataDir,
                  "Folder for saved progress (default: the user's data folder)");
@@ -110,9 +140,10 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
       ->check(CLI::IsMember({"ok", "skip", "fail", "never", "none"}));
   std::vector<std::string> skins(std::begin(game_layout::kSkinNames),
                                  std::end(game_layout::kSkinNames));
-  app.add_option("--shop", o.shop,
-                 "Autoplay: buy this skin at the menu once the wallet pays it, select it, and leave "
-                 "each game over through Main menu")
+  app.add_option(
+         "--shop", o.shop,
+         "Autoplay: buy this skin at the menu once the wallet pays it, select it, and leave "
+         "each game over through Main menu")
       ->check(CLI::IsMember(skins));
   app.add_option("--free-coins", o.freeCoins,
                  "Autoplay: watch this many coin videos in the menu before the first run")
@@ -120,7 +151,7 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
   app.add_flag("--no-intro", o.noIntro, "Development run: skip the menu's intro");
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
+  } catch (const CLI::Success& e) {  // --help or --version: printed on stdout, status 0
     result.exitNow = app.exit(e);
     return result;
   } catch (const CLI::ParseError& e) {

@@ -59,8 +59,9 @@ struct AppOptions {
   bool noIntro = false;
 };
 
-// Parses argv. Returns the options, or the exit status to leave with: 0 after --help, 2 for a
-// bad flag or value (with a message that names it on stderr).
+// Parses argv. Returns the options, or the exit status to leave with: 0 after --help or
+// --version (printed on stdout), 2 for a bad flag or value (with a message that names it on
+// stderr).
 struct ParsedOptions {
   AppOptions options;
   std::optional<int> exitNow;

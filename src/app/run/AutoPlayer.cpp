@@ -303,8 +303,7 @@ double AutoPlayer::TimingError() {
 
 void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double frameDelta) {
   CleaningArea* zone = CleaningArea::current.get();
-  engine::Camera* camera = engine::Camera::main();
-  if (!zone || !camera) return;
+  if (!zone) return;
   const float zoneY = zone->object().position().y;
   const uint64_t frame = world.time().frameCount;
   const double dt = frameDelta * static_cast<double>(world.time().timeScale);
@@ -352,6 +351,10 @@ void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double
     const double judgedY = y - t->speed * latency;
     const double target = zoneY - t->speed * t->error;
     if (judgedY - target > t->speed * dt * 0.5) continue;  // a later frame is closer
+    // The camera only to aim the touch: looking it up every frame cost more than the look at
+    // the lanes. Without one there is no screen to touch yet; a later frame tries again.
+    engine::Camera* camera = engine::Camera::main();
+    if (!camera) continue;
 
     t->acted = true;
     std::uniform_real_distribution<double> u(0.0, 1.0);

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/Log.h"
 #include "engine/World.h"
 #include "music/SoundEnginePort.h"
 #include "music/SoundPort.h"
@@ -17,7 +16,6 @@
 #include "platform/preferences/Preferences.h"
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/FileSettingsStore.h"
-#include "platform/settings/MemorySettingsStore.h"
 #include "platform/sound/FallbackBank.h"
 #include "platform/sound/SoundEngine.h"
 #include "platform/sound/SynthRenderer.h"
@@ -30,16 +28,12 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
   // Headless nothing is drawn: the animators leave sprite frames and alpha alone.
   world_->drawn = !options.headless;
 
-  // Progress: the data folder, or memory when there is none (one error line says why).
+  // Progress: the data folder, or no run at all (Prepare's one error line says why and how to
+  // pick another folder).
   dataFolder_ = platform::DataFolder::Prepare(options.dataDir);
-  if (!dataFolder_.empty()) {
-    settings_ = std::make_unique<platform::FileSettingsStore>(
-        platform::DataFolder::SettingsFile(dataFolder_));
-    persistent_ = true;
-  } else {
-    engine::Log::Error("progress will not be saved this run: no usable data folder");
-    settings_ = std::make_unique<platform::MemorySettingsStore>();
-  }
+  if (dataFolder_.empty()) return;
+  settings_ = std::make_unique<platform::FileSettingsStore>(
+      platform::DataFolder::SettingsFile(dataFolder_));
   platform::Services::SetSettings(settings_.get());
 
   // Preferences (volumes, offsets, keys, display): a hand-editable file in the config folder,
@@ -76,13 +70,12 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
   if (!options.leaderboardUrl.empty())
     config.ApplyOverride("leaderboardUrl=" + options.leaderboardUrl);
   if (!config.leaderboardUrl.empty()) {
-    online_ = std::make_unique<platform::OnlineLeaderboard>(
-        config.leaderboardUrl, persistent_ ? dataFolder_ : std::filesystem::path{});
+    online_ = std::make_unique<platform::OnlineLeaderboard>(config.leaderboardUrl, dataFolder_);
     if (!options.playerName.empty()) online_->identity().SetName(options.playerName);
     OptionsScreen::playerIdentity = &online_->identity();
     platform::LeaderboardService::SetClient(online_.get());
     world_->AddPump(online_.get());
-  } else if (persistent_) {
+  } else {
     leaderboard_ = std::make_unique<platform::LocalLeaderboard>(
         dataFolder_ / platform::LocalLeaderboard::kFileName);
     platform::LeaderboardService::SetClient(leaderboard_.get());
@@ -114,8 +107,7 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
   sound_->AttachTo(*world_);
   // The player's volumes (or silence while muted) on the buses, before anything plays.
   sound_->SetParameter(platform::Preferences::kMusicParameter, prefs.values().musicParameter());
-  sound_->SetParameter(platform::Preferences::kEffectsParameter,
-                       prefs.values().effectsParameter());
+  sound_->SetParameter(platform::Preferences::kEffectsParameter, prefs.values().effectsParameter());
   soundPort_ = std::make_unique<SoundEnginePort>(*sound_);
   SoundPort::Set(soundPort_.get());
 
@@ -123,10 +115,11 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
 }
 
 void GameSession::Start() {
-  world_->LoadSceneNow(scenes::kMainMenuScene);
+  if (usable()) world_->LoadSceneNow(scenes::kMainMenuScene);
 }
 
 GameSession::~GameSession() {
+  if (!usable()) return;  // only the world was made
   // The world's objects go first (their destroyed hooks may still save progress), then the
   // services they used.
   sound_->Detach();

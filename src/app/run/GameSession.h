@@ -25,8 +25,13 @@ class SoundEnginePort;
 
 // Everything a run of the game needs, set up in one order for the window and the headless
 // runner alike: the world, the saved progress, the configuration, the leaderboard, the sound
-// engine, the ad service and the scenes. Destroying it flushes the settings and detaches the services before
-// the world goes.
+// engine, the ad service and the scenes. Destroying it flushes the settings and detaches the
+// services before the world goes.
+//
+// Without a usable data folder there is no run: progress that cannot be kept would be lost
+// without the player noticing. The data folder then logged one error line naming the folder
+// and the fix, the session sets nothing else up (usable() is false, only world() may be
+// called) and the executable ends with status 2.
 class GameSession {
  public:
   explicit GameSession(const AppOptions& options);
@@ -40,17 +45,16 @@ class GameSession {
   // The shared board's client when a service was named, else nullptr.
   platform::OnlineLeaderboard* onlineLeaderboard() { return online_.get(); }
   const std::filesystem::path& dataFolder() const { return dataFolder_; }
-  // False when progress cannot be saved this run (no usable data folder): kept in memory.
-  bool persistent() const { return persistent_; }
+  // False when the data folder cannot be used: nothing but the world was set up.
+  bool usable() const { return !dataFolder_.empty(); }
 
-  // Loads "MainMenuScene".
+  // Loads "MainMenuScene"; does nothing when the session is not usable.
   void Start();
 
  private:
   std::unique_ptr<engine::World> world_;
   std::filesystem::path dataFolder_;
   std::unique_ptr<platform::SettingsStore> settings_;
-  bool persistent_ = false;
   std::unique_ptr<platform::LocalLeaderboard> leaderboard_;
   std::unique_ptr<platform::OnlineLeaderboard> online_;
   std::unique_ptr<platform::ads::HouseAdService> ads_;

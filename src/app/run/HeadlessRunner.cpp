@@ -11,6 +11,10 @@
 #include "engine/ui/UiInputRouter.h"
 #include "game/GameManager.h"
 
+namespace {
+constexpr engine::LogTopic kLog{"headless"};
+}  // namespace
+
 HeadlessRunner::HeadlessRunner(AppOptions options) : options_(std::move(options)) {}
 HeadlessRunner::~HeadlessRunner() {
   if (session_) Finish();
@@ -35,6 +39,13 @@ void HeadlessRunner::Begin() {
   if (!options_.tracePath.empty()) Trace::Open(options_.tracePath.c_str());
   wallStart_ = std::chrono::steady_clock::now();
   session_ = std::make_unique<GameSession>(options_);
+  if (!session_->usable()) {
+    // Its one error line is out; there is nothing to play.
+    summary_.ending = RunSummary::kNoDataFolder;
+    session_.reset();
+    Trace::Close();
+    return;
+  }
   router_ = std::make_unique<engine::UiInputRouter>(session_->world());
   sink_ = std::make_unique<RouterSink>(*router_);
   MenuPilot::Configure({options_.shop, options_.freeCoins});
@@ -49,6 +60,7 @@ void HeadlessRunner::Begin() {
 }
 
 bool HeadlessRunner::StepFrame() {
+  if (!session_) return false;
   engine::World& world = session_->world();
   player_->BeforeFrame(world, *sink_, dt_);
   world.Frame(dt_);
@@ -63,7 +75,7 @@ bool HeadlessRunner::StepFrame() {
   } else if (world.time().realTime >= limit_ - 1e-9) {
     summary_.ending = "minutes reached";
   } else if (summary_.highestPhase < 0 && world.time().realTime > 120.0) {
-    engine::Log::Error("headless: no run started within 120 s of game time; stopping");
+    kLog.Error("no run started within 120 s of game time; stopping");
     summary_.ending = "scene stalled";
   } else {
     return true;
@@ -85,5 +97,6 @@ RunSummary HeadlessRunner::Finish() {
   summary_.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
   Trace::Close();
+  summary_.traceLinesDropped = Trace::droppedLines();
   return summary_;
 }

@@ -30,7 +30,9 @@ class HeadlessRunner {
   // The whole run: Begin, frames until it ends, Finish.
   RunSummary Run();
 
-  // Step by step (benchmarks): sets the game up and shows the menu.
+  // Step by step (benchmarks): sets the game up and shows the menu. Without a usable data
+  // folder nothing is set up: StepFrame returns false at once and the summary's ending is
+  // RunSummary::kNoDataFolder (the executable's status 2).
   void Begin();
   // One frame; false once the run has ended (the summary says why).
   bool StepFrame();

@@ -16,6 +16,7 @@
 #include "shop/ShopItem.h"
 
 namespace {
+constexpr engine::LogTopic kLog{"autoplay"};
 MenuPilot& Instance() {
   static MenuPilot pilot;
   return pilot;
@@ -75,7 +76,7 @@ bool MenuPilot::VideoOver(uint64_t frame) {
   if (CurrencyTracker::GetCurrency() > walletBefore_) return true;  // paid: finished
   if (videoSeen_ && !busy) return true;                             // skipped or failed
   if (frame - videoAsked_ > kVideoTimeoutFrames) {
-    engine::Log::Warning("autoplay: the menu video did not end; going on without it");
+    kLog.Warning("the menu video did not end; going on without it");
     return true;
   }
   return false;

@@ -52,7 +52,13 @@ std::string RunSummary::ToText() const {
                 "  frames          %llu, game %.1f s, wall %.3f s, %.0fx real time\n",
                 ending.c_str(), static_cast<unsigned long long>(frames), gameSeconds, wallSeconds,
                 ratio());
-  return out + buf;
+  out += buf;
+  if (traceLinesDropped > 0) {
+    std::snprintf(buf, sizeof buf, "  trace lines dropped: %llu (too long for the line buffer)\n",
+                  static_cast<unsigned long long>(traceLinesDropped));
+    out += buf;
+  }
+  return out;
 }
 
 std::string RunSummary::ToJson() const {
@@ -96,5 +102,6 @@ std::string RunSummary::ToJson() const {
       {"wallSeconds", wallSeconds},
       {"gestures", gestures},
   };
+  if (traceLinesDropped > 0) j["traceLinesDropped"] = traceLinesDropped;
   return j.dump(2);
 }

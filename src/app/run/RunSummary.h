@@ -40,12 +40,16 @@ struct RunSummary {
   int walletEnd = 0;
   std::vector<Run> runs;
   // "game over" (the last run ended through its game-over screen), "minutes reached", "quit",
-  // "scene stalled".
+  // "scene stalled", or kNoDataFolder: the run never started, since progress could not be kept.
+  static constexpr const char* kNoDataFolder = "no data folder";
   std::string ending;
   uint64_t frames = 0;
   double gameSeconds = 0;  // engine real time: the virtual clock
   double wallSeconds = 0;
   uint64_t gestures = 0;  // gestures the autoplay player started
+  // Trace lines left out whole because they did not fit the trace's line buffer. The text and
+  // the JSON mention them only when there were any.
+  uint64_t traceLinesDropped = 0;
 
   double ratio() const { return wallSeconds > 0 ? gameSeconds / wallSeconds : 0; }
   std::string ToText() const;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/Log.h"
+#include "platform/ServiceSlot.h"
 
 namespace platform::ads {
 
@@ -44,29 +45,23 @@ class NoAdService final : public AdService {
   bool initialized_ = false;
 };
 
-AdService* g_service = nullptr;
-std::unique_ptr<NoAdService> g_fallback;
+constinit ServiceSlot<AdService> g_service{
+    "ads: no ad service was set up, so no video is ever ready (rewarded videos and their coins "
+    "are unavailable this run)",
+    []() -> std::unique_ptr<AdService> { return std::make_unique<NoAdService>(); }};
 
 }  // namespace
 
 AdService& AdServices::Current() {
-  if (g_service) return *g_service;
-  if (!g_fallback) {
-    engine::Log::Warning(
-        "ads: no ad service was set up, so no video is ever ready (rewarded videos and their "
-        "coins are unavailable this run)");
-    g_fallback = std::make_unique<NoAdService>();
-  }
-  return *g_fallback;
+  return g_service.Current();
 }
 
 void AdServices::Set(AdService* service) {
-  g_service = service;
+  g_service.Set(service);
 }
 
 void AdServices::Reset() {
-  g_service = nullptr;
-  g_fallback.reset();
+  g_service.Reset();
 }
 
 }  // namespace platform::ads

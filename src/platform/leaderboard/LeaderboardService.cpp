@@ -2,32 +2,26 @@
 
 #include <memory>
 
-#include "engine/Log.h"
+#include "platform/ServiceSlot.h"
 #include "platform/leaderboard/LocalLeaderboard.h"
 
 namespace platform {
 namespace {
-LeaderboardClient* g_client = nullptr;
-std::unique_ptr<LocalLeaderboard> g_fallback;
+constinit ServiceSlot<LeaderboardClient> g_client{
+    "leaderboard: no leaderboard was set up, so scores are kept in memory only this run",
+    []() -> std::unique_ptr<LeaderboardClient> { return std::make_unique<LocalLeaderboard>(); }};
 }  // namespace
 
 LeaderboardClient& LeaderboardService::Client() {
-  if (g_client) return *g_client;
-  if (!g_fallback) {
-    engine::Log::Warning(
-        "leaderboard: no leaderboard was set up, so scores are kept in memory only this run");
-    g_fallback = std::make_unique<LocalLeaderboard>();
-  }
-  return *g_fallback;
+  return g_client.Current();
 }
 
 void LeaderboardService::SetClient(LeaderboardClient* client) {
-  g_client = client;
+  g_client.Set(client);
 }
 
 void LeaderboardService::Reset() {
-  g_client = nullptr;
-  g_fallback.reset();
+  g_client.Reset();
 }
 
 }  // namespace platform

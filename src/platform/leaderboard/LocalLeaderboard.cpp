@@ -1,8 +1,6 @@
 #include "platform/leaderboard/LocalLeaderboard.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,20 +11,15 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "platform/ChecksummedLines.h"
 #include "platform/SafeFile.h"
-#include "platform/settings/FileSettingsStore.h"
 
 namespace platform {
 namespace {
 
 using safe_file::Quoted;
 using safe_file::ReadWhole;
-using safe_file::Reason;
 using safe_file::WriteAndReplace;
-
-std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error) {
-  return safe_file::MoveAside(file, LocalLeaderboard::UtcNow(), error);
-}
 
 // A board of a few dozen lines; anything near this size is not ours.
 constexpr off_t kMaxFileBytes = 1 << 20;
@@ -49,71 +42,50 @@ bool IsStamp(std::string_view s) {
   return true;
 }
 
-std::string EndLine(size_t count, uint32_t crc) {
-  return FileSettingsStore::EndLine(count, crc);
-}
-
 using Boards = std::map<std::string, std::vector<LocalLeaderboard::Entry>, std::less<>>;
 
+constexpr checksummed_lines::Format kFormat{LocalLeaderboard::kHeader, "leaderboard file"};
+
 std::string Encode(const Boards& boards) {
-  std::string text(LocalLeaderboard::kHeader);
-  text += '\n';
-  size_t count = 0;
+  checksummed_lines::Encoder file(LocalLeaderboard::kHeader);
   for (const auto& [id, entries] : boards) {
-    for (const auto& e : entries) {
-      text += id + " " + std::to_string(e.score) + " " + e.when + " " + e.player + "\n";
-      ++count;
-    }
+    for (const auto& e : entries)
+      file.Add(id + " " + std::to_string(e.score) + " " + e.when + " " + e.player);
   }
-  text += EndLine(count, FileSettingsStore::Checksum(text));
-  text += '\n';
-  return text;
+  return std::move(file).Finish();
 }
 
 // Returns what is wrong with `text`, or "" with `out` filled.
 std::string Decode(std::string_view text, Boards& out) {
-  if (text.empty()) return "it is empty";
-  if (text.back() != '\n') return "it is truncated: its last line is cut off";
-  std::vector<std::string_view> lines;
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
+  Boards boards;
+  const std::string problem = checksummed_lines::Read(
+      text, kFormat, [&boards](std::string_view line, size_t) -> std::string {
+        // id score when player
+        const size_t a = line.find(' ');
+        const size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
+        const size_t c = b == std::string_view::npos ? b : line.find(' ', b + 1);
+        if (c == std::string_view::npos) return "is not \"<board> <score> <time> <player>\"";
+        const std::string_view id = line.substr(0, a);
+        const std::string_view scoreText = line.substr(a + 1, b - a - 1);
+        const std::string_view when = line.substr(b + 1, c - b - 1);
+        const std::string_view player = line.substr(c + 1);
+        if (!LeaderboardClient::IdProblem(id).empty()) return "has a bad board id";
+        int score = 0;
+        const auto [ptr, ec] =
+            std::from_chars(scoreText.data(), scoreText.data() + scoreText.size(), score);
+        if (ec != std::errc{} || ptr != scoreText.data() + scoreText.size() || score < 0)
+          return "has a score that is not a whole number from 0 up";
+        if (!IsStamp(when)) return "has a time that is not YYYYMMDDTHHMMSSZ";
+        boards[std::string(id)].push_back({score, std::string(when), std::string(player)});
+        return {};
+      });
+  if (problem.empty()) {
+    for (auto& [id, entries] : boards) {
+      auto& into = out[id];
+      into.insert(into.end(), entries.begin(), entries.end());
+    }
   }
-  if (lines[0] != LocalLeaderboard::kHeader)
-    return "the first line is not \"" + std::string(LocalLeaderboard::kHeader) + "\"";
-  size_t count = 0;
-  // The end line is the last line, and only the last: an entry of a board named "end"
-  // ("end 1200 20240501T101500Z Ada") starts with the same word and is still an entry.
-  const std::string_view last = lines.back();
-  if (lines.size() < 2 || !last.starts_with("end "))
-    return "it is truncated: the end line is missing";
-  for (size_t i = 1; i + 1 < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    const std::string where = "line " + std::to_string(i + 1);
-    // id score when player
-    const size_t a = line.find(' ');
-    const size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
-    const size_t c = b == std::string_view::npos ? b : line.find(' ', b + 1);
-    if (c == std::string_view::npos) return where + " is not \"<board> <score> <time> <player>\"";
-    const std::string_view id = line.substr(0, a);
-    const std::string_view scoreText = line.substr(a + 1, b - a - 1);
-    const std::string_view when = line.substr(b + 1, c - b - 1);
-    const std::string_view player = line.substr(c + 1);
-    if (!LeaderboardClient::IdProblem(id).empty()) return where + " has a bad board id";
-    int score = 0;
-    const auto [ptr, ec] =
-        std::from_chars(scoreText.data(), scoreText.data() + scoreText.size(), score);
-    if (ec != std::errc{} || ptr != scoreText.data() + scoreText.size() || score < 0)
-      return where + " has a score that is not a whole number from 0 up";
-    if (!IsStamp(when)) return where + " has a time that is not YYYYMMDDTHHMMSSZ";
-    out[std::string(id)].push_back({score, std::string(when), std::string(player)});
-    ++count;
-  }
-  const size_t endStart = static_cast<size_t>(last.data() - text.data());
-  if (last != EndLine(count, FileSettingsStore::Checksum(text.substr(0, endStart))))
-    return "its end line does not match its contents (count or checksum)";
-  return {};
+  return problem;
 }
 
 const std::vector<LocalLeaderboard::Entry> kNoEntries;
@@ -175,7 +147,7 @@ void LocalLeaderboard::Load() {
     boards_ = std::move(boards);
   } else {
     std::string moveError;
-    movedAside_ = MoveAside(path_, moveError);
+    movedAside_ = safe_file::MoveAside(path_, moveError);
     if (movedAside_.empty()) {
       saveBlocked_ = true;
       engine::Log::Error("Leaderboard file " + Quoted(path_) + " is damaged (" + problem +

@@ -1,44 +1,55 @@
 #include "platform/leaderboard/PlayerIdentity.h"
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <random>
-#include <vector>
 
 #include "engine/Log.h"
+#include "platform/ChecksummedLines.h"
 #include "platform/SafeFile.h"
 #include "platform/leaderboard/BoardRules.h"
-#include "platform/settings/FileSettingsStore.h"
 
 namespace platform {
 namespace {
 
 using safe_file::Quoted;
 
-std::string EndLine(size_t count, std::string_view before) {
-  return FileSettingsStore::EndLine(count, FileSettingsStore::Checksum(before));
-}
+// A token and a name are under 100 bytes; a file past 4 KiB is not ours.
+constexpr off_t kMaxFileBytes = 4096;
 
-// "" and fills token and name, or what is wrong.
+constexpr checksummed_lines::Format kFormat{PlayerIdentity::kHeader, "player file"};
+constexpr std::string_view kToken = "token ";
+constexpr std::string_view kName = "name ";
+
+// "" and fills token and name, or what is wrong. The two entries are the token and the name,
+// in that order.
 std::string Decode(std::string_view text, std::string& token, std::string& name) {
-  if (text.empty() || text.back() != '\n') return "it is empty or its last line is cut off";
-  std::vector<std::string_view> lines;
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  if (lines.size() != 4 || lines[0] != PlayerIdentity::kHeader)
-    return "it is not four lines starting \"" + std::string(PlayerIdentity::kHeader) + "\"";
-  const size_t endStart = text.size() - lines[3].size() - 1;
-  if (lines[3] != EndLine(2, text.substr(0, endStart)))
-    return "its end line does not match its contents (count or checksum)";
-  if (!lines[1].starts_with("token ") || !board_rules::IsToken(lines[1].substr(6)))
-    return "line 2 is not \"token <32 hex digits>\"";
-  if (!lines[2].starts_with("name ") || !board_rules::NameProblem(lines[2].substr(5)).empty())
-    return "line 3 is not \"name <letters, digits and spaces>\"";
-  token = lines[1].substr(6);
-  name = lines[2].substr(5);
+  std::string_view readToken, readName;
+  size_t lines = 0;
+  const std::string problem =
+      checksummed_lines::Read(text, kFormat, [&](std::string_view line, size_t) -> std::string {
+        switch (++lines) {
+          case 1:
+            if (!line.starts_with(kToken) || !board_rules::IsToken(line.substr(kToken.size())))
+              return "is not \"token <32 hex digits>\"";
+            readToken = line.substr(kToken.size());
+            return {};
+          case 2:
+            if (!line.starts_with(kName) ||
+                !board_rules::NameProblem(line.substr(kName.size())).empty())
+              return "is not \"name <letters, digits and spaces>\"";
+            readName = line.substr(kName.size());
+            return {};
+          default:
+            return "is one too many: the file holds a token line and a name line only";
+        }
+      });
+  if (!problem.empty()) return problem;
+  if (lines != 2) return lines == 0 ? "it holds no token line" : "it holds no name line";
+  token = readToken;
+  name = readName;
   return {};
 }
 
@@ -60,10 +71,10 @@ std::string PlayerIdentity::DefaultName(std::string_view token) {
 }
 
 std::string PlayerIdentity::Encode(std::string_view token, std::string_view name) {
-  std::string text(kHeader);
-  text += "\ntoken " + std::string(token) + "\nname " + std::string(name) + "\n";
-  text += EndLine(2, text) + "\n";
-  return text;
+  checksummed_lines::Encoder file(kHeader);
+  file.Add(std::string(kToken) + std::string(token));
+  file.Add(std::string(kName) + std::string(name));
+  return std::move(file).Finish();
 }
 
 PlayerIdentity::PlayerIdentity(std::filesystem::path file) : path_(std::move(file)) {
@@ -77,27 +88,50 @@ PlayerIdentity::PlayerIdentity(std::filesystem::path file) : path_(std::move(fil
 
 void PlayerIdentity::Load() {
   std::string text;
-  const int err = safe_file::ReadWhole(path_, text, 4096);
+  const int err = safe_file::ReadWhole(path_, text, kMaxFileBytes);
   if (err == ENOENT) return;
+  if (safe_file::IsUnreadable(err)) {
+    // Not damage: the bytes may be a good player (a run under sudo leaves the file owned by
+    // root), and its token is what holds their scores on the shared boards. Moving it aside or
+    // saving a new player over it would lose that, so it stays and this session saves nothing.
+    saveBlocked_ = true;
+    engine::Log::Error("Player file " + Quoted(path_) + " " +
+                       safe_file::ReadProblem(err, kMaxFileBytes) +
+                       "; left it in place, playing as a new anonymous player this session and "
+                       "saving nothing over it. Give the file back to your user (chown) or fix "
+                       "its permissions.");
+    return;
+  }
   const std::string problem =
-      err != 0 ? "it cannot be read (" + safe_file::Reason(err) + ")" : Decode(text, token_, name_);
+      err != 0 ? "it " + safe_file::ReadProblem(err, kMaxFileBytes) : Decode(text, token_, name_);
   if (problem.empty()) return;
   token_.clear();
   std::string moveError;
-  const auto aside = safe_file::MoveAside(path_, safe_file::UtcStamp(), moveError);
-  engine::Log::Warning("Player file " + Quoted(path_) + " is damaged (" + problem + "); " +
-                       (aside.empty() ? "it could not be moved aside (" + moveError + ")"
-                                      : "moved it to " + Quoted(aside)) +
+  const auto aside = safe_file::MoveAside(path_, moveError);
+  if (aside.empty()) {
+    // The damaged file may still hold the old token for someone to recover by hand; the new
+    // player's save would replace it.
+    saveBlocked_ = true;
+    engine::Log::Error("Player file " + Quoted(path_) + " is damaged (" + problem +
+                       ") and could not be moved aside (" + moveError +
+                       "); playing as a new anonymous player this session and saving nothing "
+                       "over it. Move the file away by hand to keep it and save again.");
+    return;
+  }
+  engine::Log::Warning("Player file " + Quoted(path_) + " is damaged (" + problem +
+                       "); moved it to " + Quoted(aside) +
                        " and started a new anonymous player for the shared leaderboard.");
 }
 
 void PlayerIdentity::Save() {
-  if (path_.empty()) return;
+  if (path_.empty() || saveBlocked_) return;  // blocked: said once, at load
   const std::string failure = safe_file::WriteAndReplace(path_, Encode(token_, name_));
-  if (!failure.empty())
+  // A name changed twice on a full disk is one problem: one line.
+  if (!failure.empty() && failure != lastFailure_)
     engine::Log::Error("Player file not saved to " + Quoted(path_) + ": " + failure +
                        ". Scores are still sent this session; free disk space or make the "
                        "data folder writable, or the next start is a new player.");
+  lastFailure_ = failure;
 }
 
 bool PlayerIdentity::SetName(std::string_view name) {

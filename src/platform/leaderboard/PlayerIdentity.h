@@ -19,10 +19,18 @@ namespace platform {
 //   name Player 3f2a
 //   end 2 53be6dba
 //
-// The end line counts the lines between and carries the CRC-32 of every byte before it. A
-// missing file makes a new player (and writes the file); a damaged one is moved aside with one
-// warning and a new player is made, whose scores start afresh (the old ones stay on the boards
-// under the old token, which nobody can use any more). An empty path keeps it in memory only.
+// The end line counts the lines between and carries the CRC-32 of every byte before it (the
+// framing of checksummed_lines).
+//
+// Loading, the same rule as the settings store's: a missing file makes a new player (and
+// writes the file). A damaged one is moved aside ("<file>.damaged-<UTC time>") with one warning
+// and a new player is made, whose scores start afresh (the old ones stay on the boards under
+// the old token, which nobody can use any more). If even the move fails, the damaged file may
+// be the only copy of the old token: the new player plays this session but nothing is saved
+// over the file, with one error line. A file the game may not read (permission denied, left
+// owned by root by a run under sudo; an I/O error; not a regular file) is not damaged: it is
+// left where it is, a new player plays this session unsaved, with one error line saying to fix
+// the file's owner or permissions. An empty path keeps it in memory only.
 class PlayerIdentity {
  public:
   static constexpr std::string_view kHeader = "beatsweep-player 1";
@@ -35,6 +43,9 @@ class PlayerIdentity {
   // Sets and saves the display name. False, with one error line naming the rule, when the name
   // breaks it (letters, digits and spaces, 3 to 16 characters); the name is then unchanged.
   bool SetName(std::string_view name);
+  // True when nothing is saved this session: the file at load was unreadable, or damaged and
+  // could not be moved aside, so writing would replace it unread. Said once, at load.
+  bool savingBlocked() const { return saveBlocked_; }
 
   // The file's bytes for a token and a name (tests pin them).
   static std::string Encode(std::string_view token, std::string_view name);
@@ -50,6 +61,8 @@ class PlayerIdentity {
   std::filesystem::path path_;
   std::string token_;
   std::string name_;
+  std::string lastFailure_;  // the same failed save is logged once
+  bool saveBlocked_ = false;
 };
 
 }  // namespace platform

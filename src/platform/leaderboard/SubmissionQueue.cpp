@@ -1,24 +1,26 @@
 #include "platform/leaderboard/SubmissionQueue.h"
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <random>
-#include <vector>
 
 #include "engine/Log.h"
+#include "platform/ChecksummedLines.h"
 #include "platform/SafeFile.h"
 #include "platform/leaderboard/BoardRules.h"
-#include "platform/settings/FileSettingsStore.h"
 
 namespace platform {
 namespace {
 
 using safe_file::Quoted;
 
-std::string EndLine(size_t count, std::string_view before) {
-  return FileSettingsStore::EndLine(count, FileSettingsStore::Checksum(before));
-}
+// A full queue (kMaxEntries lines of about 60 bytes) is some 12 KiB; 1 MiB means it is not ours.
+constexpr off_t kMaxFileBytes = 1 << 20;
+
+constexpr checksummed_lines::Format kFormat{SubmissionQueue::kHeader, "leaderboard queue file"};
 
 bool IsId(std::string_view id) {
   if (id.size() != 16) return false;
@@ -43,53 +45,38 @@ std::string SubmissionQueue::NewId() {
 }
 
 std::string SubmissionQueue::Encode(const std::deque<Entry>& entries) {
-  std::string text(kHeader);
-  text += '\n';
+  checksummed_lines::Encoder file(kHeader);
   for (const Entry& e : entries)
-    text += "submit " + e.id + " " + e.board + " " + std::to_string(e.score) + " " +
-            std::to_string(e.seconds) + "\n";
-  text += EndLine(entries.size(), text) + "\n";
-  return text;
+    file.Add("submit " + e.id + " " + e.board + " " + std::to_string(e.score) + " " +
+             std::to_string(e.seconds));
+  return std::move(file).Finish();
 }
 
 std::string SubmissionQueue::Decode(std::string_view text, std::deque<Entry>& out) {
-  if (text.empty() || text.back() != '\n') return "it is empty or its last line is cut off";
-  std::vector<std::string_view> lines;
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  if (lines[0] != kHeader) return "the first line is not \"" + std::string(kHeader) + "\"";
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    if (line.starts_with("end ")) {
-      if (i + 1 != lines.size()) return "a line follows the end line";
-      const size_t endStart = static_cast<size_t>(line.data() - text.data());
-      if (line != EndLine(out.size(), text.substr(0, endStart)))
-        return "its end line does not match its contents (count or checksum)";
-      return {};
-    }
-    // submit <id> <board> <score> <seconds>
-    std::string_view parts[5];
-    size_t n = 0, start = 0;
-    while (n < 5 && start <= line.size()) {
-      const size_t space = line.find(' ', start);
-      parts[n++] = line.substr(start, space == std::string_view::npos ? space : space - start);
-      if (space == std::string_view::npos) break;
-      start = space + 1;
-    }
-    Entry e;
-    const std::string where = "line " + std::to_string(i + 1);
-    if (n != 5 || parts[0] != "submit" || !IsId(parts[1]) ||
-        !board_rules::BoardIdProblem(parts[2]).empty() || !Number(parts[3], e.score) ||
-        !Number(parts[4], e.seconds) || start + parts[4].size() != line.size())
-      return where + " is not \"submit <id> <board> <score> <seconds>\"";
-    e.id = parts[1];
-    e.board = parts[2];
-    out.push_back(std::move(e));
-  }
-  return "the end line is missing";
+  std::deque<Entry> entries;
+  const std::string problem = checksummed_lines::Read(
+      text, kFormat, [&entries](std::string_view line, size_t) -> std::string {
+        // submit <id> <board> <score> <seconds>
+        std::string_view parts[5];
+        size_t n = 0, start = 0;
+        while (n < 5 && start <= line.size()) {
+          const size_t space = line.find(' ', start);
+          parts[n++] = line.substr(start, space == std::string_view::npos ? space : space - start);
+          if (space == std::string_view::npos) break;
+          start = space + 1;
+        }
+        Entry e;
+        if (n != 5 || parts[0] != "submit" || !IsId(parts[1]) ||
+            !board_rules::BoardIdProblem(parts[2]).empty() || !Number(parts[3], e.score) ||
+            !Number(parts[4], e.seconds) || start + parts[4].size() != line.size())
+          return "is not \"submit <id> <board> <score> <seconds>\"";
+        e.id = parts[1];
+        e.board = parts[2];
+        entries.push_back(std::move(e));
+        return {};
+      });
+  if (problem.empty()) out.insert(out.end(), entries.begin(), entries.end());
+  return problem;
 }
 
 SubmissionQueue::SubmissionQueue(std::filesystem::path file) : path_(std::move(file)) {
@@ -98,31 +85,52 @@ SubmissionQueue::SubmissionQueue(std::filesystem::path file) : path_(std::move(f
 
 void SubmissionQueue::Load() {
   std::string text;
-  const int err = safe_file::ReadWhole(path_, text, 1 << 20);
+  const int err = safe_file::ReadWhole(path_, text, kMaxFileBytes);
   if (err == ENOENT) return;
+  if (safe_file::IsUnreadable(err)) {
+    // Not damage: the scores in it may be good ones still to send (a run under sudo leaves the
+    // file owned by root), so it stays where it is and this session writes nothing over it.
+    saveBlocked_ = true;
+    engine::Log::Error("Leaderboard queue " + Quoted(path_) + " " +
+                       safe_file::ReadProblem(err, kMaxFileBytes) +
+                       "; left it in place: the scores waiting in it are not sent, new ones wait "
+                       "in memory only this session and nothing is saved over it. Give the file "
+                       "back to your user (chown) or fix its permissions.");
+    return;
+  }
   std::deque<Entry> entries;
   const std::string problem =
-      err != 0 ? "it cannot be read (" + safe_file::Reason(err) + ")" : Decode(text, entries);
+      err != 0 ? "it " + safe_file::ReadProblem(err, kMaxFileBytes) : Decode(text, entries);
   if (problem.empty()) {
     entries_ = std::move(entries);
     return;
   }
   std::string moveError;
-  const auto aside = safe_file::MoveAside(path_, safe_file::UtcStamp(), moveError);
-  engine::Log::Warning("Leaderboard queue " + Quoted(path_) + " is damaged (" + problem + "); " +
-                       (aside.empty() ? "it could not be moved aside (" + moveError + ")"
-                                      : "moved it to " + Quoted(aside)) +
+  const auto aside = safe_file::MoveAside(path_, moveError);
+  if (aside.empty()) {
+    saveBlocked_ = true;
+    engine::Log::Error("Leaderboard queue " + Quoted(path_) + " is damaged (" + problem +
+                       ") and could not be moved aside (" + moveError +
+                       "); scores waiting in it are not sent, new ones wait in memory only this "
+                       "session and nothing is saved over it. Move the file away by hand to keep "
+                       "it and save again.");
+    return;
+  }
+  engine::Log::Warning("Leaderboard queue " + Quoted(path_) + " is damaged (" + problem +
+                       "); moved it to " + Quoted(aside) +
                        ". Scores waiting in it are not sent; the best score is still kept "
                        "with the progress.");
 }
 
 void SubmissionQueue::Save() {
-  if (path_.empty()) return;
+  if (path_.empty() || saveBlocked_) return;  // blocked: said once, at load
   const std::string failure = safe_file::WriteAndReplace(path_, Encode(entries_));
-  if (!failure.empty())
+  // Every push and pop saves: on a full disk that is one problem, so one line.
+  if (!failure.empty() && failure != lastFailure_)
     engine::Log::Error("Leaderboard queue not saved to " + Quoted(path_) + ": " + failure +
                        ". Waiting scores are still sent this session; free disk space or make "
                        "the data folder writable.");
+  lastFailure_ = failure;
 }
 
 void SubmissionQueue::Push(Entry entry) {

@@ -21,8 +21,16 @@ namespace platform {
 //
 // Each entry gives its id (16 hex digits), the board, the score and the run's length in whole
 // seconds (rounded up). The end line counts the entries and carries the CRC-32 of every byte
-// before it. A file that does not decode is moved aside with one warning and the queue starts
-// empty. An empty path keeps the queue in memory only.
+// before it (the framing of checksummed_lines).
+//
+// Loading, the same rule as the settings store's: a missing file is an empty queue. A file
+// that does not decode is moved aside ("<file>.damaged-<UTC time>") with one warning and the
+// queue starts empty. If even the move fails, the queue starts empty and saves nothing over the
+// damaged file this session, with one error line. A file the game may not read (permission
+// denied, left owned by root by a run under sudo; an I/O error; not a regular file) is not
+// damaged: it is left where it is and never saved over this session, with one error line
+// saying to fix its owner or permissions; new scores wait in memory meanwhile (and are still
+// sent while the game runs). An empty path keeps the queue in memory only.
 class SubmissionQueue {
  public:
   static constexpr std::string_view kHeader = "beatsweep-queue 1";
@@ -50,6 +58,9 @@ class SubmissionQueue {
   size_t size() const { return entries_.size(); }
   const Entry& front() const { return entries_.front(); }
   const std::deque<Entry>& entries() const { return entries_; }
+  // True when nothing is saved this session: the file at load was unreadable, or damaged and
+  // could not be moved aside, so writing would replace it unread. Said once, at load.
+  bool savingBlocked() const { return saveBlocked_; }
 
   static std::string Encode(const std::deque<Entry>& entries);
   // "" with `out` filled, or what is wrong.
@@ -63,6 +74,8 @@ class SubmissionQueue {
 
   std::filesystem::path path_;
   std::deque<Entry> entries_;
+  std::string lastFailure_;  // the same failed save is logged once
+  bool saveBlocked_ = false;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,28 @@ namespace platform {
 // One key per gesture, and one gesture per key. The arrow keys are a second set that always
 // works (Up swipes up, Left swipes left, ...) and so can be nobody's binding; the keys that run
 // the screens (Escape, P, Return, Keypad Enter, F11, Backspace, Tab) cannot be bound either.
+// Every key named here comes from one table, Keys(): the defaults, the second set, the
+// reserved keys and what a press gives the game as itself.
 class KeyBindings {
  public:
   enum class Gesture : uint8_t { SwipeUp, SwipeDown, SwipeLeft, SwipeRight, Tap };
   static constexpr int kCount = 5;
   static constexpr size_t kMaxNameLength = 31;
+  static constexpr int8_t kNoGesture = -1;
+
+  // One row of the key table: a key by the front end's name and what it is for.
+  struct KeyRow {
+    const char* name;                        // the front end's name: "Up", "Return", "W"
+    engine::Key sends = engine::Key::Count;  // given to the game as itself (Count: nothing)
+    bool reserved = false;                   // runs the screens or is an arrow: never a binding
+    int8_t defaultOf = kNoGesture;           // the gesture bound to it out of the box
+    int8_t secondOf = kNoGesture;            // the gesture it always sends (the arrows)
+  };
+  // The table, one row a key: W S A D K (the default gestures), the arrows, Escape, P, Return,
+  // Keypad Enter, F11, Backspace, Tab and Space.
+  static std::span<const KeyRow> Keys();
+  // The row of the key named `name` (compared as SameKey does), or nullptr.
+  static const KeyRow* Find(std::string_view name);
 
   KeyBindings() { ResetToDefaults(); }
 

@@ -22,10 +22,28 @@ std::string_view Env(const char* name) {
   return value ? std::string_view(value) : std::string_view{};
 }
 
-void FailPrepare(const std::filesystem::path& folder, const std::string& why) {
-  engine::Log::Error("Cannot use the data folder \"" + folder.string() + "\": " + why +
-                     ". Pick another folder with the data-folder flag or " +
-                     DataFolder::kEnvVariable + ".");
+// One line for a folder that cannot hold the progress: the folder, where it came from, what is
+// wrong and how to pick another. With BEATSWEEP_DATA_DIR=/f/x and /f a file:
+//   Cannot use the data folder "/f/x" (from BEATSWEEP_DATA_DIR): "/f" exists and is not a
+//   folder. Set BEATSWEEP_DATA_DIR to another folder, or pass --data-dir DIR.
+void FailPrepare(const std::filesystem::path& folder, std::string_view explicitFolder,
+                 const std::string& why) {
+  std::string from, fix;
+  if (!explicitFolder.empty()) {
+    from = "--data-dir";
+    fix = "Pass another folder with --data-dir DIR.";
+  } else if (!Env(DataFolder::kEnvVariable).empty()) {
+    from = DataFolder::kEnvVariable;
+    fix = std::string("Set ") + DataFolder::kEnvVariable +
+          " to another folder, or pass --data-dir DIR.";
+  } else {
+    from = !Env("XDG_DATA_HOME").empty() && Env("XDG_DATA_HOME").front() == '/' ? "XDG_DATA_HOME"
+                                                                                : "the home folder";
+    fix = std::string("Pass another folder with --data-dir DIR (or set ") +
+          DataFolder::kEnvVariable + ").";
+  }
+  engine::Log::Error("Cannot use the data folder \"" + folder.string() + "\" (from " + from +
+                     "): " + why + ". " + fix);
 }
 
 // Anyone who may write the data folder may swap the progress files: say so once, so a player
@@ -44,7 +62,7 @@ void WarnIfShared(const std::filesystem::path& folder) {
   if (why.empty()) return;
   engine::Log::Warning("The data folder \"" + folder.string() + "\" is not yours alone: " + why +
                        ", so someone else could change your progress. Fix it with chown and "
-                       "chmod 700, or pick another folder with the data-folder flag.");
+                       "chmod 700, or pick another folder with --data-dir DIR.");
 }
 
 }  // namespace
@@ -98,8 +116,9 @@ std::filesystem::path DataFolder::Locate(std::string_view explicitFolder) {
 std::filesystem::path DataFolder::Prepare(std::string_view explicitFolder) {
   const std::filesystem::path folder = Locate(explicitFolder);
   if (folder.empty()) {
-    engine::Log::Error(std::string("Cannot find a data folder: no home folder is known. Set ") +
-                       kEnvVariable + " or pass the data-folder flag.");
+    engine::Log::Error(std::string("Cannot find a data folder: no home folder is known. Pass "
+                                   "--data-dir DIR or set ") +
+                       kEnvVariable + ".");
     return {};
   }
 
@@ -107,7 +126,7 @@ std::filesystem::path DataFolder::Prepare(std::string_view explicitFolder) {
   // good progress: it is used, and the settings store loads it and says once that saving is
   // off. Only a folder we cannot even enter is refused.
   if (const std::string problem = MakePrivateFolders(folder); !problem.empty()) {
-    FailPrepare(folder, problem);
+    FailPrepare(folder, explicitFolder, problem);
     return {};
   }
   WarnIfShared(folder);

@@ -9,7 +9,7 @@ namespace platform {
 // The folder where the game keeps the player's data (the settings file, the local leaderboard).
 //
 // Chosen in this order, the first that gives a path winning:
-//   1. an explicit folder, e.g. from the command line's data-folder flag;
+//   1. an explicit folder, from the command line's --data-dir;
 //   2. the environment variable BEATSWEEP_DATA_DIR;
 //   3. $XDG_DATA_HOME/beatsweep, when XDG_DATA_HOME is an absolute path (the XDG rule: a
 //      relative value is ignored);
@@ -29,8 +29,8 @@ class DataFolder {
   // with mode 0700 since the data is the player's own; existing folders are left as they are.
   // A folder that exists but cannot be written is still returned (the stores load from it and
   // say once that saving is off). A folder that belongs to another user or that others may
-  // write gets one warning. On failure logs one error naming the folder, the reason and the
-  // fix, and returns an empty path.
+  // write gets one warning. On failure logs one error naming the folder, where it came from
+  // (--data-dir, BEATSWEEP_DATA_DIR, ...), the reason and the fix, and returns an empty path.
   static std::filesystem::path Prepare(std::string_view explicitFolder = {});
   // Makes `folder` and its missing parents, each new one private to the user (0700), and checks
   // it can be entered and read. What is wrong, in words for a log line, or "" when all is well.

@@ -1,17 +1,13 @@
 #include "platform/settings/FileSettingsStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <ctime>
 #include <system_error>
-#include <vector>
 
 #include "engine/Log.h"
+#include "platform/ChecksummedLines.h"
 #include "platform/SafeFile.h"
 
 namespace platform {
@@ -19,110 +15,49 @@ namespace {
 
 using safe_file::Quoted;
 using safe_file::ReadWhole;
-using safe_file::Reason;
-
-std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error) {
-  return safe_file::MoveAside(file, safe_file::UtcStamp(), error);
-}
 
 using Values = std::map<std::string, int, std::less<>>;
 
 // A settings file of the game holds a few dozen short lines; 1 MiB means it is not ours.
 constexpr off_t kMaxFileBytes = 1 << 20;
 
-std::string LineNo(std::size_t index) {
-  return "line " + std::to_string(index + 1);
-}
+constexpr checksummed_lines::Format kFormat{FileSettingsStore::kHeader, "settings file"};
 
 std::string Encode(const Values& values) {
-  std::string text(FileSettingsStore::kHeader);
-  text += '\n';
+  checksummed_lines::Encoder file(FileSettingsStore::kHeader);
+  std::string line;
   char number[16];
   for (const auto& [key, value] : values) {
     const auto res = std::to_chars(number, number + sizeof number, value);
-    text += key;
-    text += '=';
-    text.append(number, res.ptr);
-    text += '\n';
+    line.assign(key).append(1, '=').append(number, res.ptr);
+    file.Add(line);
   }
-  text += FileSettingsStore::EndLine(values.size(), FileSettingsStore::Checksum(text));
-  text += '\n';
-  return text;
+  return std::move(file).Finish();
 }
 
 // Parses a settings file into `out`. Returns what is wrong with it, or "" when it is good.
 std::string Decode(std::string_view text, Values& out) {
-  if (text.empty()) return "it is empty";
-  if (text.back() != '\n') return "it is truncated: its last line is cut off";
-
-  std::vector<std::string_view> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-
-  if (lines[0] != FileSettingsStore::kHeader) {
-    constexpr std::string_view kFormatName = "beatsweep-settings ";
-    if (lines[0].starts_with(kFormatName)) {
-      return "it has a format version this build cannot read (it reads \"" +
-             std::string(FileSettingsStore::kHeader) + "\")";
-    }
-    return "it is not a settings file of this game: the first line is not \"" +
-           std::string(FileSettingsStore::kHeader) + "\"";
-  }
-
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      // Not an entry, so it has to be the end line, and the last line.
-      constexpr std::string_view kEnd = "end ";
-      if (!line.starts_with(kEnd)) return LineNo(i) + " is neither key=value nor the end line";
-      const std::string_view rest = line.substr(kEnd.size());
-      std::size_t count = 0;
-      const auto [countEnd, countErr] =
-          std::from_chars(rest.data(), rest.data() + rest.size(), count);
-      const std::size_t countLen = static_cast<std::size_t>(countEnd - rest.data());
-      const std::string_view crcText =
-          countLen < rest.size() ? rest.substr(countLen + 1) : std::string_view{};
-      std::uint32_t crc = 0;
-      const auto [crcEnd, crcErr] =
-          std::from_chars(crcText.data(), crcText.data() + crcText.size(), crc, 16);
-      if (countErr != std::errc{} || countLen == 0 || countLen >= rest.size() ||
-          rest[countLen] != ' ' || crcErr != std::errc{} || crcText.size() != 8 ||
-          crcEnd != crcText.data() + crcText.size()) {
-        return "its end " + LineNo(i) + " is malformed";
-      }
-      if (i + 1 != lines.size()) return LineNo(i + 1) + " follows the end line";
-      if (count != out.size()) {
-        return "the end line counts " + std::to_string(count) + " entries but the file holds " +
-               std::to_string(out.size());
-      }
-      const std::size_t endLineStart = static_cast<std::size_t>(line.data() - text.data());
-      if (FileSettingsStore::Checksum(text.substr(0, endLineStart)) != crc) {
-        return "its checksum does not match its contents";
-      }
-      return {};
-    }
-
-    const std::string_view key = line.substr(0, eq);
-    const std::string_view valueText = line.substr(eq + 1);
-    if (const std::string problem = SettingsStore::KeyProblem(key); !problem.empty()) {
-      return LineNo(i) + " has a key that cannot be stored: " + problem;
-    }
-    int value = 0;
-    const auto [valueEnd, valueErr] =
-        std::from_chars(valueText.data(), valueText.data() + valueText.size(), value);
-    if (valueErr == std::errc::result_out_of_range) {
-      return LineNo(i) + " has a value outside the 32-bit range";
-    }
-    if (valueErr != std::errc{} || valueEnd != valueText.data() + valueText.size()) {
-      return LineNo(i) + " has a value that is not a whole number";
-    }
-    if (!out.emplace(std::string(key), value).second) return LineNo(i) + " repeats a key";
-  }
-  return "it is truncated: the end line is missing";
+  Values values;
+  const std::string problem = checksummed_lines::Read(
+      text, kFormat, [&values](std::string_view line, std::size_t) -> std::string {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) return "is neither key=value nor the end line";
+        const std::string_view key = line.substr(0, eq);
+        const std::string_view valueText = line.substr(eq + 1);
+        if (const std::string why = SettingsStore::KeyProblem(key); !why.empty())
+          return "has a key that cannot be stored: " + why;
+        int value = 0;
+        const auto [valueEnd, valueErr] =
+            std::from_chars(valueText.data(), valueText.data() + valueText.size(), value);
+        if (valueErr == std::errc::result_out_of_range)
+          return "has a value outside the 32-bit range";
+        if (valueErr != std::errc{} || valueEnd != valueText.data() + valueText.size())
+          return "has a value that is not a whole number";
+        if (!values.emplace(std::string(key), value).second) return "repeats a key";
+        return {};
+      });
+  if (problem.empty()) out.merge(values);
+  return problem;
 }
 
 }  // namespace
@@ -133,21 +68,6 @@ std::string FileSettingsStore::EncodeText(const Values& values) {
 
 std::string FileSettingsStore::DecodeText(std::string_view text, Values& out) {
   return Decode(text, out);
-}
-
-std::string FileSettingsStore::EndLine(std::size_t count, std::uint32_t crc) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
-  return "end " + std::to_string(count) + " " + hex;
-}
-
-std::uint32_t FileSettingsStore::Checksum(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char c : bytes) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 FileSettingsStore::FileSettingsStore(std::filesystem::path file) : path_(std::move(file)) {
@@ -183,7 +103,7 @@ void FileSettingsStore::Load() {
              !problem.empty()) {
     values_.clear();
     std::string moveError;
-    movedAside_ = MoveAside(path_, moveError);
+    movedAside_ = safe_file::MoveAside(path_, moveError);
     if (movedAside_.empty()) {
       flushBlocked_ = "the damaged settings file " + Quoted(path_) +
                       " could not be moved aside, and saving would destroy it; move it away by "

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,8 +22,9 @@ namespace platform {
 //
 // The first line names the format and its version. The last line gives the number of entries
 // and the CRC-32 (the zlib/PNG one, as 8 lowercase hex digits) of every byte before the end
-// line. A file that is cut anywhere loses or breaks its end line, and a changed byte breaks the
-// checksum, so truncation and garbage are both caught on load.
+// line (the framing of checksummed_lines, shared with the leaderboard's files). A file that is
+// cut anywhere loses or breaks its end line, and a changed byte breaks the checksum, so
+// truncation and garbage are both caught on load.
 //
 // Loading (in the constructor): a missing file is a first launch and gives an empty store. A
 // file that does not decode (or is far too large to be ours) is renamed to
@@ -93,13 +93,6 @@ class FileSettingsStore : public SettingsStore {
   using Values = std::map<std::string, int, std::less<>>;
   static std::string EncodeText(const Values& values);
   static std::string DecodeText(std::string_view text, Values& out);
-
-  // CRC-32 (reflected polynomial 0xEDB88320) of `bytes`, as used on the end line.
-  // Checksum("123456789") == 0xCBF43926.
-  static std::uint32_t Checksum(std::string_view bytes);
-  // The framing's last line, "end <count> <crc as 8 hex digits>", without its '\n'. The
-  // leaderboard, the player file and the submission queue end their files the same way.
-  static std::string EndLine(std::size_t count, std::uint32_t crc);
 
  private:
   void Load();

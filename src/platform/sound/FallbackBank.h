@@ -4,10 +4,10 @@
 
 namespace platform::sound {
 
-// The timing of the shipped sound bank, compiled in: every event, piece, cue, tempo, parameter,
-// switch and bus of assets/sound/bank.json, and no sound. When the bank file is missing or
-// damaged the engine loads this instead, so the game keeps its beat (entry, beat and exit
-// callbacks at the right tempo) and plays on in silence.
+// The shipped sound bank, compiled in: the bytes of assets/sound/bank.json, copied into the
+// build when it is configured (src/platform/CMakeLists.txt), so the two are always the same.
+// When the bank file beside the game is missing or damaged the engine loads this instead, so
+// the game keeps its beat and its music.
 class FallbackBank {
  public:
   static std::string_view Json();

@@ -11,7 +11,8 @@
 namespace platform::sound {
 
 // The sound project as data: events, pieces with their timing and stems, game parameters,
-// switch groups and buses, read from a JSON file (assets/sound/bank.json).
+// switch groups and buses, read from a JSON file (assets/sound/bank.json). This is the data
+// model, plain structs and lookups; SoundBankSchema reads and checks the file into it.
 //
 // Timing is exact. A tempo is kept in thousandths of a beat per minute, and every cue of a piece
 // is placed by one rounding of an exact ratio, measured from the entry cue:
@@ -28,6 +29,9 @@ class SoundBank {
   // Voices of all buses together; the sequencer has exactly this many.
   static constexpr int kMaxVoices = 16;
   static constexpr int kMaxStems = 8;
+  // 60 seconds * 48000 samples * 1000 (tempo in thousandths): samples per beat = this /
+  // tempoMilli.
+  static constexpr int64_t kSamplesPerBeatNumerator = 60 * kSampleRate * 1000;
 
   struct Parameter {
     std::string name;
@@ -114,7 +118,8 @@ class SoundBank {
     std::vector<Action> actions;
   };
 
-  // Reads a bank from JSON text. `source` names it in the messages (a path or "test").
+  // Reads a bank from JSON text (SoundBankSchema::Parse). `source` names it in the messages (a
+  // path or "test").
   static std::optional<SoundBank> Parse(std::string_view text, std::string_view source,
                                         std::vector<std::string>& errors);
   static std::optional<SoundBank> LoadFile(const std::string& path,
@@ -138,6 +143,8 @@ class SoundBank {
   static int FindState(const SwitchGroup& group, std::string_view state);
 
  private:
+  friend class SoundBankSchema;  // fills the lists below
+
   std::vector<Event> events_;
   std::vector<Piece> pieces_;
   std::vector<Parameter> parameters_;

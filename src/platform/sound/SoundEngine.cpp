@@ -6,10 +6,7 @@
 #include <limits>
 
 #include "engine/Log.h"
-
-#ifndef BEATSWEEP_ASSET_DIR
-#define BEATSWEEP_ASSET_DIR "assets"
-#endif
+#include "platform/AssetPath.h"
 
 namespace platform::sound {
 namespace {
@@ -27,7 +24,6 @@ const SoundBank& EmptyBank() {
 
 SoundEngine::SoundEngine() {
   sequencer_.SetListener(this);
-  spare_.reserve(kMaxPostings);
   voiceSlot_.fill(-1);
   Publish();
 }
@@ -37,7 +33,7 @@ SoundEngine::~SoundEngine() {
 }
 
 std::string SoundEngine::DefaultBankPath() {
-  return std::string(BEATSWEEP_ASSET_DIR) + "/sound/bank.json";
+  return AssetPath("sound/bank.json").string();
 }
 
 bool SoundEngine::LoadBank(const std::string& path) {
@@ -52,12 +48,12 @@ bool SoundEngine::LoadBank(const std::string& path, std::string_view fallbackJso
   if (bank || clockFromDevice_) return InstallBank(std::move(bank), path, errors);
   engine::Log::Error("Sound bank " + Quoted(path) + " not loaded (" +
                      std::to_string(errors.size()) +
-                     " problem(s) below): the game plays on in silence, its beat kept by the "
-                     "built-in timing of the bank, until the bank file is fixed.");
+                     " problem(s) below): the game plays on with the built-in copy of the "
+                     "bank, its beat and music as shipped, until the bank file is fixed.");
   for (const std::string& e : errors) engine::Log::Error("Sound bank: " + e);
   std::vector<std::string> fallbackErrors;
-  InstallBank(SoundBank::Parse(fallbackJson, "built-in bank timing", fallbackErrors),
-              "built-in bank timing", fallbackErrors);
+  InstallBank(SoundBank::Parse(fallbackJson, "built-in bank", fallbackErrors), "built-in bank",
+              fallbackErrors);
   return false;
 }
 
@@ -80,8 +76,7 @@ bool SoundEngine::InstallBank(std::optional<SoundBank> bank, const std::string& 
   sequencer_.SetBank(nullptr);
   commands_.Clear();
   queue_.Clear();
-  postings_ = {};
-  slotsInUse_ = 0;
+  postings_.Clear();
   voiceSlot_.fill(-1);
   slotRefs_ = {};
   slotMask_ = {};
@@ -91,9 +86,7 @@ bool SoundEngine::InstallBank(std::optional<SoundBank> bank, const std::string& 
   sequencer_.SetBank(bank_ ? &*bank_ : nullptr);
   parameters_.clear();
   switchStates_.clear();
-  postCounts_.assign(bank_ ? bank_->events().size() : 0, 0);
-  postLog_ = {};
-  totalPosts_ = 0;
+  postLog_.Reset(bank_ ? bank_->events().size() : 0);
   if (renderer_) renderer_->SetBank(bank_ ? &*bank_ : nullptr);
 
   if (!bank_) {
@@ -188,14 +181,12 @@ void SoundEngine::DeliverCallbacksUpTo(int64_t lastSample) {
     if (!front || front->sample > lastSample) break;
     queue_.Pop(item);
     if (item.slot < 0 || item.slot >= kMaxPostings) continue;
-    const auto slot = static_cast<size_t>(item.slot);
     if (item.releasesSlot) {
-      Recycle(slot);
-      slotsInUse_ &= ~(uint64_t{1} << slot);
+      postings_.Release(item.slot);
       continue;
     }
     // A copy: the callback may post, or load another bank, which would reset the slot.
-    const std::shared_ptr<const EventPosting> posting = postings_[slot];
+    const std::shared_ptr<const EventPosting> posting = postings_.Get(item.slot);
     if (!posting) continue;
     if (!posting->owner.empty() && !posting->owner) continue;  // its object is gone
     CallbackInfo info;
@@ -273,17 +264,6 @@ void SoundEngine::ApplyCommands() {
     }
   }
   if (any) Publish();
-}
-
-void SoundEngine::Recycle(size_t slot) {
-  std::shared_ptr<EventPosting> p =
-      std::const_pointer_cast<EventPosting>(std::move(postings_[slot]));
-  // Only a record nobody else still reads (a callback running now holds a copy).
-  if (!p || p.use_count() != 1 || spare_.size() == spare_.capacity()) return;
-  p->callback = nullptr;
-  p->cookie.reset();
-  p->owner.reset();
-  spare_.push_back(std::move(p));
 }
 
 void SoundEngine::DropSlotRef(int32_t slot) {
@@ -392,14 +372,12 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
   // A slot for the callbacks, if any were asked for.
   int32_t slot = -1;
   if (callback && callbackMask != 0) {
-    if (slotsInUse_ == ~uint64_t{0}) {
+    slot = postings_.FreeSlot();
+    if (slot < 0)
       engine::Log::Error("Sound event " + Quoted(event) +
                          " played without callbacks: " + std::to_string(kMaxPostings) +
                          " posts with callbacks are still alive; deliver callbacks (pump the "
                          "engine) so that finished pieces free theirs.");
-    } else {
-      slot = std::countr_one(slotsInUse_);
-    }
   }
 
   // Every action as a command, sent all or none.
@@ -465,28 +443,11 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
 
   nextId_++;
   if (nextId_ == 0) nextId_ = 1;
-  if (slot >= 0) {
-    std::shared_ptr<EventPosting> p;
-    if (!spare_.empty()) {
-      p = std::move(spare_.back());
-      spare_.pop_back();
-    } else {
-      p = std::make_shared<EventPosting>();
-    }
-    p->id = id;
-    p->event = index;
-    p->owner = owner;
-    p->mask = callbackMask;
-    p->callback = std::move(callback);
-    p->cookie = std::move(cookie);
-    postings_[static_cast<size_t>(slot)] = std::move(p);
-    slotsInUse_ |= uint64_t{1} << static_cast<unsigned>(slot);
-  }
+  if (slot >= 0)
+    postings_.Fill(slot, id, index, owner, callbackMask, std::move(callback), std::move(cookie));
   // The game's view of the parameters follows the pieces' resets at once.
   for (size_t i = 0; i < startedCount; ++i) ResetPieceParameters(started[i], parameters_);
-  postCounts_[static_cast<size_t>(index)]++;
-  postLog_[totalPosts_ % kPostLogSize] = {index, id, clock()};
-  totalPosts_++;
+  postLog_.Add(index, id, clock());
   if (!clockFromDevice_) ApplyCommands();
   return id;
 }
@@ -604,13 +565,11 @@ std::optional<SoundEngine::PlayingPiece> SoundEngine::playing(std::string_view b
 }
 
 uint64_t SoundEngine::postCount(std::string_view event) const {
-  const int index = bank_ ? bank_->FindEvent(event) : -1;
-  return index < 0 ? 0 : postCounts_[static_cast<size_t>(index)];
+  return postLog_.count(bank_ ? bank_->FindEvent(event) : -1);
 }
 
 const SoundEngine::PostRecord* SoundEngine::recentPost(size_t back) const {
-  if (back >= kPostLogSize || back >= totalPosts_) return nullptr;
-  return &postLog_[(totalPosts_ - 1 - back) % kPostLogSize];
+  return postLog_.recent(back);
 }
 
 }  // namespace platform::sound

@@ -12,17 +12,20 @@
 
 #include "engine/SceneObject.h"
 #include "engine/World.h"
-#include "platform/sound/CallbackQueue.h"
-#include "platform/sound/CommandQueue.h"
+#include "platform/sound/EngineCommand.h"
 #include "platform/sound/FrameSink.h"
 #include "platform/sound/LatestValue.h"
 #include "platform/sound/NullOutput.h"
+#include "platform/sound/PostLog.h"
+#include "platform/sound/PostingSlots.h"
+#include "platform/sound/QueuedCallback.h"
 #include "platform/sound/ReleaseGate.h"
 #include "platform/sound/Sequencer.h"
 #include "platform/sound/SequencerListener.h"
 #include "platform/sound/SoundBank.h"
 #include "platform/sound/SoundRenderer.h"
 #include "platform/sound/SoundTypes.h"
+#include "platform/sound/SpscRing.h"
 
 namespace platform::sound {
 
@@ -54,18 +57,14 @@ namespace platform::sound {
 // changes nothing.
 class SoundEngine : public engine::FramePump, private SequencerListener {
  public:
-  static constexpr size_t kPostLogSize = 64;
+  static constexpr size_t kPostLogSize = PostLog::kSize;
   static constexpr int kChannels = 2;  // Advance's output is interleaved stereo
   // Posts with callbacks that can be alive at once (a piece, its count-in, and room to spare).
-  static constexpr int kMaxPostings = 64;
+  static constexpr int kMaxPostings = PostingSlots::kMaxPostings;
   // A frame sink is fed in blocks of at most this many frames.
   static constexpr int64_t kSinkBlockFrames = 1024;
 
-  struct PostRecord {
-    int event = -1;  // index in the bank
-    PlayingId id = 0;
-    int64_t sample = 0;  // the clock when it was posted
-  };
+  using PostRecord = PostLog::Record;
 
   struct PlayingPiece {
     int piece = -1;
@@ -83,13 +82,13 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   SoundEngine& operator=(const SoundEngine&) = delete;
 
   // ---- bank
-  // assets/sound/bank.json of this source tree.
+  // The assets folder's sound/bank.json (see AssetPath: BEATSWEEP_ASSET_DIR moves it).
   static std::string DefaultBankPath();
   // Replaces the bank (stopping everything). On failure logs each problem and keeps no bank.
   // Refused (logged) while a device drives the clock: stop the device first.
   bool LoadBank(const std::string& path);
   // As above; when the file cannot be used, logs why and loads `fallbackJson` instead (the
-  // game's FallbackBank: the same timing, no sound), so the beat goes on. Returns whether the
+  // game's FallbackBank: the shipped bank compiled in), so the beat goes on. Returns whether the
   // file itself was loaded.
   bool LoadBank(const std::string& path, std::string_view fallbackJson);
   bool LoadBankText(std::string_view json, std::string_view source);
@@ -169,7 +168,7 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   uint64_t postCount(std::string_view event) const;
   // The last posts, newest first: back = 0 is the latest. Null past the log.
   const PostRecord* recentPost(size_t back) const;
-  uint64_t totalPosts() const { return totalPosts_; }
+  uint64_t totalPosts() const { return postLog_.total(); }
   size_t pendingCallbacks() const { return queue_.size(); }
   uint64_t droppedCallbacks() const { return queue_.dropped(); }
   // The timeline itself: only with the null output (a device's thread is changing it).
@@ -211,16 +210,9 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   std::string bankSource_;
   std::vector<float> parameters_;
   std::vector<int> switchStates_;
-  std::array<std::shared_ptr<const EventPosting>, kMaxPostings> postings_{};
-  // Records of ended postings, kept for the next ones: posting during play allocates no record
-  // once a few have been used.
-  std::vector<std::shared_ptr<EventPosting>> spare_;
-  void Recycle(size_t slot);
-  uint64_t slotsInUse_ = 0;  // bit per posting slot, freed when its release is delivered
+  PostingSlots postings_;
   PlayingId nextId_ = 1;
-  std::vector<uint64_t> postCounts_;
-  std::array<PostRecord, kPostLogSize> postLog_{};
-  uint64_t totalPosts_ = 0;
+  PostLog postLog_;
   engine::World* world_ = nullptr;
   NullOutput nullOutput_;
   bool clockFromDevice_ = false;
@@ -230,9 +222,11 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   std::vector<float> sinkBuffer_;
   mutable LatestValue<Published> published_;  // reader side
 
-  // Between the two.
-  CommandQueue commands_;
-  CallbackQueue queue_;
+  // Between the two. The main thread pushes a handful of commands a frame and a device drains
+  // them every buffer, so the 512 command slots only fill when the device has stopped calling
+  // back. Callbacks: a beat, a bar and a few cues per piece and buffer, far below 1024.
+  SpscRing<EngineCommand> commands_{512};
+  SpscRing<QueuedCallback> queue_{1024};
   std::atomic<int64_t> clock_{0};
 
   // Whoever advances the clock.

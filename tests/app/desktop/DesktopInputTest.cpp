@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiInputRouter.h"
+#include "platform/preferences/KeyBindings.h"
 
 using desktop::DesktopInput;
 using desktop::Letterbox;
@@ -219,6 +220,25 @@ TEST_F(DesktopInputTest, KeysArePressesOnceAndF11AsksForFullscreen) {
   Step();
   EXPECT_FALSE(world().input().GetKeyDown(Key::W));  // held down, not pressed again
   EXPECT_TRUE(world().input().GetKeyDown(Key::Enter));
+}
+
+TEST_F(DesktopInputTest, EveryKeyOfTheTableIsAnSdlKeyAndAPressSendsWhatItsRowSays) {
+  Open();
+  for (const platform::KeyBindings::KeyRow& row : platform::KeyBindings::Keys()) {
+    const SDL_Keycode code = SDL_GetKeyFromName(row.name);
+    ASSERT_NE(code, SDLK_UNKNOWN) << row.name << " is not SDL's name of a key";
+    EXPECT_STREQ(SDL_GetKeyName(code), row.name);
+    Send({KeyDown(code)});
+    Step();
+    if (row.sends != Key::Count) {
+      EXPECT_TRUE(world().input().GetKeyDown(row.sends)) << row.name;
+    }
+    for (int8_t g : {row.defaultOf, row.secondOf}) {
+      if (g == platform::KeyBindings::kNoGesture) continue;
+      const Key gesture = platform::KeyBindings::GameKey(platform::KeyBindings::At(g));
+      EXPECT_TRUE(world().input().GetKeyDown(gesture)) << row.name;
+    }
+  }
 }
 
 TEST_F(DesktopInputTest, LosingFocusCancelsEveryFinger) {

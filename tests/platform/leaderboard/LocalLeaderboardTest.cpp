@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/settings/FileSettingsStore.h"
+#include "platform/ChecksummedLines.h"
 #include "platform/settings/ScratchFolder.h"
 #include "support/EngineFixture.h"
 
@@ -116,7 +116,7 @@ TEST_F(LocalLeaderboardTest, TheFileIsPlainLinesWithACountedChecksummedEnd) {
       "highscores 840 20240501T101500Z Ada\n";
   char crc[9];
   std::snprintf(crc, sizeof crc, "%08x",
-                static_cast<unsigned>(platform::FileSettingsStore::Checksum(body)));
+                static_cast<unsigned>(platform::checksummed_lines::Crc32(body)));
   EXPECT_EQ(ScratchFolder::Read(File()), body + "end 2 " + crc + "\n");
   EXPECT_EQ(board->Describe("highscores"),
             "Leaderboard \"highscores\", best first:\n"

@@ -1,12 +1,17 @@
 // The two files the shared-leaderboard client keeps beside the progress: the player and the
 // queue of scores waiting to be sent. Network behaviour is tested against the real service in
 // server/tests/ClientTest.cpp.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "platform/leaderboard/BoardRules.h"
 #include "platform/leaderboard/OnlineLeaderboard.h"
 #include "platform/leaderboard/PlayerIdentity.h"
 #include "platform/leaderboard/SubmissionQueue.h"
+#include "platform/settings/OtherUser.h"
 #include "platform/settings/ScratchFolder.h"
 #include "support/EngineFixture.h"
 
@@ -15,9 +20,28 @@ namespace {
 using platform::PlayerIdentity;
 using platform::SubmissionQueue;
 using settings_test::ScratchFolder;
+namespace fs = std::filesystem;
 
 class OnlineLeaderboardFilesTest : public EngineFixture {
  protected:
+  void TearDown() override {
+    ::chmod(folder.path().c_str(), 0700);  // whatever a test did, the folder can be removed
+    EngineFixture::TearDown();
+  }
+  size_t LinesContaining(std::string_view fragment) const {
+    size_t n = 0;
+    for (const auto& line : engine::Log::Captured())
+      n += line.text.find(fragment) != std::string::npos;
+    return n;
+  }
+  // The folder's files whose names hold ".damaged-": a copy moved aside.
+  std::string MovedAside() const {
+    std::string found;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      if (entry.path().filename().string().find(".damaged-") != std::string::npos)
+        found += entry.path().filename().string() + " ";
+    return found;
+  }
   ScratchFolder folder;
 };
 
@@ -117,6 +141,91 @@ TEST_F(OnlineLeaderboardFilesTest, ADamagedQueueIsSetAsideWithOneWarning) {
     EXPECT_EQ(engine::Log::Captured().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(file));  // moved aside, not overwritten
   }
+}
+
+// A run under sudo leaves the player and the queue owned by root. Both used to be called damaged
+// and moved aside, and a new player was saved in the file's place: the next start, with the
+// owner fixed, no longer found the token that holds the player's scores on the shared boards.
+TEST_F(OnlineLeaderboardFilesTest, AnUnreadablePlayerOrQueueIsLeftInPlaceAndNeverSavedOver) {
+  const auto playerFile = folder / PlayerIdentity::kFileName;
+  const auto queueFile = folder / SubmissionQueue::kFileName;
+  const std::string token = "3f2a9c0d5e6b7a8190a1b2c3d4e5f607";
+  const std::string playerBytes = PlayerIdentity::Encode(token, "Ada");
+  const std::string queueBytes = SubmissionQueue::Encode({{"5d41402abc4b2a76", "b", 12, 3}});
+  ScratchFolder::Write(playerFile, playerBytes);
+  ScratchFolder::Write(queueFile, queueBytes);
+  // The folder stays the player's to write; only the files are not theirs to read. As root
+  // (CI), who reads anything, the files keep mode 0600 and the checks run as the user nobody.
+  ::chmod(folder.path().c_str(), 0777);
+  const mode_t unreadable = settings_test::RunningAsRoot() ? 0600 : 0000;
+  ::chmod(playerFile.c_str(), unreadable);
+  ::chmod(queueFile.c_str(), unreadable);
+
+  const std::string failed = settings_test::AsOtherUser([&]() -> std::string {
+    engine::Log::ClearCaptured();
+    PlayerIdentity player(playerFile);
+    if (!player.savingBlocked()) return "the player's saving is not blocked";
+    if (!board_rules::IsToken(player.token())) return "no token to play with this session";
+    if (!player.SetName("Ada Two")) return "the name was refused";
+    SubmissionQueue queue(queueFile);
+    if (!queue.savingBlocked()) return "the queue's saving is not blocked";
+    queue.Push({"00000000000000ff", "b", 7, 0});
+    if (queue.size() != 1) return "the score does not wait in memory";
+    queue.PopIf("00000000000000ff");
+    if (LinesContaining("cannot be read (Permission denied); left it in place") != 2 ||
+        LinesContaining("Give the file back to your user (chown) or fix its permissions") != 2)
+      return "expected a line for each file saying it is left in place and what to fix";
+    if (engine::Log::Captured().size() != 2)
+      return "more than one line per file, the last: " + engine::Log::Captured().back().text;
+    if (LinesContaining("damaged") != 0) return "an unreadable file was called damaged";
+    if (const std::string moved = MovedAside(); !moved.empty()) return "moved aside: " + moved;
+    return "";
+  });
+  EXPECT_EQ(failed, "");
+  ::chmod(playerFile.c_str(), 0600);
+  ::chmod(queueFile.c_str(), 0600);
+  EXPECT_EQ(ScratchFolder::Read(playerFile), playerBytes);
+  EXPECT_EQ(ScratchFolder::Read(queueFile), queueBytes);
+  EXPECT_EQ(PlayerIdentity(playerFile).token(), token) << "readable again: the same player";
+}
+
+// A damaged file that could not be moved aside is the only copy of what it held, yet the new
+// player's first save used to replace it (and each queued score the queue's). The move is made
+// to fail by a name so long that the damaged copy's ("<name>.damaged-YYYYMMDD-HHMMSS", 24
+// bytes more) passes the file system's limit on a name while the temporary's
+// ("<name>.tmp-<pid>-<n>-XXXXXX", at most 23 more for a 7-digit pid and n below 1000) fits:
+// writing over the file would still succeed.
+TEST_F(OnlineLeaderboardFilesTest, ADamagedPlayerOrQueueThatCannotBeMovedAsideIsNotOverwritten) {
+  const long nameMax = ::pathconf(folder.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(nameMax, 40);
+  const auto longName = [&](char fill) {
+    return folder / std::string(static_cast<size_t>(nameMax - 23), fill);
+  };
+  const auto playerFile = longName('p');
+  const auto queueFile = longName('q');
+  std::string playerBytes = PlayerIdentity::Encode("3f2a9c0d5e6b7a8190a1b2c3d4e5f607", "Ada");
+  playerBytes[30] = 'x';  // inside the token: the checksum no longer matches
+  const std::string queueBytes =
+      "beatsweep-queue 1\nsubmit 5d41402abc4b2a76 b 12\nend 1 00000000\n";
+  ScratchFolder::Write(playerFile, playerBytes);
+  ScratchFolder::Write(queueFile, queueBytes);
+  engine::Log::ClearCaptured();
+
+  PlayerIdentity player(playerFile);
+  EXPECT_TRUE(player.savingBlocked());
+  EXPECT_TRUE(board_rules::IsToken(player.token()));
+  EXPECT_TRUE(player.SetName("Ada Two"));
+  SubmissionQueue queue(queueFile);
+  EXPECT_TRUE(queue.savingBlocked());
+  queue.Push({"00000000000000ff", "b", 7, 0});
+  EXPECT_EQ(queue.size(), 1u);
+
+  EXPECT_EQ(ScratchFolder::Read(playerFile), playerBytes);
+  EXPECT_EQ(ScratchFolder::Read(queueFile), queueBytes);
+  EXPECT_EQ(MovedAside(), "");
+  EXPECT_EQ(LinesContaining("could not be moved aside (File name too long)"), 2u);
+  EXPECT_EQ(LinesContaining("Move the file away by hand"), 2u);
+  EXPECT_EQ(engine::Log::Captured().size(), 2u) << "one line for each file";
 }
 
 TEST_F(OnlineLeaderboardFilesTest, ServiceAddresses) {

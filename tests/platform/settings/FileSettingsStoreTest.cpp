@@ -12,6 +12,7 @@
 
 #include "ScratchFolder.h"
 #include "engine/Log.h"
+#include "platform/ChecksummedLines.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ using FlushStep = FileSettingsStore::FlushStep;
 // `body` (header and entry lines) followed by a correct end line claiming `count` entries.
 std::string WithEndLine(const std::string& body, std::size_t count) {
   char crc[9];
-  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(FileSettingsStore::Checksum(body)));
+  std::snprintf(crc, sizeof crc, "%08x",
+                static_cast<unsigned>(platform::checksummed_lines::Crc32(body)));
   return body + "end " + std::to_string(count) + " " + crc + "\n";
 }
 

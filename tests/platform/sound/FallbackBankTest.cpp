@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,60 +19,23 @@ namespace {
 
 class FallbackBankTest : public SoundFixture {};
 
-// The built-in copy must keep step with assets/sound/bank.json: whatever the game posts, sets or
-// switches, and every cue's timing.
-TEST_F(FallbackBankTest, TheBuiltInTimingIsTheShippedBanksTiming) {
-  std::vector<std::string> errors;
-  const auto shipped = SoundBank::LoadFile(SoundEngine::DefaultBankPath(), errors);
-  const auto builtIn = SoundBank::Parse(FallbackBank::Json(), "built-in", errors);
-  ASSERT_TRUE(shipped && builtIn) << (errors.empty() ? "" : errors.front());
+// The built-in copy is the shipped file, byte for byte, and it is a bank the engine takes.
+TEST_F(FallbackBankTest, TheBuiltInCopyIsTheShippedBankFile) {
+  std::ifstream in(SoundEngine::DefaultBankPath(), std::ios::binary);
+  ASSERT_TRUE(in) << SoundEngine::DefaultBankPath();
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(file.size(), 1000u);
+  EXPECT_TRUE(FallbackBank::Json() == file);  // not EXPECT_EQ: a failure would print 180 KB
 
-  ASSERT_EQ(builtIn->pieces().size(), shipped->pieces().size());
-  for (size_t i = 0; i < shipped->pieces().size(); ++i) {
-    const SoundBank::Piece& a = shipped->pieces()[i];
-    const SoundBank::Piece& b = builtIn->pieces()[i];
-    SCOPED_TRACE(a.name);
-    EXPECT_EQ(b.name, a.name);
-    EXPECT_EQ(b.bus, a.bus);
-    EXPECT_EQ(b.tempoMilli, a.tempoMilli);
-    EXPECT_EQ(b.beatsPerBar, a.beatsPerBar);
-    EXPECT_EQ(b.entrySample, a.entrySample);
-    EXPECT_EQ(b.exitSample, a.exitSample);
-    EXPECT_EQ(b.endSample, a.endSample);
-    EXPECT_EQ(b.loop, a.loop);
-    EXPECT_EQ(b.reports, a.reports);
-    EXPECT_EQ(b.resumesBusAtExit, a.resumesBusAtExit);
-    EXPECT_TRUE(b.stems.empty());
-  }
-  ASSERT_EQ(builtIn->events().size(), shipped->events().size());
-  for (size_t i = 0; i < shipped->events().size(); ++i) {
-    const SoundBank::Event& a = shipped->events()[i];
-    const SoundBank::Event& b = builtIn->events()[i];
-    SCOPED_TRACE(a.name);
-    EXPECT_EQ(b.name, a.name);
-    ASSERT_EQ(b.actions.size(), a.actions.size());
-    for (size_t k = 0; k < a.actions.size(); ++k) {
-      EXPECT_EQ(b.actions[k].kind, a.actions[k].kind);
-      EXPECT_EQ(b.actions[k].piece, a.actions[k].piece);
-      EXPECT_EQ(b.actions[k].bus, a.actions[k].bus);
-      EXPECT_EQ(b.actions[k].pieceForState, a.actions[k].pieceForState);
-    }
-  }
-  ASSERT_EQ(builtIn->parameters().size(), shipped->parameters().size());
-  for (size_t i = 0; i < shipped->parameters().size(); ++i)
-    EXPECT_EQ(builtIn->parameters()[i].name, shipped->parameters()[i].name);
-  ASSERT_EQ(builtIn->switches().size(), shipped->switches().size());
-  EXPECT_EQ(builtIn->switches()[0].states, shipped->switches()[0].states);
-  ASSERT_EQ(builtIn->buses().size(), shipped->buses().size());
-  for (size_t i = 0; i < shipped->buses().size(); ++i) {
-    EXPECT_EQ(builtIn->buses()[i].name, shipped->buses()[i].name);
-    EXPECT_EQ(builtIn->buses()[i].voices, shipped->buses()[i].voices);
-  }
+  std::vector<std::string> errors;
+  const auto builtIn = SoundBank::Parse(FallbackBank::Json(), "built-in", errors);
+  ASSERT_TRUE(builtIn) << (errors.empty() ? "" : errors.front());
+  EXPECT_GE(builtIn->FindEvent("Song_1"), 0);
 }
 
 // A damaged bank file: the error names the file and the fix, and the game's pieces still give
-// their beats at their tempos, silently.
-TEST_F(FallbackBankTest, ADamagedBankFileLeavesTheBeatRunningOnTheBuiltInTiming) {
+// their beats at their tempos, from the built-in copy.
+TEST_F(FallbackBankTest, ADamagedBankFileLeavesTheBeatRunningOnTheBuiltInCopy) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "beatsweep-damaged-bank.json").string();
   {
@@ -82,7 +46,7 @@ TEST_F(FallbackBankTest, ADamagedBankFileLeavesTheBeatRunningOnTheBuiltInTiming)
   EXPECT_FALSE(engine.LoadBank(path, FallbackBank::Json()));
   EXPECT_TRUE(engine.hasBank());
   EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error, "Sound bank \"" + path + "\""));
-  EXPECT_TRUE(LogContains("built-in timing of the bank"));
+  EXPECT_TRUE(LogContains("built-in copy of the bank"));
 
   std::vector<int64_t> beats;
   engine.Post(

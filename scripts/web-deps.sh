@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Builds the libraries the browser build links, from Debian's own source packages, with
+# Emscripten: SDL2, FreeType, SDL2_ttf and SDL2_image (its SVG and PNG readers are built in), all
+# static, into build/web/deps/prefix. Emscripten's ports would download their sources at build
+# time, which our machines cannot do; Debian's sources are the same versions the desktop links.
+#
+# Safe to run again: a library whose install is already there is skipped (delete
+# build/web/deps to start over). Needs root for apt-get (it adds a deb-src entry for the suites
+# the machine already uses, once).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+deps="$root/build/web/deps"
+prefix="$deps/prefix"
+jobs=$(($(nproc 2>/dev/null || echo 2) > 4 ? 4 : $(nproc 2>/dev/null || echo 2)))
+mkdir -p "$deps/download" "$deps/src" "$prefix"
+
+need=(emscripten cmake ninja-build fonts-dejavu-core python3 dpkg-dev)
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "web-deps: installing ${missing[*]}"
+  apt-get update -q >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The sources: `apt-get source` needs a deb-src entry for the same suites as the binaries.
+src_list=/etc/apt/sources.list.d/beatsweep-web-src.sources
+if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  echo "web-deps: adding $src_list (Debian source packages, same suites)"
+  cat >"$src_list" <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  apt-get update -q >/dev/null
+fi
+
+# fetch PACKAGE DIRNAME: the upstream tree of Debian's source package, unpacked once.
+fetch() {
+  local package=$1 dir=$2
+  [ -d "$deps/src/$dir" ] && return 0
+  (cd "$deps/download" && apt-get source --download-only -q "$package" >/dev/null 2>&1) || {
+    echo "web-deps: cannot fetch the source package '$package'; check the deb-src entry in" \
+      "$src_list and run apt-get update" >&2
+    exit 1
+  }
+  local tarball
+  tarball=$(ls "$deps/download"/"${package}"_*.orig.tar.* | grep -v -- '-ft2\|\.asc$' | head -1)
+  tar -xf "$tarball" -C "$deps/src"
+  [ -d "$deps/src/$dir" ] || {
+    echo "web-deps: '$tarball' did not unpack into $dir" >&2
+    exit 1
+  }
+}
+
+# build NAME SOURCEDIR STAMP [cmake options...]
+build() {
+  local name=$1 src=$2 stamp=$3
+  shift 3
+  if [ -e "$prefix/$stamp" ]; then
+    echo "web-deps: $name already built"
+    return 0
+  fi
+  echo "web-deps: building $name"
+  local dir="$deps/build-$name"
+  emcmake cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >"$dir.log" 2>&1 ||
+    { tail -30 "$dir.log" >&2; exit 1; }
+  cmake --build "$dir" -j "$jobs" >>"$dir.log" 2>&1 || { tail -30 "$dir.log" >&2; exit 1; }
+  cmake --install "$dir" >>"$dir.log" 2>&1 || { tail -30 "$dir.log" >&2; exit 1; }
+}
+
+fetch libsdl2 SDL2-2.26.5
+fetch freetype freetype-2.12.1
+fetch libsdl2-ttf SDL2_ttf-2.20.1
+fetch libsdl2-image SDL2_image-2.6.3
+
+build sdl2 "$deps/src/SDL2-2.26.5" lib/libSDL2.a \
+  -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+build freetype "$deps/src/freetype-2.12.1" lib/libfreetype.a \
+  -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+  -DFT_DISABLE_BROTLI=ON
+build sdl2_ttf "$deps/src/SDL2_ttf-2.20.1" lib/libSDL2_ttf.a \
+  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+build sdl2_image "$deps/src/SDL2_image-2.6.3" lib/libSDL2_image.a \
+  -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
+  -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
+  -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF
+
+# Header-only libraries the game uses, from the machine's own packages: the web build's include
+# path must not reach /usr/include (glibc's headers would shadow Emscripten's libc), so it gets
+# links to just these two.
+dpkg-query -W -f='${Status}' nlohmann-json3-dev libcli11-dev 2>/dev/null | grep -c "ok installed" |
+  grep -q 2 || DEBIAN_FRONTEND=noninteractive apt-get install -y -q nlohmann-json3-dev libcli11-dev >/dev/null
+mkdir -p "$prefix/include"
+ln -sfn /usr/include/nlohmann "$prefix/include/nlohmann"
+ln -sfn /usr/include/CLI "$prefix/include/CLI"
+echo "web-deps: ready in $prefix"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The browser test: builds the page (scripts/web.sh --build), installs Debian's chromium and
+# playwright-core (npm, into build/web/node; it never downloads a browser of its own), and
+# plays the page on a phone-sized touch screen: tests/web/play.test.js. Pictures land in
+# build/web/shots.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+[ "${WEB_TEST_NO_BUILD:-}" = 1 ] || ./scripts/web.sh --build
+missing=()
+for p in chromium nodejs npm; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# node and npm may come from elsewhere than Debian (the machine's own node): only ask for them
+# when the commands are missing.
+command -v node >/dev/null && missing=("${missing[@]/nodejs/}")
+command -v npm >/dev/null && missing=("${missing[@]/npm/}")
+read -r -a missing <<<"${missing[*]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "web-test: installing ${missing[*]}"
+  apt-get update -q >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+node_dir="$root/build/web/node"
+mkdir -p "$node_dir"
+cp tests/web/package.json "$node_dir/package.json"
+if [ ! -d "$node_dir/node_modules/playwright-core" ] ||
+  ! cmp -s tests/web/package.json "$node_dir/.installed-package.json"; then
+  echo "web-test: installing playwright-core"
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$node_dir" --no-audit --no-fund \
+    --loglevel=error >/dev/null
+  cp tests/web/package.json "$node_dir/.installed-package.json"
+fi
+
+export NODE_PATH="$node_dir/node_modules"
+export BEATSWEEP_CHROMIUM=${BEATSWEEP_CHROMIUM:-/usr/bin/chromium}
+exec node --test tests/web/play.test.js

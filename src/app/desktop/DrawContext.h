@@ -1,0 +1,46 @@
+// What the world's sprites and the UI share while one frame is drawn: the SDL renderer, the game
+// screen's size and how its pixels (y up) map onto the letterboxed view's pixels (y down).
+#pragma once
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Color.h"
+#include "engine/Vec2.h"
+#include "engine/ui/Rect.h"
+
+namespace desktop {
+
+struct DrawContext {
+  SDL_Renderer* renderer = nullptr;
+  engine::Vec2 screen;  // the game's screen, in screen pixels
+  float viewWidth = 1, viewHeight = 1;
+  float sx = 1, sy = 1;  // view pixels per screen pixel
+
+  // Screen pixels (y up) to view pixels (y down).
+  SDL_FRect ToView(const engine::Rect& r) const {
+    return {r.x * sx, viewHeight - (r.y + r.height) * sy, r.width * sx, r.height * sy};
+  }
+  SDL_FPoint ToView(engine::Vec2 p) const { return {p.x * sx, viewHeight - p.y * sy}; }
+
+  // A colour channel in [0, 1] as a byte, rounded: 0.5 is 128.
+  static Uint8 Byte(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+  }
+  static SDL_Color ToSdl(engine::Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
+  static void Tint(SDL_Texture* t, engine::Color c) {
+    SDL_SetTextureColorMod(t, Byte(c.r), Byte(c.g), Byte(c.b));
+    SDL_SetTextureAlphaMod(t, Byte(c.a));
+  }
+  // A rectangle within a pixel of the texture's size is drawn at exactly that size, on whole
+  // pixels: a plain copy instead of a filtered stretch (and the same pixels on every renderer).
+  static SDL_FRect Snapped(const SDL_FRect& r, int width, int height) {
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (std::fabs(r.w - w) > 1.0f || std::fabs(r.h - h) > 1.0f) return r;
+    return {std::round(r.x + (r.w - w) * 0.5f), std::round(r.y + (r.h - h) * 0.5f), w, h};
+  }
+};
+
+}  // namespace desktop

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/desktop/DesktopInput.h"
+#include "app/desktop/SpriteAtlas.h"
+#include "app/desktop/TextCache.h"
+#include "app/desktop/TextureCache.h"
+#include "app/desktop/WorldRenderer.h"
+#include "app/web/WebWindow.h"
+#include "engine/ui/UiInputRouter.h"
+
+namespace engine {
+class World;
+}
+
+namespace web {
+
+// The browser front end of any World: the page's canvas, its input and its drawing, one frame
+// per call of Frame(), which the browser calls once per animation frame
+// (emscripten_set_main_loop). A frame: SDL's events (the page's touches, mouse and keys) into
+// the UI router and the world's Input, the optional beforeFrame hook (the autoplay player),
+// World::Frame with the real delta since the last frame, the afterFrame hook, then the draw.
+// The browser presents the canvas when the call returns.
+//
+// A tab in the background gets no animation frames: the next frame's delta is then clamped by
+// the world (Time::kMaxDelta), and losing the page's focus has already paused a running run.
+class WebApp {
+ public:
+  explicit WebApp(engine::World& world);
+  ~WebApp();
+  WebApp(const WebApp&) = delete;
+  WebApp& operator=(const WebApp&) = delete;
+
+  // Opens the canvas, loads the sprite manifest and the fonts. False with error() set when
+  // the canvas cannot draw; a missing font or manifest is logged and not fatal.
+  bool Open();
+  const std::string& error() const { return error_; }
+
+  void Frame();
+
+  std::function<void(double)> beforeFrame;
+  std::function<void()> afterFrame;
+
+  engine::UiInputRouter& router() { return router_; }
+  WebWindow& window() { return window_; }
+  // Milliseconds from the page's start (performance.now()) to the end of the first drawn
+  // frame, or 0 before it.
+  double firstFrameMs() const { return firstFrameMs_; }
+
+ private:
+  void ApplyPreferences();
+
+  engine::World& world_;
+  std::string error_;
+  WebWindow window_;
+  desktop::SpriteAtlas atlas_;
+  desktop::TextCache texts_;
+  desktop::TextureCache textures_{atlas_};
+  desktop::WorldRenderer renderer_{textures_, texts_};
+  engine::UiInputRouter router_;
+  desktop::DesktopInput input_;
+  double lastNow_ = -1.0;
+  double firstFrameMs_ = 0.0;
+  uint64_t prefsVersion_ = 0;
+};
+
+}  // namespace web

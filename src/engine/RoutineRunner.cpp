@@ -1,0 +1,124 @@
+// The world's routines (see RoutineRunner.h): starting, stopping and the frame's routine step.
+#include "engine/RoutineRunner.h"
+
+#include "engine/Component.h"
+#include "engine/Log.h"
+
+namespace engine {
+
+RoutineRunner::RoutineRunner(const Time& time) : time_(time) {
+  slots_.reserve(64);
+}
+
+RoutineRunner::~RoutineRunner() {
+  Clear();
+}
+
+void RoutineRunner::Clear() {
+  for (auto& r : slots_)
+    if (r.handle) r.handle.destroy();
+  slots_.clear();
+  dirty_ = false;
+}
+
+RoutineHandle RoutineRunner::Start(Component* owner, Routine routine) {
+  auto h = routine.Release();
+  if (!h) return {};
+  if (!owner || !owner->isLive()) {
+    Log::Warning("StartRoutine: the component is inactive, so the routine was not started");
+    h.destroy();
+    return {};
+  }
+  const uint32_t id = nextId_++;
+  const auto slot = static_cast<uint32_t>(slots_.size());
+  slots_.push_back(Slot{h, owner, id});
+  h.promise().slot = slot;
+  slots_[slot].running = true;
+  h.resume();
+  Finish(slot);
+  return RoutineHandle{id};
+}
+
+// After a resume: frees the frame when the routine ended or was stopped while it ran.
+void RoutineRunner::Finish(size_t slot) {
+  Slot& r = slots_[slot];
+  r.running = false;
+  if (r.handle && (r.handle.done() || r.stopRequested)) {
+    r.handle.destroy();
+    r.handle = nullptr;
+    dirty_ = true;
+  }
+}
+
+void RoutineRunner::RecordWait(uint32_t slot, Wait wait) {
+  Slot& r = slots_[slot];
+  r.stream = wait.stream;
+  r.until = Now(time_, wait.stream) + wait.seconds;
+  r.yieldFrame = time_.frameCount;
+}
+
+void RoutineRunner::Run() {
+  // Routines started during this walk are appended and reached by it: the frame gate holds them.
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    Slot& r = slots_[i];
+    if (!r.handle || r.running) continue;
+    if (r.yieldFrame >= time_.frameCount) continue;
+    if (Now(time_, r.stream) + 1e-9 < r.until) continue;
+    r.running = true;
+    auto h = r.handle;
+    h.resume();
+    Finish(i);
+  }
+  if (dirty_) Compact();
+}
+
+void RoutineRunner::Compact() {
+  size_t w = 0;
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (!slots_[i].handle) continue;
+    if (w != i) {
+      slots_[w] = slots_[i];
+      slots_[w].handle.promise().slot = static_cast<uint32_t>(w);
+    }
+    ++w;
+  }
+  slots_.resize(w);
+  dirty_ = false;
+}
+
+void RoutineRunner::Stop(RoutineHandle handle) {
+  if (!handle) return;
+  for (auto& r : slots_) {
+    if (r.id != handle.id || !r.handle) continue;
+    if (r.running) {
+      r.stopRequested = true;
+    } else {
+      r.handle.destroy();
+      r.handle = nullptr;
+      dirty_ = true;
+    }
+    return;
+  }
+}
+
+void RoutineRunner::StopAll(const Component* owner) {
+  for (auto& r : slots_) {
+    if (!r.handle || r.owner.get() != owner) continue;
+    if (r.running) {
+      r.stopRequested = true;
+    } else {
+      r.handle.destroy();
+      r.handle = nullptr;
+      dirty_ = true;
+    }
+  }
+}
+
+size_t RoutineRunner::runningCount() const {
+  size_t n = 0;
+  for (const auto& r : slots_)
+    if (r.handle && !r.stopRequested) ++n;
+  return n;
+}
+
+}  // namespace engine

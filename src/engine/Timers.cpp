@@ -1,0 +1,74 @@
+// The world's timers (see Timers.h): adding, cancelling by name and the frame's timer step.
+#include "engine/Timers.h"
+
+#include <algorithm>
+
+#include "engine/Component.h"
+
+namespace engine {
+
+Timers::Timers(const Time& time) : time_(time) {
+  timers_.reserve(32);
+}
+
+void Timers::Add(Component* owner, std::string_view name, float delay, float period,
+                 std::function<void()> op, TimeStream stream) {
+  timers_.push_back(
+      Timer{owner, std::string(name), Now(time_, stream) + delay, period, std::move(op), stream});
+}
+
+void Timers::Cancel(const Component* owner, std::string_view name) {
+  for (auto& t : timers_)
+    if (!t.cancelled && t.owner.get() == owner && t.name == name) {
+      t.cancelled = true;
+      dirty_ = true;
+    }
+}
+
+void Timers::CancelAll(const Component* owner) {
+  for (auto& t : timers_)
+    if (!t.cancelled && t.owner.get() == owner) {
+      t.cancelled = true;
+      dirty_ = true;
+    }
+}
+
+bool Timers::Has(const Component* owner, std::string_view name) const {
+  for (const auto& t : timers_)
+    if (!t.cancelled && t.owner.get() == owner && t.name == name) return true;
+  return false;
+}
+
+void Timers::Run() {
+  // Timers added by an operation lie past `n`: they wait for the next step.
+  const size_t n = timers_.size();
+  for (size_t i = 0; i < n && i < timers_.size(); ++i) {
+    const double now = Now(time_, timers_[i].stream);
+    // Re-read by index each time: an operation may add timers and move the vector.
+    while (!timers_[i].cancelled && timers_[i].due <= now + 1e-9) {
+      if (!timers_[i].owner || timers_[i].owner->destroyed()) {
+        timers_[i].cancelled = true;
+        dirty_ = true;
+        break;
+      }
+      if (timers_[i].period > 0) {
+        timers_[i].due += timers_[i].period;
+      } else {
+        timers_[i].cancelled = true;
+        dirty_ = true;
+      }
+      // Run a moved-out copy so that growth of timers_ cannot move the running callable.
+      std::function<void()> op = std::move(timers_[i].op);
+      op();
+      if (!timers_[i].cancelled) timers_[i].op = std::move(op);
+    }
+  }
+  if (dirty_) {
+    timers_.erase(
+        std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
+        timers_.end());
+    dirty_ = false;
+  }
+}
+
+}  // namespace engine

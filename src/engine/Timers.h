@@ -1,0 +1,54 @@
+// The world's timers: named operations that a component runs after a delay and then at a period,
+// each counted on its own time stream, cancelled by name and ended with their owner.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Handle.h"
+#include "engine/Time.h"
+#include "engine/TimeStream.h"
+
+namespace engine {
+
+class Component;
+
+class Timers {
+ public:
+  explicit Timers(const Time& time);
+  Timers(const Timers&) = delete;
+  Timers& operator=(const Timers&) = delete;
+
+  // Calls `op` once `delay` seconds of `stream` have passed, then every `period` seconds
+  // (period <= 0: once). Several timers may share a name.
+  void Add(Component* owner, std::string_view name, float delay, float period,
+           std::function<void()> op, TimeStream stream);
+  // Cancels every timer of `owner` under `name`; safe inside one of their own calls.
+  void Cancel(const Component* owner, std::string_view name);
+  void CancelAll(const Component* owner);
+  bool Has(const Component* owner, std::string_view name) const;
+
+  // The frame's timer step. A due timer runs as many times as its period fits into the time that
+  // passed (a 0.21 s frame calls a 0.05 s timer 4 times); a timer added by an operation waits for
+  // the next step, and so does its first call. A timer whose owner is gone is dropped unrun.
+  void Run();
+
+ private:
+  struct Timer {
+    Handle<Component> owner;
+    std::string name;
+    double due;  // on `stream`'s clock
+    double period;
+    std::function<void()> op;
+    TimeStream stream;
+    bool cancelled = false;
+  };
+
+  const Time& time_;
+  std::vector<Timer> timers_;
+  bool dirty_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,296 @@
+#include "platform/sound/SynthChannels.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/Log.h"
+#include "platform/sound/SoundTypes.h"
+
+namespace platform::sound {
+namespace {
+
+constexpr int64_t kBlock = SynthChannels::kBlockFrames;
+constexpr int kKeys = 128;
+// FluidSynth's own output gain. With it and the bank's stem trims the busiest piece ("Song_3",
+// its kick under a crash) peaks near -3.5 dBFS and the others near -6, so the limiter at -1
+// dBFS only meets pile-ups such as the death sting over a full mix.
+constexpr double kSynthGain = 0.36;
+
+int64_t CeilBlock(int64_t t) {
+  return (t + kBlock - 1) / kBlock * kBlock;
+}
+
+// FluidSynth logs from whichever thread calls it. While a SoundFont loads (main thread) its
+// errors are collected for our log; at any other time they are dropped, so the audio thread
+// never formats or allocates a message.
+std::string* g_fluidMessages = nullptr;
+
+void CollectFluidMessage(int level, const char* message, void* /*data*/) {
+  if (g_fluidMessages && message && (level == FLUID_ERR || level == FLUID_PANIC)) {
+    if (!g_fluidMessages->empty()) *g_fluidMessages += "; ";
+    *g_fluidMessages += message;
+  }
+}
+
+void RouteFluidLog(std::string* collectInto) {
+  g_fluidMessages = collectInto;
+  for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+    fluid_set_log_function(level, CollectFluidMessage, nullptr);
+}
+
+}  // namespace
+
+SynthChannels::SynthChannels()
+    : history_(static_cast<size_t>(kGroups) * 2 * kHistoryFrames, 0.0f),
+      keySerial_(static_cast<size_t>(kGroups) * kKeys, 0),
+      voiceList_(kPolyphony + 1, nullptr),
+      fluidOut_(2 * kGroups, nullptr) {
+  noteOffs_.reserve(kMaxNoteOffs);
+  for (int g = 0; g < kGroups; ++g) {
+    float* base = history_.data() + static_cast<size_t>(g) * 2 * kHistoryFrames;
+    groups_[static_cast<size_t>(g)].left = base;
+    groups_[static_cast<size_t>(g)].right = base + kHistoryFrames;
+  }
+}
+
+SynthChannels::~SynthChannels() {
+  if (synth_) delete_fluid_synth(synth_);
+  if (settings_) delete_fluid_settings(settings_);
+}
+
+bool SynthChannels::Load(const std::string& soundFont, const std::string& fix) {
+  if (synth_) delete_fluid_synth(synth_);
+  if (settings_) delete_fluid_settings(settings_);
+  synth_ = nullptr;
+  settings_ = nullptr;
+  soundFontId_ = -1;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(soundFont, ec)) {
+    engine::Log::Error("SoundFont \"" + soundFont + "\" not found" + fix);
+    return false;
+  }
+
+  std::string messages;
+  RouteFluidLog(&messages);
+  settings_ = new_fluid_settings();
+  fluid_settings_setnum(settings_, "synth.sample-rate", static_cast<double>(kSampleRate));
+  fluid_settings_setint(settings_, "synth.reverb.active", 0);
+  fluid_settings_setint(settings_, "synth.chorus.active", 0);
+  fluid_settings_setint(settings_, "synth.polyphony", kPolyphony);
+  fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
+  fluid_settings_setint(settings_, "synth.midi-channels", kGroups);
+  fluid_settings_setint(settings_, "synth.audio-channels", kGroups);
+  fluid_settings_setint(settings_, "synth.audio-groups", kGroups);
+  fluid_settings_setint(settings_, "synth.lock-memory", 0);
+  fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+  fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
+  fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
+  synth_ = new_fluid_synth(settings_);
+  if (synth_) soundFontId_ = fluid_synth_sfload(synth_, soundFont.c_str(), 1);
+  RouteFluidLog(nullptr);
+
+  if (!synth_ || soundFontId_ == FLUID_FAILED) {
+    engine::Log::Error("SoundFont \"" + soundFont + "\" could not be loaded" +
+                       (messages.empty() ? "" : " (" + messages + ")") + fix);
+    if (synth_) delete_fluid_synth(synth_);
+    delete_fluid_settings(settings_);
+    synth_ = nullptr;
+    settings_ = nullptr;
+    soundFontId_ = -1;
+    return false;
+  }
+  return true;
+}
+
+bool SynthChannels::HasProgram(bool drums, int program) const {
+  fluid_sfont_t* font = synth_ ? fluid_synth_get_sfont_by_id(synth_, soundFontId_) : nullptr;
+  return !font || fluid_sfont_get_preset(font, drums ? 128 : 0, program) != nullptr;
+}
+
+SynthChannels::Start SynthChannels::StartNote(int owner, bool drums, int program, int64_t mixTime,
+                                              int key, int velocity, int64_t lengthSamples) {
+  Start result = Start::Played;
+  // The synthesizer starts the note at its next block; the channel's delay brings that block
+  // out exactly where the note's sample (plus the latency) lies.
+  const int64_t block = CeilBlock(synthPos_);
+  const int delay = static_cast<int>(
+      std::clamp<int64_t>(mixTime + kBlockFrames - block, kBlockFrames, 2 * kBlockFrames));
+  int g = FindGroup(owner, delay);
+  if (g < 0) {
+    for (int i = 0; i < kGroups; ++i)
+      if (groups_[static_cast<size_t>(i)].owner < 0) {
+        g = i;
+        AssignGroup(g, owner, delay, drums, program);
+        break;
+      }
+  }
+  if (g < 0) {
+    // Every channel is taken: the owner's channel with the nearest delay, a few frames off.
+    int best = -1;
+    for (int i = 0; i < kGroups; ++i) {
+      const Group& grp = groups_[static_cast<size_t>(i)];
+      if (grp.owner == owner &&
+          (best < 0 || std::abs(grp.delay - delay) <
+                           std::abs(groups_[static_cast<size_t>(best)].delay - delay)))
+        best = i;
+    }
+    if (best < 0) return Start::Dropped;
+    g = best;
+    result = Start::Shifted;
+  }
+  if (!drums && noteOffs_.size() >= static_cast<size_t>(kMaxNoteOffs))
+    return Start::Dropped;  // it could never be stopped
+  if (drums) {
+    // A drum struck again cuts its last stroke, and a closed hi-hat chokes the open one, as on
+    // one MIDI channel; the stroke may sit on another of the owner's channels.
+    for (int i = 0; i < kGroups; ++i) {
+      if (i == g || groups_[static_cast<size_t>(i)].owner != owner) continue;
+      fluid_synth_noteoff(synth_, i, key);
+      if (key == 42 || key == 44) fluid_synth_noteoff(synth_, i, 46);
+    }
+  }
+  fluid_synth_noteon(synth_, g, key, std::max<int>(1, velocity));
+  const uint32_t serial = nextSerial_++;
+  keySerial_[static_cast<size_t>(g) * kKeys + static_cast<size_t>(key)] = serial;
+  if (!drums) {
+    // The note's end, to the nearest block: at most 32 frames (0.7 ms) from its sample.
+    int64_t off = (block + lengthSamples + kBlock / 2) / kBlock * kBlock;
+    if (off <= block) off = block + kBlock;
+    noteOffs_.push_back({off, g, serial, static_cast<uint8_t>(key)});
+  }
+  return result;
+}
+
+int SynthChannels::FindGroup(int owner, int delay) const {
+  for (int g = 0; g < kGroups; ++g) {
+    const Group& grp = groups_[static_cast<size_t>(g)];
+    if (grp.owner == owner && grp.delay == delay) return g;
+  }
+  return -1;
+}
+
+void SynthChannels::AssignGroup(int g, int owner, int delay, bool drums, int program) {
+  Group& grp = groups_[static_cast<size_t>(g)];
+  // The ring may still hold the last owner's final frames: the new delay would bring them out.
+  std::fill(grp.left, grp.left + kHistoryFrames, 0.0f);
+  std::fill(grp.right, grp.right + kHistoryFrames, 0.0f);
+  grp.owner = owner;
+  grp.delay = delay;
+  ownerGroups_[static_cast<size_t>(owner)]++;
+  fluid_synth_set_channel_type(synth_, g, drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+  fluid_synth_program_select(synth_, g, soundFontId_, drums ? 128 : 0, program);
+  int used = 0;
+  for (const Group& other : groups_) used += other.owner >= 0;
+  maxGroups_ = std::max(maxGroups_, used);
+}
+
+void SynthChannels::FreeGroup(int g) {
+  Group& grp = groups_[static_cast<size_t>(g)];
+  if (grp.owner < 0) return;
+  ownerGroups_[static_cast<size_t>(grp.owner)]--;
+  grp.owner = -1;
+  for (size_t i = 0; i < noteOffs_.size();) {
+    if (noteOffs_[i].group == g) {
+      noteOffs_[i] = noteOffs_.back();
+      noteOffs_.pop_back();
+    } else {
+      ++i;
+    }
+  }
+}
+
+void SynthChannels::Silence(int owner) {
+  for (int g = 0; g < kGroups; ++g)
+    if (groups_[static_cast<size_t>(g)].owner == owner) {
+      fluid_synth_all_sounds_off(synth_, g);
+      FreeGroup(g);
+    }
+}
+
+void SynthChannels::SilenceAll() {
+  for (int g = 0; g < kGroups; ++g)
+    if (groups_[static_cast<size_t>(g)].owner >= 0) {
+      if (synth_) fluid_synth_all_sounds_off(synth_, g);
+      FreeGroup(g);
+    }
+  noteOffs_.clear();
+}
+
+void SynthChannels::AdvanceTo(int64_t until) {
+  constexpr int64_t kMask = kHistoryFrames - 1;
+  while (synthPos_ < until) {
+    // Note-offs due at this block start go in before it is rendered.
+    int64_t next = until;
+    for (size_t i = 0; i < noteOffs_.size();) {
+      const NoteOff& off = noteOffs_[i];
+      if (off.synthTime <= synthPos_) {
+        // Only the note it belongs to: the key may have been struck again since.
+        if (keySerial_[static_cast<size_t>(off.group) * kKeys + off.key] == off.serial)
+          fluid_synth_noteoff(synth_, off.group, off.key);
+        noteOffs_[i] = noteOffs_.back();
+        noteOffs_.pop_back();
+        continue;
+      }
+      next = std::min(next, off.synthTime);
+      ++i;
+    }
+    next = std::min(next, (synthPos_ | kMask) + 1);  // the ring's end
+    const int64_t len = next - synthPos_;
+    const int64_t at = synthPos_ & kMask;
+    for (int g = 0; g < kGroups; ++g) {
+      Group& grp = groups_[static_cast<size_t>(g)];
+      if (grp.owner < 0) {
+        fluidOut_[static_cast<size_t>(2 * g)] = nullptr;
+        fluidOut_[static_cast<size_t>(2 * g + 1)] = nullptr;
+        continue;
+      }
+      std::fill(grp.left + at, grp.left + at + len, 0.0f);
+      std::fill(grp.right + at, grp.right + at + len, 0.0f);
+      fluidOut_[static_cast<size_t>(2 * g)] = grp.left + at;
+      fluidOut_[static_cast<size_t>(2 * g + 1)] = grp.right + at;
+    }
+    fluid_synth_process(synth_, static_cast<int>(len), 0, nullptr, 2 * kGroups, fluidOut_.data());
+    synthPos_ = next;
+  }
+}
+
+void SynthChannels::Reclaim() {
+  fluid_synth_get_voicelist(synth_, voiceList_.data(), static_cast<int>(voiceList_.size()), -1);
+  channelBusy_.fill(false);
+  int voices = 0;
+  for (fluid_voice_t* v : voiceList_) {
+    if (!v) break;
+    ++voices;
+    const int channel = fluid_voice_get_channel(v);
+    if (channel >= 0 && channel < kGroups) channelBusy_[static_cast<size_t>(channel)] = true;
+  }
+  maxVoices_ = std::max(maxVoices_, voices);
+  for (int g = 0; g < kGroups; ++g)
+    if (groups_[static_cast<size_t>(g)].owner >= 0 && !channelBusy_[static_cast<size_t>(g)])
+      FreeGroup(g);
+}
+
+void SynthChannels::AddOwned(int owner, int64_t mix0, int64_t frames, float* left,
+                             float* right) const {
+  constexpr int64_t kMask = kHistoryFrames - 1;
+  for (const Group& grp : groups_) {
+    if (grp.owner != owner) continue;
+    // Synthesizer time t comes out at mix time t + delay.
+    for (int64_t k = 0; k < frames;) {
+      const int64_t t = mix0 + k - grp.delay;
+      const int64_t at = t & kMask;
+      const int64_t run = std::min(frames - k, kHistoryFrames - at);
+      for (int64_t j = 0; j < run; ++j) {
+        left[k + j] += grp.left[at + j];
+        right[k + j] += grp.right[at + j];
+      }
+      k += run;
+    }
+  }
+}
+
+}  // namespace platform::sound
