@@ -10,6 +10,8 @@
 
 namespace engine {
 namespace {
+constexpr LogTopic kLog{"engine"};
+
 Vec2 g_screen{Camera::kDefaultScreenWidth, Camera::kDefaultScreenHeight};
 
 // Active cameras, oldest activation first.
@@ -47,7 +49,7 @@ Camera* Camera::main() {
 
 void Camera::SetScreenSize(float width, float height) {
   if (!(width >= 1.0f) || !(height >= 1.0f)) {
-    Log::Warning("Camera: a screen size needs at least 1 x 1 pixels; the old size is kept");
+    kLog.Warning("a camera screen size needs at least 1 x 1 pixels; the old size is kept");
     return;
   }
   g_screen = {width, height};

@@ -6,9 +6,11 @@
 
 namespace engine {
 namespace {
+constexpr LogTopic kLog{"input"};
+
 bool ValidFinger(int finger) {
   if (finger >= 0 && finger < Input::kMaxTouches) return true;
-  Log::Warning("input: finger index out of range, ignored");
+  kLog.Warning("finger index out of range, ignored");
   return false;
 }
 }  // namespace

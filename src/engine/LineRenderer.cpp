@@ -7,6 +7,10 @@
 
 namespace engine {
 
+namespace {
+constexpr LogTopic kLog{"engine"};
+}  // namespace
+
 LineRenderer::LineRenderer() {
   points_.reserve(8);
   points_.resize(2);  // a fresh line has two points at the origin, ready to be moved
@@ -23,7 +27,7 @@ void LineRenderer::SetPositions(std::span<const Vec2> points) {
 
 void LineRenderer::SetPosition(size_t index, Vec2 point) {
   if (index >= points_.size()) {
-    Log::Warning("LineRenderer: point index out of range; call SetPositionCount first");
+    kLog.Warning("line point index out of range; call SetPositionCount first");
     return;
   }
   points_[index] = point;

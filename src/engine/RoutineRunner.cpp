@@ -6,6 +6,10 @@
 
 namespace engine {
 
+namespace {
+constexpr LogTopic kLog{"engine"};
+}  // namespace
+
 RoutineRunner::RoutineRunner(const Time& time) : time_(time) {
   slots_.reserve(64);
 }
@@ -25,7 +29,7 @@ RoutineHandle RoutineRunner::Start(Component* owner, Routine routine) {
   auto h = routine.Release();
   if (!h) return {};
   if (!owner || !owner->isLive()) {
-    Log::Warning("StartRoutine: the component is inactive, so the routine was not started");
+    kLog.Warning("StartRoutine on an inactive component: the routine was not started");
     h.destroy();
     return {};
   }

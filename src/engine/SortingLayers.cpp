@@ -4,6 +4,10 @@
 
 namespace engine {
 
+namespace {
+constexpr LogTopic kLog{"engine"};
+}  // namespace
+
 std::vector<SortingLayers::Layer>& SortingLayers::Layers() {
   static std::vector<Layer> layers{{std::string(kDefault), 0, false}};
   return layers;
@@ -17,8 +21,8 @@ std::vector<SortingLayers::Layer>& SortingLayers::Unknown() {
 void SortingLayers::Register(std::string_view name, int order) {
   if (name == kDefault) {
     if (order != 0)
-      Log::Warning(
-          "SortingLayers: \"Default\" always has order 0; register other layers around it");
+      kLog.Warning(
+          "the sorting layer \"Default\" always has order 0; register other layers around it");
     return;
   }
   for (Layer& l : Layers())
@@ -41,7 +45,7 @@ int SortingLayers::Order(std::string_view name) {
   for (const Layer& l : Unknown())
     if (l.name == name) return 0;
   Unknown().push_back({std::string(name), 0, true});
-  Log::Warning("SortingLayers: no layer named '" + std::string(name) +
+  kLog.Warning("no sorting layer named '" + std::string(name) +
                "'; it draws as \"Default\". Register it with SortingLayers::Register in the scene");
   return 0;
 }

@@ -8,6 +8,8 @@
 
 namespace engine {
 namespace {
+constexpr LogTopic kLog{"engine"};
+
 World* g_current = nullptr;
 
 template <class T>
@@ -177,7 +179,7 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
 
 SceneObject* World::Spawn(const Template& pattern, SceneObject* parent) {
   if (!pattern) {
-    Log::Error("Spawn: the template is empty; nothing was made");
+    kLog.Error("Spawn got an empty template; nothing was made");
     return nullptr;
   }
   BeginBuild();
@@ -241,7 +243,7 @@ void World::DestroyImmediate(SceneObject* obj) {
 void World::Persist(SceneObject* obj) {
   if (!obj) return;
   if (obj->parent_) {
-    Log::Warning("Persist: only root objects survive a scene load; '" + obj->name_ +
+    kLog.Warning("Persist keeps only root objects across a scene load; '" + obj->name_ +
                  "' is a child and was not kept");
     return;
   }
@@ -342,7 +344,8 @@ bool World::HasScene(std::string_view name) const {
 
 void World::LoadScene(std::string_view name) {
   if (!HasScene(name)) {
-    Log::Error("LoadScene: no scene named '" + std::string(name) + "'; staying in the current one");
+    kLog.Error("LoadScene found no scene named '" + std::string(name) +
+               "'; staying in the current one");
     return;
   }
   pendingScene_ = std::string(name);
@@ -351,7 +354,8 @@ void World::LoadScene(std::string_view name) {
 
 void World::LoadSceneNow(std::string_view name) {
   if (!HasScene(name)) {
-    Log::Error("LoadScene: no scene named '" + std::string(name) + "'; staying in the current one");
+    kLog.Error("LoadScene found no scene named '" + std::string(name) +
+               "'; staying in the current one");
     return;
   }
   FlushDestroyed();

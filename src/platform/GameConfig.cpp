@@ -14,6 +14,7 @@
 
 namespace platform {
 namespace {
+constexpr engine::LogTopic kLog{"config"};
 
 struct Key {
   const char* name;
@@ -117,10 +118,10 @@ bool GameConfig::LoadFile(const std::filesystem::path& file) {
   std::string text;
   if (const std::string problem = json_text::ReadFile(file, text, kMaxFileBytes);
       !problem.empty()) {
-    engine::Log::Error("Configuration file " + LogQuoted(file.string(), 240) + " " + problem +
-                       "; using the built-in settings. Point --config at the game's "
-                       "config.json, reinstall the assets folder, or set the asset folder with "
-                       "BEATSWEEP_ASSET_DIR.");
+    kLog.Error("Configuration file " + LogQuoted(file.string(), 240) + " " + problem +
+               "; using the built-in settings. Point --config at the game's "
+               "config.json, reinstall the assets folder, or set the asset folder with "
+               "BEATSWEEP_ASSET_DIR.");
     return false;
   }
   return LoadText(text, file.string());
@@ -130,16 +131,16 @@ bool GameConfig::LoadText(std::string_view text, std::string_view source) {
   const std::string where = "Configuration file " + LogQuoted(source, 240);
   nlohmann::json doc;
   if (const std::string problem = json_text::Parse(text, doc); !problem.empty()) {
-    engine::Log::Error(where + ": " + problem +
-                       "; using the built-in settings. Fix the file; it holds one object such "
-                       "as {\"leaderboardId\": \"beatsweep.highscores\"}.");
+    kLog.Error(where + ": " + problem +
+               "; using the built-in settings. Fix the file; it holds one object such "
+               "as {\"leaderboardId\": \"beatsweep.highscores\"}.");
     return false;
   }
   if (!doc.is_object()) {
-    engine::Log::Error(where +
-                       " must hold one JSON object of settings; using the built-in "
-                       "settings. Known settings: " +
-                       KnownNames() + ".");
+    kLog.Error(where +
+               " must hold one JSON object of settings; using the built-in "
+               "settings. Known settings: " +
+               KnownNames() + ".");
     return false;
   }
   // Each key's presence and type are checked by the shared reader, one line per problem:
@@ -150,20 +151,20 @@ bool GameConfig::LoadText(std::string_view text, std::string_view source) {
   for (const auto& [name, value] : doc.items()) {
     const Key* key = FindKey(name);
     if (!key) {
-      engine::Log::Error(where + " has the unknown setting " + LogQuoted(name) +
-                         ", which is ignored. Known settings: " + KnownNames() + ".");
+      kLog.Error(where + " has the unknown setting " + LogQuoted(name) +
+                 ", which is ignored. Known settings: " + KnownNames() + ".");
       good = false;
       continue;
     }
     std::string v;
     if (!reader.ReadString(doc, key->name, "", v, true, kTextExpected, true)) {
-      engine::Log::Error(problems.back() + "; keeping " + LogQuoted(this->*(key->member)) + ".");
+      kLog.Error(problems.back() + "; keeping " + LogQuoted(this->*(key->member)) + ".");
       good = false;
       continue;
     }
     if (const std::string problem = key->check ? key->check(v) : ""; !problem.empty()) {
-      engine::Log::Error(where + ": \"" + name + "\" cannot be " + LogQuoted(v) + " (" + problem +
-                         "); keeping " + LogQuoted(this->*(key->member)) + ".");
+      kLog.Error(where + ": \"" + name + "\" cannot be " + LogQuoted(v) + " (" + problem +
+                 "); keeping " + LogQuoted(this->*(key->member)) + ".");
       good = false;
       continue;
     }
@@ -171,7 +172,7 @@ bool GameConfig::LoadText(std::string_view text, std::string_view source) {
   }
   for (const Key& k : Keys()) {
     if (reader.Find(doc, k.name, "", true, kTextExpected)) continue;
-    engine::Log::Error(problems.back() + "; using " + LogQuoted(this->*(k.member)) + ".");
+    kLog.Error(problems.back() + "; using " + LogQuoted(this->*(k.member)) + ".");
     good = false;
   }
   return good;
@@ -180,22 +181,21 @@ bool GameConfig::LoadText(std::string_view text, std::string_view source) {
 bool GameConfig::ApplyOverride(std::string_view assignment) {
   const size_t eq = assignment.find('=');
   if (eq == std::string_view::npos) {
-    engine::Log::Error("Setting override " + LogQuoted(assignment) +
-                       " is not name=value. Known settings: " + KnownNames() + ".");
+    kLog.Error("Setting override " + LogQuoted(assignment) +
+               " is not name=value. Known settings: " + KnownNames() + ".");
     return false;
   }
   const std::string_view name = assignment.substr(0, eq);
   const std::string_view value = assignment.substr(eq + 1);
   const Key* key = FindKey(name);
   if (!key) {
-    engine::Log::Error("Setting override names the unknown setting " + LogQuoted(name) +
-                       ". Known settings: " + KnownNames() + ".");
+    kLog.Error("Setting override names the unknown setting " + LogQuoted(name) +
+               ". Known settings: " + KnownNames() + ".");
     return false;
   }
   if (const std::string problem = key->check ? key->check(value) : ""; !problem.empty()) {
-    engine::Log::Error("Setting override \"" + std::string(name) + "\" cannot be " +
-                       LogQuoted(value) + " (" + problem + "); keeping " +
-                       LogQuoted(this->*(key->member)) + ".");
+    kLog.Error("Setting override \"" + std::string(name) + "\" cannot be " + LogQuoted(value) +
+               " (" + problem + "); keeping " + LogQuoted(this->*(key->member)) + ".");
     return false;
   }
   this->*(key->member) = std::string(value);

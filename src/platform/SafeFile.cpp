@@ -30,6 +30,10 @@ static int renameat2(int, const char*, int, const char*, unsigned) {
 
 namespace platform::safe_file {
 
+namespace {
+constexpr engine::LogTopic kLog{"files"};
+}  // namespace
+
 std::string Reason(int err) {
   return std::system_category().message(err);
 }
@@ -247,9 +251,9 @@ void WarnReadOnlyOnce(const std::filesystem::path& folder, const std::string& wh
     std::lock_guard<std::mutex> lock(mutex);
     if (!warned.insert(folder.string()).second) return;
   }
-  engine::Log::Warning("The data folder " + Quoted(folder) + " cannot be written (" + why +
-                       "): progress is loaded but saving is off this session. Make the folder "
-                       "writable, or pick another with the data-folder flag, to save again.");
+  kLog.Warning("The data folder " + Quoted(folder) + " cannot be written (" + why +
+               "): progress is loaded but saving is off this session. Make the folder "
+               "writable, or pick another with --data-dir DIR, to save again.");
 }
 
 }  // namespace platform::safe_file

@@ -8,7 +8,8 @@
 namespace platform {
 namespace {
 constinit ServiceSlot<SettingsStore> g_settings{
-    "settings: no settings store was set up, so progress is kept in memory only this run",
+    {"settings"},
+    "no settings store was set up, so progress is kept in memory only this run",
     []() -> std::unique_ptr<SettingsStore> { return std::make_unique<MemorySettingsStore>(); }};
 }  // namespace
 

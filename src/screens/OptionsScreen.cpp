@@ -39,6 +39,20 @@ uint64_t g_closedFrame = UINT64_MAX;
   Preferences::Reset();
 });
 
+// The default keys as the screen names them, "W S A D K", read from the key table; the last is
+// the tap key. Built once.
+const std::string& DefaultKeysText() {
+  static const std::string text = [] {
+    std::string t;
+    for (int i = 0; i < KeyBindings::kCount; ++i) {
+      if (i) t += ' ';
+      t += KeyBindings::DefaultKey(KeyBindings::At(i));
+    }
+    return t;
+  }();
+  return text;
+}
+
 bool IsKeyRow(int row) {
   return row >= OptionsScreen::kKeySwipeUp && row <= OptionsScreen::kKeyTap;
 }
@@ -272,7 +286,7 @@ void OptionsScreen::Activate(int row) {
       Preferences::Values v = Preferences::Current().values();
       v.keys.ResetToDefaults();
       Edit(v);
-      Say("Keys back to W S A D and K (the arrows always swipe too).");
+      Say("Keys back to " + DefaultKeysText() + " (the arrows always swipe too).");
       return;
     }
     case kPlayerName:
@@ -459,7 +473,7 @@ std::string OptionsScreen::ValueText(int row) const {
     case kCalibrate:
       return "START";
     case kResetKeys:
-      return "W S A D K";
+      return DefaultKeysText();
     case kFrameRateCap:
       return v.frameRateCap == 0 ? "VSYNC" : std::to_string(v.frameRateCap) + " FPS";
     case kPlayerName:

@@ -10,6 +10,8 @@
 #include "platform/sound/SoundEngine.h"
 
 namespace {
+constexpr engine::LogTopic kLog{"sound"};
+
 constexpr const char* kSilent = ": the game runs without sound, its beat kept on the frame clock.";
 }
 
@@ -20,7 +22,7 @@ SdlAudioOutput::SdlAudioOutput(platform::sound::SoundEngine& engine)
 
 void SdlAudioOutput::Say(engine::LogLevel level, const std::string& text) {
   lastProblem_ = text;
-  if (!quiet_) engine::Log::Write(level, text);
+  if (!quiet_) engine::Log::Write(level, kLog.name, text);
 }
 
 void SdlAudioOutput::OnDeviceLost() {
@@ -35,12 +37,12 @@ void SdlAudioOutput::OnDeviceLost() {
   const bool reopened = Open(again);
   quiet_ = false;
   if (reopened)
-    engine::Log::Warning(
+    kLog.Warning(
         "The sound device stopped playing (unplugged?); the music goes on on "
         "the default device of \"" +
         driver_ + "\".");
   else
-    engine::Log::Warning(
+    kLog.Warning(
         "The sound device stopped playing (unplugged?) and no other could be "
         "opened (" +
         lastProblem_ + ")" + kSilent);
@@ -105,9 +107,9 @@ bool SdlAudioOutput::Open(const Options& options) {
 
   SetOffsetMs(platform::Preferences::Current().values().audioOffsetMs);
   stream_.Start(have.samples, static_cast<int64_t>(kLatencyBuffers) * have.samples);
-  engine::Log::Info("Sound on \"" + driver_ + "\": " + std::to_string(have.freq) + " Hz, " +
-                    std::to_string(have.samples) + "-frame buffers, audio offset " +
-                    std::to_string(stream_.offsetMs()) + " ms.");
+  kLog.Info("Sound on \"" + driver_ + "\": " + std::to_string(have.freq) + " Hz, " +
+            std::to_string(have.samples) + "-frame buffers, audio offset " +
+            std::to_string(stream_.offsetMs()) + " ms.");
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -127,9 +129,9 @@ void SdlAudioOutput::Close() {
 void SdlAudioOutput::SetOffsetMs(int ms) {
   const int clamped = std::clamp(ms, -kMaxOffsetMs, kMaxOffsetMs);
   if (clamped != ms)
-    engine::Log::Warning("Audio offset " + std::to_string(ms) + " ms is outside +-" +
-                         std::to_string(kMaxOffsetMs) + " ms: using " + std::to_string(clamped) +
-                         " ms; fix \"audioOffsetMs\" in the preferences (or calibrate it in the options).");
+    kLog.Warning("Audio offset " + std::to_string(ms) + " ms is outside +-" +
+                 std::to_string(kMaxOffsetMs) + " ms: using " + std::to_string(clamped) +
+                 " ms; fix \"audioOffsetMs\" in the preferences (or calibrate it in the options).");
   stream_.SetOffsetMs(clamped);
 }
 

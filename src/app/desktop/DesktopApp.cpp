@@ -9,6 +9,11 @@
 
 namespace desktop {
 
+namespace {
+constexpr engine::LogTopic kLog{"window"};
+constexpr engine::LogTopic kShotLog{"screenshot"};
+}  // namespace
+
 DesktopApp::DesktopApp(engine::World& world)
     : world_(world), router_(world), input_(world, router_) {}
 
@@ -83,8 +88,8 @@ bool DesktopApp::RunFrame() {
   if (frames_++ > 0) meanInterval_ = frames_ == 2 ? dt : 0.9 * meanInterval_ + 0.1 * dt;
   if (vsyncPaces_ && frames_ > 30 && meanInterval_ < 0.9 * pacer_.period()) {
     vsyncPaces_ = false;
-    engine::Log::Info(
-        "window: the display refreshes faster than the target rate, or vsync "
+    kLog.Info(
+        "the display refreshes faster than the target rate, or vsync "
         "does not hold presents; the loop paces itself");
   }
 
@@ -123,7 +128,7 @@ bool DesktopApp::RunFrame() {
         screenshotFailed_ = true;
         continue;
       }
-      engine::Log::Info("screenshot: saved " + path);
+      kShotLog.Info("saved " + path);
       if (afterScreenshot) afterScreenshot(path);
     }
     if (nextShot_ == shots_.size() && !options_.keepRunningAfterScreenshot) stop_ = true;

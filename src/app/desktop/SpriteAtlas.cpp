@@ -11,6 +11,7 @@
 
 namespace desktop {
 namespace {
+constexpr engine::LogTopic kLog{"sprites"};
 
 constexpr double kAnyNumber = -std::numeric_limits<double>::infinity();
 
@@ -41,10 +42,10 @@ bool SpriteAtlas::Load(const std::filesystem::path& manifest) {
   std::string text;
   if (const std::string problem = platform::json_text::ReadFile(manifest, text, kMaxManifestBytes);
       !problem.empty()) {
-    engine::Log::Warning("sprites: no usable manifest at " + platform::LogQuoted(source_, 240) +
-                         "; every sprite draws as a placeholder (it " + problem +
-                         "). Add the manifest (an object of sprite ids to SVG files) or point "
-                         "BEATSWEEP_ASSET_DIR at the assets folder.");
+    kLog.Warning("no usable manifest at " + platform::LogQuoted(source_, 240) +
+                 "; every sprite draws as a placeholder (it " + problem +
+                 "). Add the manifest (an object of sprite ids to SVG files) or point "
+                 "BEATSWEEP_ASSET_DIR at the assets folder.");
     return false;
   }
   return LoadText(text, manifest.parent_path(), source_);
@@ -59,13 +60,13 @@ bool SpriteAtlas::LoadText(std::string_view text, const std::filesystem::path& f
   nlohmann::json doc;
   const std::string problem = platform::json_text::Parse(text, doc);
   if (!problem.empty() || !doc.is_object()) {
-    engine::Log::Warning("sprites: manifest " + platform::LogQuoted(source_, 240) +
-                         " is not a JSON object" + (problem.empty() ? "" : " (" + problem + ")") +
-                         "; every sprite draws as a placeholder. Fix the file's syntax.");
+    kLog.Warning("manifest " + platform::LogQuoted(source_, 240) + " is not a JSON object" +
+                 (problem.empty() ? "" : " (" + problem + ")") +
+                 "; every sprite draws as a placeholder. Fix the file's syntax.");
     return false;
   }
   std::vector<std::string> problems;
-  platform::JsonReader reader("sprites: " + platform::LogQuoted(source_, 240), problems);
+  platform::JsonReader reader("manifest " + platform::LogQuoted(source_, 240), problems);
   const bool wrapped = doc.contains("sprites") && doc["sprites"].is_object();
   const nlohmann::json& sprites = wrapped ? doc["sprites"] : doc;
   for (const auto& [id, value] : sprites.items()) {
@@ -96,23 +97,23 @@ bool SpriteAtlas::LoadText(std::string_view text, const std::filesystem::path& f
           if (value["size"].is_object())
             reader.Add(where, "\"size\" must be " + std::string(expect) + " (found " +
                                   platform::JsonReader::Shown(value["size"]) + ")");
-          engine::Log::Warning(problems.back() + "; using 1 x 1.");
+          kLog.Warning(problems.back() + "; using 1 x 1.");
           e.size = {1.0f, 1.0f};
         }
       }
       if (reader.ReadNumbers(value, "pivot", where, numbers, 2, kAnyNumber, false, "[x, y]"))
         e.pivot = {numbers[0], numbers[1]};
       else if (value.contains("pivot"))
-        engine::Log::Warning(problems.back() + "; using the centre.");
+        kLog.Warning(problems.back() + "; using the centre.");
       if (reader.ReadNumbers(value, "slice", where, e.slice, 4, 0.0, false,
                              "[left, top, right, bottom] of 0 or more"))
         e.sliced = true;
       else if (value.contains("slice"))
-        engine::Log::Warning(problems.back() + "; it stretches whole.");
+        kLog.Warning(problems.back() + "; it stretches whole.");
     }
     if (file.empty()) {
-      engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " in \"" + source_ +
-                           "\" names no file; it draws as a placeholder. Give it \"file\".");
+      kLog.Warning(platform::LogQuoted(id) + " in \"" + source_ +
+                   "\" names no file; it draws as a placeholder. Give it \"file\".");
       continue;
     }
     const std::filesystem::path p(file);
@@ -133,21 +134,20 @@ const SpriteAtlas::Entry* SpriteAtlas::Find(std::string_view id) {
   if (auto it = entries_.find(id); it != entries_.end()) return &it->second;
   if (!ReportOnce(id)) return nullptr;
   if (loaded_)
-    engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " is not in \"" + source_ +
-                         "\"; it draws as a placeholder. Add the id with its SVG file.");
+    kLog.Warning(platform::LogQuoted(id) + " is not in \"" + source_ +
+                 "\"; it draws as a placeholder. Add the id with its SVG file.");
   else
-    engine::Log::Warning("sprites: " + platform::LogQuoted(id) +
-                         " draws as a placeholder: there is "
-                         "no usable manifest at \"" +
-                         source_ + "\".");
+    kLog.Warning(platform::LogQuoted(id) +
+                 " draws as a placeholder: there is "
+                 "no usable manifest at \"" +
+                 source_ + "\".");
   return nullptr;
 }
 
 void SpriteAtlas::ReportUnloadable(std::string_view id, std::string_view why) {
   if (ReportOnce(id))
-    engine::Log::Warning("sprites: " + platform::LogQuoted(id) + " cannot be drawn (" +
-                         platform::LogText(why, 300) +
-                         "); it draws as a placeholder. Check its file in \"" + source_ + "\".");
+    kLog.Warning(platform::LogQuoted(id) + " cannot be drawn (" + platform::LogText(why, 300) +
+                 "); it draws as a placeholder. Check its file in \"" + source_ + "\".");
 }
 
 }  // namespace desktop

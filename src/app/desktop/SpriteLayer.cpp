@@ -15,6 +15,8 @@
 
 namespace desktop {
 namespace {
+constexpr engine::LogTopic kLog{"window"};
+
 engine::Vec2 Normalized(engine::Vec2 v) {
   const float len = v.Length();
   return len > 1e-6f ? v / len : engine::Vec2{};
@@ -51,8 +53,8 @@ void SpriteLayer::Draw(const DrawContext& ctx, const engine::Camera* cam) {
     }
   } else if (!items_.empty() && !warnedNoCamera_) {
     warnedNoCamera_ = true;
-    engine::Log::Warning(
-        "WorldRenderer: the scene has sprites but no active camera, so only "
+    kLog.Warning(
+        "the scene has sprites but no active camera, so only "
         "its UI is drawn; add an object tagged \"MainCamera\" with a Camera.");
   }
 }

@@ -8,6 +8,7 @@
 
 namespace desktop {
 namespace {
+constexpr engine::LogTopic kLog{"fonts"};
 
 int WrappedAlign(engine::TextAlignment a) {
   switch (a) {
@@ -49,9 +50,8 @@ bool TextCache::Open(SDL_Renderer* renderer) {
   Close();
   renderer_ = renderer;
   if (TTF_Init() != 0) {
-    error_ =
-        std::string("fonts: SDL_ttf does not start (") + TTF_GetError() + "); texts are not drawn.";
-    engine::Log::Error(error_);
+    error_ = std::string("SDL_ttf does not start (") + TTF_GetError() + "); texts are not drawn.";
+    kLog.Error(error_);
     return false;
   }
   ttfStarted_ = true;
@@ -60,12 +60,12 @@ bool TextCache::Open(SDL_Renderer* renderer) {
   if (regularPath_.empty() || boldPath_.empty()) {
     const char* missing = regularPath_.empty() ? kRegular : kBold;
     const char* env = std::getenv("BEATSWEEP_FONT_DIR");
-    error_ = std::string("fonts: ") + missing + " is not in " +
+    error_ = std::string(missing) + " is not in " +
              (env && *env ? env : "/usr/share/fonts/truetype/dejavu") +
              "; texts are not drawn. Install the fonts with "
              "\"apt-get install fonts-dejavu-core\" (or set BEATSWEEP_FONT_DIR to a folder "
              "holding DejaVuSans.ttf and DejaVuSans-Bold.ttf).";
-    engine::Log::Error(error_);
+    kLog.Error(error_);
     regularPath_.clear();
     boldPath_.clear();
     return false;
@@ -95,8 +95,8 @@ TTF_Font* TextCache::Font(int pixelSize, bool bold) {
   const std::filesystem::path& path = bold ? boldPath_ : regularPath_;
   TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
   if (!font) {
-    engine::Log::Error("fonts: \"" + path.string() + "\" does not open (" + TTF_GetError() +
-                       "); reinstall fonts-dejavu-core.");
+    kLog.Error("\"" + path.string() + "\" does not open (" + TTF_GetError() +
+               "); reinstall fonts-dejavu-core.");
     regularPath_.clear();  // no point trying every frame
     return nullptr;
   }

@@ -13,6 +13,10 @@
 
 namespace web {
 
+namespace {
+constexpr engine::LogTopic kLog{"web"};
+}  // namespace
+
 WebApp::WebApp(engine::World& world) : world_(world), router_(world), input_(world, router_) {}
 
 WebApp::~WebApp() {
@@ -31,7 +35,7 @@ bool WebApp::Open() {
   atlas_.Load(desktop::SpriteAtlas::DefaultManifest());
   texts_.Open(window_.renderer());  // a missing font is logged and not fatal
   textures_.Open(window_.renderer(), &texts_);
-  engine::Log::Info("web: drawing with SDL's " + window_.rendererName() + " renderer");
+  kLog.Info("drawing with SDL's " + window_.rendererName() + " renderer");
   error_.clear();
   return true;
 }

@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 
 namespace {
+constexpr engine::LogTopic kLog{"links"};
 
 // 1 when the browser took the request. With "noopener" window.open returns null even when the
 // tab opened, so only an exception (a page that may not open windows) is a refusal seen here.
@@ -27,16 +28,16 @@ namespace web {
 
 bool WebLinkOpener::Open(std::string_view url) {
   if (const std::string problem = UrlProblem(url); !problem.empty()) {
-    engine::Log::Error("links: not opening the link: " + problem);
+    kLog.Error("not opening the link: " + problem);
     return false;
   }
   const std::string address(url);
   if (!beatsweep_open_tab(address.c_str())) {
-    engine::Log::Error("links: the browser did not open a tab for " + address +
-                       "; allow pop-ups for this page or open it by hand");
+    kLog.Error("the browser did not open a tab for " + address +
+               "; allow pop-ups for this page or open it by hand");
     return false;
   }
-  engine::Log::Info("links: opening " + address + " in a new tab");
+  kLog.Info("opening " + address + " in a new tab");
   return true;
 }
 

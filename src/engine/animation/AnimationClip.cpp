@@ -7,10 +7,11 @@
 
 namespace engine {
 namespace {
+constexpr LogTopic kLog{"animation"};
 
 bool ValidTime(float time, const std::string& clip) {
   if (std::isfinite(time) && time >= 0.0f) return true;
-  Log::Warning("AnimationClip '" + clip +
+  kLog.Warning("AnimationClip '" + clip +
                "': a key needs a time of 0 or more seconds; key ignored");
   return false;
 }
@@ -50,7 +51,7 @@ Value Blend(const std::vector<Key>& keys, float time, Value none) {
 AnimationClip::AnimationClip(std::string name, float lengthSeconds)
     : name_(std::move(name)), length_(lengthSeconds) {
   if (!std::isfinite(length_) || length_ < 0.0f) {
-    Log::Warning("AnimationClip '" + name_ + "': the length must be 0 or more seconds; 0 is used");
+    kLog.Warning("AnimationClip '" + name_ + "': the length must be 0 or more seconds; 0 is used");
     length_ = 0.0f;
   }
 }
@@ -59,7 +60,7 @@ AnimationClip AnimationClip::SpriteSequence(std::string name,
                                             const std::vector<std::string>& sprites,
                                             float framesPerSecond) {
   if (!(framesPerSecond > 0.0f)) {
-    Log::Warning("AnimationClip '" + name + "': frames per second must be above 0; 12 is used");
+    kLog.Warning("AnimationClip '" + name + "': frames per second must be above 0; 12 is used");
     framesPerSecond = 12.0f;
   }
   AnimationClip clip(std::move(name), static_cast<float>(sprites.size()) / framesPerSecond);

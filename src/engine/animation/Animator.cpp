@@ -12,6 +12,7 @@
 
 namespace engine {
 namespace {
+constexpr LogTopic kLog{"animation"};
 
 const char* TypeName(AnimatorController::ParameterType type) {
   switch (type) {
@@ -88,7 +89,7 @@ void Animator::Bind() {
     }
     Param& p = params_[static_cast<size_t>(i)];
     if (p.type != decl.type) {
-      Log::Warning(Describe() + ": parameter '" + decl.name + "' was a " + TypeName(p.type) +
+      kLog.Warning(Describe() + ": parameter '" + decl.name + "' was a " + TypeName(p.type) +
                    " and is now a " + TypeName(decl.type) + "; its value starts from the default");
       p.type = decl.type;
       p.f = decl.defaultFloat;
@@ -98,7 +99,7 @@ void Animator::Bind() {
   }
 
   if (!c.defaultStateName().empty() && c.FindState(c.defaultStateName()) < 0 && !c.states().empty())
-    Log::Warning(Describe() + ": no state named '" + c.defaultStateName() +
+    kLog.Warning(Describe() + ": no state named '" + c.defaultStateName() +
                  "' for the default; the first state, '" + c.states().front().name +
                  "', is used. Fix the name given to SetDefaultState");
 
@@ -117,12 +118,12 @@ void Animator::Bind() {
     const int to = c.FindState(t.to);
     const int from = t.fromAnyState ? -1 : c.FindState(t.from);
     if (to < 0 || (!t.fromAnyState && from < 0)) {
-      Log::Error(Describe() + ": a transition from '" + (t.fromAnyState ? "any state" : t.from) +
+      kLog.Error(Describe() + ": a transition from '" + (t.fromAnyState ? "any state" : t.from) +
                  "' to '" + t.to + "' names a state that does not exist; it is left out");
       continue;
     }
     if (t.conditions.empty() && !t.waitsForEnd)
-      Log::Warning(Describe() + ": the transition to '" + t.to +
+      kLog.Warning(Describe() + ": the transition to '" + t.to +
                    "' has neither conditions nor an end point (WaitForEnd), so it fires at once; "
                    "give it one");
     BoundTransition b;
@@ -161,7 +162,7 @@ void Animator::Bind() {
 int Animator::BindParam(const std::string& name, ParameterType type, const char* use) {
   const int i = FindParam(name);
   if (i < 0) {
-    Log::Warning(Describe() + ": " + use + " uses parameter '" + name +
+    kLog.Warning(Describe() + ": " + use + " uses parameter '" + name +
                  "', which the controller does not declare; it is added as a " + TypeName(type) +
                  ". Declare it in the controller");
     params_.push_back({name, type, 0.0f, false, true});
@@ -169,7 +170,7 @@ int Animator::BindParam(const std::string& name, ParameterType type, const char*
   }
   const Param& p = params_[static_cast<size_t>(i)];
   if (p.type != type) {
-    Log::Error(Describe() + ": " + use + " needs '" + name + "' to be a " + TypeName(type) +
+    kLog.Error(Describe() + ": " + use + " needs '" + name + "' to be a " + TypeName(type) +
                " but it is a " + TypeName(p.type) + "; that condition never holds");
     return -1;
   }
@@ -188,13 +189,13 @@ int Animator::FindOrAddParam(std::string_view name, ParameterType type, bool war
   const int i = FindParam(name);
   if (i >= 0) {
     if (params_[static_cast<size_t>(i)].type == type) return i;
-    Log::Warning(Describe() + ": parameter '" + std::string(name) + "' is a " +
+    kLog.Warning(Describe() + ": parameter '" + std::string(name) + "' is a " +
                  TypeName(params_[static_cast<size_t>(i)].type) + ", not a " + TypeName(type) +
                  "; the call was ignored");
     return -1;
   }
   if (warnIfUndeclared && controller_)
-    Log::Warning(Describe() + " has no parameter '" + std::string(name) +
+    kLog.Warning(Describe() + " has no parameter '" + std::string(name) +
                  "'; the value is kept but drives nothing. Declare it in the controller");
   params_.push_back({std::string(name), type, 0.0f, false, false});
   ++paramsVersion_;
@@ -214,7 +215,7 @@ float Animator::GetFloat(std::string_view name) const {
 void Animator::SetFloat(int index, float value) {
   if (index < 0 || static_cast<size_t>(index) >= params_.size() ||
       params_[static_cast<size_t>(index)].type != ParameterType::Float) {
-    Log::Warning(Describe() +
+    kLog.Warning(Describe() +
                  ": SetFloat with an index that is not a float parameter; use "
                  "ParameterIndex of a float's name");
     return;
@@ -378,7 +379,7 @@ void Animator::FireEvents() {
 void Animator::Play(std::string_view state, float normalizedStart) {
   const int i = controller_ ? controller_->FindState(state) : -1;
   if (i < 0) {
-    Log::Warning(Describe() + ": Play found no state named '" + std::string(state) +
+    kLog.Warning(Describe() + ": Play found no state named '" + std::string(state) +
                  "'; nothing changed");
     return;
   }

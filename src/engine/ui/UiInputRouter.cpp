@@ -14,11 +14,15 @@
 
 namespace engine {
 
+namespace {
+constexpr LogTopic kLog{"ui"};
+}  // namespace
+
 UiInputRouter::UiInputRouter(World& world) : world_(world) {}
 
 bool UiInputRouter::ValidFinger(int finger) {
   if (finger >= 0 && finger < Input::kMaxTouches) return true;
-  Log::Warning("UiInputRouter: finger index out of range (0 to 9), ignored");
+  kLog.Warning("finger index out of range (0 to 9), ignored");
   return false;
 }
 

@@ -7,6 +7,10 @@
 
 namespace platform::ads {
 
+namespace {
+constexpr engine::LogTopic kLog{"ads"};
+}  // namespace
+
 const char* ToString(ShowResult result) {
   switch (result) {
     case ShowResult::Failed:
@@ -35,9 +39,9 @@ class NoAdService final : public AdService {
     return std::nullopt;
   }
   void Show(const AdContent& content, ShowCallback /*done*/) override {
-    engine::Log::Error("ads: Show of '" + content.placementId +
-                       "' reached the stand-in ad service, which has no videos and never calls "
-                       "back; set a real one with AdServices::Set");
+    kLog.Error("Show of '" + content.placementId +
+               "' reached the stand-in ad service, which has no videos and never calls "
+               "back; set a real one with AdServices::Set");
   }
   bool IsShowing() const override { return false; }
 
@@ -46,7 +50,8 @@ class NoAdService final : public AdService {
 };
 
 constinit ServiceSlot<AdService> g_service{
-    "ads: no ad service was set up, so no video is ever ready (rewarded videos and their coins "
+    kLog,
+    "no ad service was set up, so no video is ever ready (rewarded videos and their coins "
     "are unavailable this run)",
     []() -> std::unique_ptr<AdService> { return std::make_unique<NoAdService>(); }};
 

@@ -20,6 +20,10 @@
 
 namespace platform::ads {
 
+namespace {
+constexpr engine::LogTopic kLog{"ads"};
+}  // namespace
+
 using engine::Color;
 using engine::Vec2;
 
@@ -206,10 +210,9 @@ HouseAdService::HouseAdService(Options options) : options_(options), mode_(optio
   auto check = [](double& value, double fallback, bool zeroAllowed, const char* name) {
     const bool ok = std::isfinite(value) && (zeroAllowed ? value >= 0.0 : value > 0.0);
     if (ok) return;
-    engine::Log::Warning(std::string("ads: house video option ") + name + " = " +
-                         std::to_string(value) + " is out of range (it must be " +
-                         (zeroAllowed ? "0 or more" : "more than 0") + " seconds); using " +
-                         std::to_string(fallback));
+    kLog.Warning(std::string("house video option ") + name + " = " + std::to_string(value) +
+                 " is out of range (it must be " + (zeroAllowed ? "0 or more" : "more than 0") +
+                 " seconds); using " + std::to_string(fallback));
     value = fallback;
   };
   check(options_.readySeconds, defaults.readySeconds, true, "readySeconds");
@@ -378,16 +381,16 @@ bool HouseAdService::KnownPlacement(std::string_view placementId) {
 
 void HouseAdService::Initialize(std::string_view gameId, bool testMode) {
   if (gameId.empty())
-    engine::Log::Warning(
-        "ads: Initialize got an empty game id; house videos play anyway, but set the game's ad "
+    kLog.Warning(
+        "Initialize got an empty game id; house videos play anyway, but set the game's ad "
         "id in the config");
   gameId_.assign(gameId);
   testMode_ = testMode;
   // Readiness counts from the first initialisation; a repeated one changes nothing else.
   if (!initialized_) readyAt_ = clock_ + options_.readySeconds;
   initialized_ = true;
-  engine::Log::Info("ads: house videos for game '" + gameId_ + "', test mode " +
-                    (testMode ? "on" : "off") + ", ad mode \"" + ToString(mode_) + "\"");
+  kLog.Info("house videos for game '" + gameId_ + "', test mode " + (testMode ? "on" : "off") +
+            ", ad mode \"" + ToString(mode_) + "\"");
 }
 
 bool HouseAdService::IsReady(std::string_view placementId) const {
@@ -405,7 +408,7 @@ std::optional<AdContent> HouseAdService::GetContent(std::string_view placementId
 }
 
 void HouseAdService::Fail(ShowCallback done, std::string_view why) {
-  engine::Log::Warning("ads: a house video could not be shown: " + std::string(why));
+  kLog.Warning("a house video could not be shown: " + std::string(why));
   pending_.push_back(Pending{std::move(done), ShowResult::Failed, pumpCount_});
 }
 
@@ -422,7 +425,7 @@ void HouseAdService::Show(const AdContent& content, ShowCallback done) {
     return Fail(std::move(done), "the service is not attached to a world (call AttachTo)");
   if (mode_ == Mode::Fail) {
     // Configured to fail: counts as a show that ended, so readiness starts over.
-    engine::Log::Info("ads: the house video '" + id + "' fails on purpose (ad mode \"fail\")");
+    kLog.Info("the house video '" + id + "' fails on purpose (ad mode \"fail\")");
     pending_.push_back(Pending{std::move(done), ShowResult::Failed, pumpCount_});
     readyAt_ = clock_ + options_.readySeconds;
     return;

@@ -8,7 +8,8 @@
 namespace platform {
 namespace {
 constinit ServiceSlot<LeaderboardClient> g_client{
-    "leaderboard: no leaderboard was set up, so scores are kept in memory only this run",
+    {"leaderboard"},
+    "no leaderboard was set up, so scores are kept in memory only this run",
     []() -> std::unique_ptr<LeaderboardClient> { return std::make_unique<LocalLeaderboard>(); }};
 }  // namespace
 

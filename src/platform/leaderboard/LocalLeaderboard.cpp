@@ -16,6 +16,7 @@
 
 namespace platform {
 namespace {
+constexpr engine::LogTopic kLog{"leaderboard"};
 
 using safe_file::Quoted;
 using safe_file::ReadWhole;
@@ -128,10 +129,10 @@ void LocalLeaderboard::Load() {
     // Perhaps a good board we may not read (owned by root after a run under sudo): keep it
     // where it is, and do not write over it.
     saveBlocked_ = true;
-    engine::Log::Error("Leaderboard file " + Quoted(path_) + " " +
-                       safe_file::ReadProblem(err, kMaxFileBytes) +
-                       "; left it in place, keeping scores in memory only this session. Give the "
-                       "file back to your user (chown) or fix its permissions.");
+    kLog.Error("Leaderboard file " + Quoted(path_) + " " +
+               safe_file::ReadProblem(err, kMaxFileBytes) +
+               "; left it in place, keeping scores in memory only this session. Give the "
+               "file back to your user (chown) or fix its permissions.");
     return;
   }
   Boards boards;
@@ -150,14 +151,14 @@ void LocalLeaderboard::Load() {
     movedAside_ = safe_file::MoveAside(path_, moveError);
     if (movedAside_.empty()) {
       saveBlocked_ = true;
-      engine::Log::Error("Leaderboard file " + Quoted(path_) + " is damaged (" + problem +
-                         ") and could not be moved aside (" + moveError +
-                         "); scores are kept in memory this session. Move the file away by "
-                         "hand.");
+      kLog.Error("Leaderboard file " + Quoted(path_) + " is damaged (" + problem +
+                 ") and could not be moved aside (" + moveError +
+                 "); scores are kept in memory this session. Move the file away by "
+                 "hand.");
       return;
     }
-    engine::Log::Warning("Leaderboard file " + Quoted(path_) + " is damaged (" + problem +
-                         "); moved it to " + Quoted(movedAside_) + " and started an empty board.");
+    kLog.Warning("Leaderboard file " + Quoted(path_) + " is damaged (" + problem +
+                 "); moved it to " + Quoted(movedAside_) + " and started an empty board.");
   }
   std::filesystem::path folder = path_.parent_path();
   if (folder.empty()) folder = ".";
@@ -180,7 +181,7 @@ bool LocalLeaderboard::Save() {
   const std::string line = "Leaderboard not saved to " + Quoted(path_) + ": " + failure +
                            ". The scores stay in memory and the next submission tries again; "
                            "free disk space or make the folder writable.";
-  if (line != lastFailure_) engine::Log::Error(line);
+  if (line != lastFailure_) kLog.Error(line);
   lastFailure_ = line;
   return false;
 }
@@ -211,15 +212,13 @@ void LocalLeaderboard::Pump(double realDelta) {
 
 void LocalLeaderboard::SubmitScore(int score, std::string_view leaderboardId) {
   if (const std::string problem = IdProblem(leaderboardId); !problem.empty()) {
-    engine::Log::Error("leaderboard: score " + std::to_string(score) +
-                       " not submitted: the leaderboard id \"" + CleanName(leaderboardId) +
-                       "\" is not usable (" + problem + "); set leaderboardId in " +
-                       "assets/config.json or on the command line.");
+    kLog.Error("score " + std::to_string(score) + " not submitted: the leaderboard id \"" +
+               CleanName(leaderboardId) + "\" is not usable (" + problem +
+               "); set leaderboardId in " + "assets/config.json or on the command line.");
     return;
   }
   if (score < 0) {
-    engine::Log::Error("leaderboard: score " + std::to_string(score) +
-                       " not submitted: scores start at 0.");
+    kLog.Error("score " + std::to_string(score) + " not submitted: scores start at 0.");
     return;
   }
   auto& entries = boards_[std::string(leaderboardId)];

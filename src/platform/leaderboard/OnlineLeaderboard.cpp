@@ -9,6 +9,7 @@
 
 namespace platform {
 namespace {
+constexpr engine::LogTopic kLog{"leaderboard"};
 
 using json = nlohmann::json;
 
@@ -78,8 +79,8 @@ OnlineLeaderboard::OnlineLeaderboard(std::string url, const std::filesystem::pat
   results_.reserve(8);
   inFlight_.reserve(8);
   if (!queue_.empty())
-    engine::Log::Info("leaderboard: " + std::to_string(queue_.size()) +
-                      " score(s) from earlier runs wait to be sent to " + url_);
+    kLog.Info(std::to_string(queue_.size()) + " score(s) from earlier runs wait to be sent to " +
+              url_);
 }
 
 OnlineLeaderboard::~OnlineLeaderboard() = default;
@@ -93,14 +94,13 @@ void OnlineLeaderboard::Initialise(const InitOptions& /*options*/) {
 
 void OnlineLeaderboard::SubmitScore(int score, std::string_view leaderboardId) {
   if (const std::string problem = IdProblem(leaderboardId); !problem.empty()) {
-    engine::Log::Error("leaderboard: score " + std::to_string(score) +
-                       " not submitted: the leaderboard id is not usable (" + problem +
-                       "); set leaderboardId in assets/config.json or on the command line.");
+    kLog.Error("score " + std::to_string(score) +
+               " not submitted: the leaderboard id is not usable (" + problem +
+               "); set leaderboardId in assets/config.json or on the command line.");
     return;
   }
   if (score < 0) {
-    engine::Log::Error("leaderboard: score " + std::to_string(score) +
-                       " not submitted: scores start at 0.");
+    kLog.Error("score " + std::to_string(score) + " not submitted: scores start at 0.");
     return;
   }
   queue_.Push({SubmissionQueue::NewId(), std::string(leaderboardId), score,
@@ -196,9 +196,9 @@ void OnlineLeaderboard::SendRead(const Deferred& read) {
 
 void OnlineLeaderboard::Failed(const std::string& why, long retryAfter) {
   if (failures_ == 0)
-    engine::Log::Warning("leaderboard: the service at " + url_ + " did not take a score (" + why +
-                         "); " + std::to_string(queue_.size()) +
-                         " score(s) wait on disk and are sent when it answers. Play goes on.");
+    kLog.Warning("the service at " + url_ + " did not take a score (" + why + "); " +
+                 std::to_string(queue_.size()) +
+                 " score(s) wait on disk and are sent when it answers. Play goes on.");
   ++failures_;
   double delay = retryDelay_;
   if (retryAfter > 0)
@@ -215,8 +215,8 @@ void OnlineLeaderboard::OnSubmitted(const InFlight& flight, const HttpWorker::Re
       queue_.PopIf(flight.submissionId);
       if (doc.contains("player") && doc["player"].is_string()) playerId_ = doc["player"];
       if (failures_ > 0)
-        engine::Log::Info("leaderboard: the service at " + url_ + " answers again; " +
-                          std::to_string(queue_.size()) + " score(s) still to send.");
+        kLog.Info("the service at " + url_ + " answers again; " + std::to_string(queue_.size()) +
+                  " score(s) still to send.");
       failures_ = 0;
       retryDelay_ = timing_.firstRetry;
       nextAttempt_ = clock_;
@@ -226,10 +226,10 @@ void OnlineLeaderboard::OnSubmitted(const InFlight& flight, const HttpWorker::Re
     return;
   }
   if (Permanent(result.status)) {
-    engine::Log::Error("leaderboard: the service refused a score of " +
-                       std::to_string(queue_.empty() ? 0 : queue_.front().score) + " (" +
-                       std::to_string(result.status) + ": " + ReasonOf(result) +
-                       "); it is dropped from the queue.");
+    kLog.Error("the service refused a score of " +
+               std::to_string(queue_.empty() ? 0 : queue_.front().score) + " (" +
+               std::to_string(result.status) + ": " + ReasonOf(result) +
+               "); it is dropped from the queue.");
     queue_.PopIf(flight.submissionId);
     return;
   }

@@ -13,6 +13,7 @@
 
 namespace platform {
 namespace {
+constexpr engine::LogTopic kLog{"leaderboard"};
 
 using safe_file::Quoted;
 
@@ -95,11 +96,10 @@ void PlayerIdentity::Load() {
     // root), and its token is what holds their scores on the shared boards. Moving it aside or
     // saving a new player over it would lose that, so it stays and this session saves nothing.
     saveBlocked_ = true;
-    engine::Log::Error("Player file " + Quoted(path_) + " " +
-                       safe_file::ReadProblem(err, kMaxFileBytes) +
-                       "; left it in place, playing as a new anonymous player this session and "
-                       "saving nothing over it. Give the file back to your user (chown) or fix "
-                       "its permissions.");
+    kLog.Error("Player file " + Quoted(path_) + " " + safe_file::ReadProblem(err, kMaxFileBytes) +
+               "; left it in place, playing as a new anonymous player this session and "
+               "saving nothing over it. Give the file back to your user (chown) or fix "
+               "its permissions.");
     return;
   }
   const std::string problem =
@@ -112,15 +112,14 @@ void PlayerIdentity::Load() {
     // The damaged file may still hold the old token for someone to recover by hand; the new
     // player's save would replace it.
     saveBlocked_ = true;
-    engine::Log::Error("Player file " + Quoted(path_) + " is damaged (" + problem +
-                       ") and could not be moved aside (" + moveError +
-                       "); playing as a new anonymous player this session and saving nothing "
-                       "over it. Move the file away by hand to keep it and save again.");
+    kLog.Error("Player file " + Quoted(path_) + " is damaged (" + problem +
+               ") and could not be moved aside (" + moveError +
+               "); playing as a new anonymous player this session and saving nothing "
+               "over it. Move the file away by hand to keep it and save again.");
     return;
   }
-  engine::Log::Warning("Player file " + Quoted(path_) + " is damaged (" + problem +
-                       "); moved it to " + Quoted(aside) +
-                       " and started a new anonymous player for the shared leaderboard.");
+  kLog.Warning("Player file " + Quoted(path_) + " is damaged (" + problem + "); moved it to " +
+               Quoted(aside) + " and started a new anonymous player for the shared leaderboard.");
 }
 
 void PlayerIdentity::Save() {
@@ -128,9 +127,9 @@ void PlayerIdentity::Save() {
   const std::string failure = safe_file::WriteAndReplace(path_, Encode(token_, name_));
   // A name changed twice on a full disk is one problem: one line.
   if (!failure.empty() && failure != lastFailure_)
-    engine::Log::Error("Player file not saved to " + Quoted(path_) + ": " + failure +
-                       ". Scores are still sent this session; free disk space or make the "
-                       "data folder writable, or the next start is a new player.");
+    kLog.Error("Player file not saved to " + Quoted(path_) + ": " + failure +
+               ". Scores are still sent this session; free disk space or make the "
+               "data folder writable, or the next start is a new player.");
   lastFailure_ = failure;
 }
 
@@ -139,8 +138,8 @@ bool PlayerIdentity::SetName(std::string_view name) {
     std::string shown;
     for (const char c : name.substr(0, 40))
       shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-    engine::Log::Error("Player name \"" + shown + "\" cannot be used (" + problem +
-                       "); keeping \"" + name_ + "\". Choose another with --player-name.");
+    kLog.Error("Player name \"" + shown + "\" cannot be used (" + problem + "); keeping \"" +
+               name_ + "\". Choose another with --player-name.");
     return false;
   }
   if (name == name_) return true;

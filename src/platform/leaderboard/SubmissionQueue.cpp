@@ -14,6 +14,7 @@
 
 namespace platform {
 namespace {
+constexpr engine::LogTopic kLog{"leaderboard"};
 
 using safe_file::Quoted;
 
@@ -91,11 +92,11 @@ void SubmissionQueue::Load() {
     // Not damage: the scores in it may be good ones still to send (a run under sudo leaves the
     // file owned by root), so it stays where it is and this session writes nothing over it.
     saveBlocked_ = true;
-    engine::Log::Error("Leaderboard queue " + Quoted(path_) + " " +
-                       safe_file::ReadProblem(err, kMaxFileBytes) +
-                       "; left it in place: the scores waiting in it are not sent, new ones wait "
-                       "in memory only this session and nothing is saved over it. Give the file "
-                       "back to your user (chown) or fix its permissions.");
+    kLog.Error("Leaderboard queue " + Quoted(path_) + " " +
+               safe_file::ReadProblem(err, kMaxFileBytes) +
+               "; left it in place: the scores waiting in it are not sent, new ones wait "
+               "in memory only this session and nothing is saved over it. Give the file "
+               "back to your user (chown) or fix its permissions.");
     return;
   }
   std::deque<Entry> entries;
@@ -109,17 +110,17 @@ void SubmissionQueue::Load() {
   const auto aside = safe_file::MoveAside(path_, moveError);
   if (aside.empty()) {
     saveBlocked_ = true;
-    engine::Log::Error("Leaderboard queue " + Quoted(path_) + " is damaged (" + problem +
-                       ") and could not be moved aside (" + moveError +
-                       "); scores waiting in it are not sent, new ones wait in memory only this "
-                       "session and nothing is saved over it. Move the file away by hand to keep "
-                       "it and save again.");
+    kLog.Error("Leaderboard queue " + Quoted(path_) + " is damaged (" + problem +
+               ") and could not be moved aside (" + moveError +
+               "); scores waiting in it are not sent, new ones wait in memory only this "
+               "session and nothing is saved over it. Move the file away by hand to keep "
+               "it and save again.");
     return;
   }
-  engine::Log::Warning("Leaderboard queue " + Quoted(path_) + " is damaged (" + problem +
-                       "); moved it to " + Quoted(aside) +
-                       ". Scores waiting in it are not sent; the best score is still kept "
-                       "with the progress.");
+  kLog.Warning("Leaderboard queue " + Quoted(path_) + " is damaged (" + problem +
+               "); moved it to " + Quoted(aside) +
+               ". Scores waiting in it are not sent; the best score is still kept "
+               "with the progress.");
 }
 
 void SubmissionQueue::Save() {
@@ -127,17 +128,17 @@ void SubmissionQueue::Save() {
   const std::string failure = safe_file::WriteAndReplace(path_, Encode(entries_));
   // Every push and pop saves: on a full disk that is one problem, so one line.
   if (!failure.empty() && failure != lastFailure_)
-    engine::Log::Error("Leaderboard queue not saved to " + Quoted(path_) + ": " + failure +
-                       ". Waiting scores are still sent this session; free disk space or make "
-                       "the data folder writable.");
+    kLog.Error("Leaderboard queue not saved to " + Quoted(path_) + ": " + failure +
+               ". Waiting scores are still sent this session; free disk space or make "
+               "the data folder writable.");
   lastFailure_ = failure;
 }
 
 void SubmissionQueue::Push(Entry entry) {
   if (entries_.size() >= kMaxEntries) {
-    engine::Log::Warning("Leaderboard queue is full (" + std::to_string(kMaxEntries) +
-                         " scores); dropped the oldest, " + std::to_string(entries_.front().score) +
-                         " on \"" + entries_.front().board + "\".");
+    kLog.Warning("Leaderboard queue is full (" + std::to_string(kMaxEntries) +
+                 " scores); dropped the oldest, " + std::to_string(entries_.front().score) +
+                 " on \"" + entries_.front().board + "\".");
     entries_.pop_front();
   }
   entries_.push_back(std::move(entry));

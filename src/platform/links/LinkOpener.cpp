@@ -14,6 +14,10 @@ extern char** environ;
 
 namespace platform {
 
+namespace {
+constexpr engine::LogTopic kLog{"links"};
+}  // namespace
+
 std::string LinkOpener::UrlProblem(std::string_view url) {
   if (url.empty()) return "the address is empty";
   if (url.size() > 2048) return "the address is longer than 2048 characters";
@@ -32,7 +36,7 @@ std::string LinkOpener::UrlProblem(std::string_view url) {
 
 bool LinkOpener::Open(std::string_view url) {
   if (const std::string problem = UrlProblem(url); !problem.empty()) {
-    engine::Log::Error("links: not opening the link: " + problem);
+    kLog.Error("not opening the link: " + problem);
     return false;
   }
   std::string address(url);
@@ -40,8 +44,8 @@ bool LinkOpener::Open(std::string_view url) {
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0) {
-    engine::Log::Error("links: could not start '" + program + "' to open the link (" +
-                       std::strerror(rc) + "); install xdg-utils or open it by hand: " + address);
+    kLog.Error("could not start '" + program + "' to open the link (" + std::strerror(rc) +
+               "); install xdg-utils or open it by hand: " + address);
     return false;
   }
   // Reap it without blocking the game. The opener usually returns at once, but not always at
@@ -53,7 +57,7 @@ bool LinkOpener::Open(std::string_view url) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
-  engine::Log::Info("links: opening " + address);
+  kLog.Info("opening " + address);
   return true;
 }
 

@@ -15,6 +15,7 @@
 
 namespace platform {
 namespace {
+constexpr engine::LogTopic kLog{"preferences"};
 
 std::string_view Env(const char* name) {
   const char* value = std::getenv(name);
@@ -22,10 +23,10 @@ std::string_view Env(const char* name) {
 }
 
 void FailPrepare(const std::filesystem::path& folder, const std::string& why) {
-  engine::Log::Error("Cannot use the config folder \"" + folder.string() + "\": " + why +
-                     ". Preferences are kept in memory this run; pick another folder with "
-                     "--config-dir or " +
-                     ConfigFolder::kEnvVariable + ".");
+  kLog.Error("Cannot use the config folder \"" + folder.string() + "\": " + why +
+             ". Preferences are kept in memory this run; pick another folder with "
+             "--config-dir or " +
+             ConfigFolder::kEnvVariable + ".");
 }
 
 }  // namespace
@@ -44,8 +45,8 @@ std::filesystem::path ConfigFolder::Locate(std::string_view explicitFolder) {
 std::filesystem::path ConfigFolder::Prepare(std::string_view explicitFolder) {
   const std::filesystem::path folder = Locate(explicitFolder);
   if (folder.empty()) {
-    engine::Log::Error(std::string("Cannot find a config folder: no home folder is known. Set ") +
-                       kEnvVariable + " or pass --config-dir.");
+    kLog.Error(std::string("Cannot find a config folder: no home folder is known. Set ") +
+               kEnvVariable + " or pass --config-dir.");
     return {};
   }
   if (const std::string problem = DataFolder::MakePrivateFolders(folder); !problem.empty()) {

@@ -11,6 +11,7 @@
 
 namespace platform {
 namespace {
+constexpr engine::LogTopic kLog{"preferences"};
 
 using json = nlohmann::json;
 
@@ -30,7 +31,7 @@ class Reader {
   Reader(const json& doc, const std::string& file) : doc_(doc), file_(file) {}
 
   void Warn(const std::string& key, const std::string& why) const {
-    engine::Log::Warning("Preferences " + file_ + ": \"" + key + "\" " + why);
+    kLog.Warning("Preferences " + file_ + ": \"" + key + "\" " + why);
   }
 
   // A whole number in [lo, hi]; `field` keeps its default otherwise. True when the key gave it.
@@ -187,8 +188,8 @@ void Preferences::Load(const std::filesystem::path& file) {
   if (err == ENOENT) return;  // a first start
   const std::string shown = safe_file::Quoted(file);
   if (err != 0) {
-    engine::Log::Warning("Preferences " + shown + " " + safe_file::ReadProblem(err, 1 << 20) +
-                         ": every preference is at its default this run.");
+    kLog.Warning("Preferences " + shown + " " + safe_file::ReadProblem(err, 1 << 20) +
+                 ": every preference is at its default this run.");
     if (safe_file::IsUnreadable(err)) path_.clear();  // never write over what we could not read
     return;
   }
@@ -196,17 +197,17 @@ void Preferences::Load(const std::filesystem::path& file) {
   std::string why;
   const std::filesystem::path aside = safe_file::MoveAside(file, safe_file::UtcStamp(), why);
   if (aside.empty()) {
-    engine::Log::Warning("Preferences " + shown +
-                         " is not a JSON object: every preference is at its default, and the "
-                         "file could not be moved aside (" +
-                         why + "), so nothing is saved over it this run.");
+    kLog.Warning("Preferences " + shown +
+                 " is not a JSON object: every preference is at its default, and the "
+                 "file could not be moved aside (" +
+                 why + "), so nothing is saved over it this run.");
     path_.clear();
     return;
   }
-  engine::Log::Warning("Preferences " + shown +
-                       " is not a JSON object: every preference is at its default; the file "
-                       "was kept as " +
-                       safe_file::Quoted(aside) + ".");
+  kLog.Warning("Preferences " + shown +
+               " is not a JSON object: every preference is at its default; the file "
+               "was kept as " +
+               safe_file::Quoted(aside) + ".");
 }
 
 bool Preferences::Save() {
@@ -221,8 +222,8 @@ bool Preferences::Save() {
     return true;
   }
   if (failure != lastFailure_)
-    engine::Log::Error("Preferences not saved to " + safe_file::Quoted(path_) + ": " + failure +
-                       ". They stay as set for this run.");
+    kLog.Error("Preferences not saved to " + safe_file::Quoted(path_) + ": " + failure +
+               ". They stay as set for this run.");
   lastFailure_ = failure;
   return false;
 }
@@ -251,9 +252,8 @@ bool Preferences::MigrateFrom(SettingsStore& store) {
     Values v = values_;
     v.audioOffsetMs = std::clamp(old, -kMaxAudioOffsetMs, kMaxAudioOffsetMs);
     if (v.audioOffsetMs != old)
-      engine::Log::Warning("The stored audio offset " + std::to_string(old) +
-                           " ms is outside +-500 ms: using " + std::to_string(v.audioOffsetMs) +
-                           " ms.");
+      kLog.Warning("The stored audio offset " + std::to_string(old) +
+                   " ms is outside +-500 ms: using " + std::to_string(v.audioOffsetMs) + " ms.");
     Apply(v);
     dirty_ = true;  // written out even when it equals the default, so the move is complete
     fileGaveAudioOffset_ = true;

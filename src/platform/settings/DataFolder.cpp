@@ -15,6 +15,7 @@
 
 namespace platform {
 namespace {
+constexpr engine::LogTopic kLog{"settings"};
 
 // The variable's value, or empty when it is unset or set to "".
 std::string_view Env(const char* name) {
@@ -42,8 +43,8 @@ void FailPrepare(const std::filesystem::path& folder, std::string_view explicitF
     fix = std::string("Pass another folder with --data-dir DIR (or set ") +
           DataFolder::kEnvVariable + ").";
   }
-  engine::Log::Error("Cannot use the data folder \"" + folder.string() + "\" (from " + from +
-                     "): " + why + ". " + fix);
+  kLog.Error("Cannot use the data folder \"" + folder.string() + "\" (from " + from + "): " + why +
+             ". " + fix);
 }
 
 // Anyone who may write the data folder may swap the progress files: say so once, so a player
@@ -60,9 +61,9 @@ void WarnIfShared(const std::filesystem::path& folder) {
   else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     why = std::string("other users may write to it (mode ") + mode + ")";
   if (why.empty()) return;
-  engine::Log::Warning("The data folder \"" + folder.string() + "\" is not yours alone: " + why +
-                       ", so someone else could change your progress. Fix it with chown and "
-                       "chmod 700, or pick another folder with --data-dir DIR.");
+  kLog.Warning("The data folder \"" + folder.string() + "\" is not yours alone: " + why +
+               ", so someone else could change your progress. Fix it with chown and "
+               "chmod 700, or pick another folder with --data-dir DIR.");
 }
 
 }  // namespace
@@ -116,9 +117,9 @@ std::filesystem::path DataFolder::Locate(std::string_view explicitFolder) {
 std::filesystem::path DataFolder::Prepare(std::string_view explicitFolder) {
   const std::filesystem::path folder = Locate(explicitFolder);
   if (folder.empty()) {
-    engine::Log::Error(std::string("Cannot find a data folder: no home folder is known. Pass "
-                                   "--data-dir DIR or set ") +
-                       kEnvVariable + ".");
+    kLog.Error(std::string("Cannot find a data folder: no home folder is known. Pass "
+                           "--data-dir DIR or set ") +
+               kEnvVariable + ".");
     return {};
   }
 

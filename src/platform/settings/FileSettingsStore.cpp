@@ -12,6 +12,7 @@
 
 namespace platform {
 namespace {
+constexpr engine::LogTopic kLog{"settings"};
 
 using safe_file::Quoted;
 using safe_file::ReadWhole;
@@ -85,17 +86,16 @@ void FileSettingsStore::Load() {
   std::string text;
   const int err = ReadWhole(path_, text, kMaxFileBytes);
   if (err == ENOENT) {
-    engine::Log::Info("No settings file at " + Quoted(path_) + " yet; starting with defaults.");
+    kLog.Info("No settings file at " + Quoted(path_) + " yet; starting with defaults.");
   } else if (safe_file::IsUnreadable(err)) {
     // Not damage: the bytes may be perfectly good (a run under sudo leaves the file owned by
     // root). Moving it aside or writing over it would lose that progress, so it stays where
     // it is and this session saves nothing.
     flushBlocked_ = "the settings file " + Quoted(path_) +
                     " cannot be read, and saving would replace it unread";
-    engine::Log::Error("Settings file " + Quoted(path_) + " " +
-                       safe_file::ReadProblem(err, kMaxFileBytes) +
-                       "; left it in place, playing with default settings and not saving this "
-                       "session. Give the file back to your user (chown) or fix its permissions.");
+    kLog.Error("Settings file " + Quoted(path_) + " " + safe_file::ReadProblem(err, kMaxFileBytes) +
+               "; left it in place, playing with default settings and not saving this "
+               "session. Give the file back to your user (chown) or fix its permissions.");
     return;
   } else if (const std::string problem = err != 0
                                              ? "it " + safe_file::ReadProblem(err, kMaxFileBytes)
@@ -108,18 +108,16 @@ void FileSettingsStore::Load() {
       flushBlocked_ = "the damaged settings file " + Quoted(path_) +
                       " could not be moved aside, and saving would destroy it; move it away by "
                       "hand";
-      engine::Log::Error("Settings file " + Quoted(path_) + " is damaged (" + problem +
-                         ") and could not be moved aside (" + moveError +
-                         "); started from default settings and will not save this session. "
-                         "Move the file away by hand to keep it and save again.");
+      kLog.Error("Settings file " + Quoted(path_) + " is damaged (" + problem +
+                 ") and could not be moved aside (" + moveError +
+                 "); started from default settings and will not save this session. "
+                 "Move the file away by hand to keep it and save again.");
       return;
     }
-    engine::Log::Warning("Settings file " + Quoted(path_) + " is damaged (" + problem +
-                         "); moved it to " + Quoted(movedAside_) +
-                         " and started from default settings.");
+    kLog.Warning("Settings file " + Quoted(path_) + " is damaged (" + problem + "); moved it to " +
+                 Quoted(movedAside_) + " and started from default settings.");
   } else {
-    engine::Log::Info("Loaded " + std::to_string(values_.size()) + " settings from " +
-                      Quoted(path_) + ".");
+    kLog.Info("Loaded " + std::to_string(values_.size()) + " settings from " + Quoted(path_) + ".");
   }
   if (const std::string why = safe_file::FolderNotWritable(folder); !why.empty()) {
     readOnly_ = true;
@@ -170,7 +168,7 @@ bool FileSettingsStore::Flush() {
     hook = [this](safe_file::Step step) { return faultHook_(static_cast<FlushStep>(step)); };
   const std::string failure = safe_file::WriteAndReplace(path_, Encode(values_), hook, &stopped);
   if (stopped) {
-    engine::Log::Warning("Settings flush to " + Quoted(path_) + " stopped by a test fault hook.");
+    kLog.Warning("Settings flush to " + Quoted(path_) + " stopped by a test fault hook.");
     return false;
   }
   if (!failure.empty()) {
@@ -180,7 +178,7 @@ bool FileSettingsStore::Flush() {
     return false;
   }
   if (!lastFailure_.empty())
-    engine::Log::Info("Settings saved to " + Quoted(path_) + " again after a failed flush.");
+    kLog.Info("Settings saved to " + Quoted(path_) + " again after a failed flush.");
   lastFailure_.clear();
   dirty_ = false;
   return true;
@@ -190,7 +188,7 @@ void FileSettingsStore::ReportFailure(const std::string& line) {
   // The same failure at every flush (each coin, the flush at quit) is one problem: one line.
   if (line == lastFailure_) return;
   lastFailure_ = line;
-  engine::Log::Error(line);
+  kLog.Error(line);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 namespace platform {
 namespace {
+constexpr engine::LogTopic kLog{"settings"};
 
 bool IsControl(unsigned char c) {
   return c < 0x20 || c == 0x7F;
@@ -48,9 +49,9 @@ std::string SettingsStore::KeyProblem(std::string_view key) {
 bool SettingsStore::CheckKeyForWrite(std::string_view key) {
   const std::string problem = KeyProblem(key);
   if (problem.empty()) return true;
-  engine::Log::Error("Settings key \"" + Printable(key) +
-                     "\" refused, nothing written: " + problem + ". Use 1 to " +
-                     std::to_string(kMaxKeyLength) + " bytes of printable text without '='.");
+  kLog.Error("Settings key \"" + Printable(key) + "\" refused, nothing written: " + problem +
+             ". Use 1 to " + std::to_string(kMaxKeyLength) +
+             " bytes of printable text without '='.");
   return false;
 }
 

@@ -10,6 +10,7 @@
 
 namespace platform::sound {
 namespace {
+constexpr engine::LogTopic kLog{"sound"};
 
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -58,7 +59,7 @@ void DeviceStream::CheckDevice() {
     return;
   }
   Stop();
-  engine::Log::Warning(
+  kLog.Warning(
       "The sound device stopped playing (unplugged?): the game goes on without sound, its beat "
       "kept on the frame clock.");
 }

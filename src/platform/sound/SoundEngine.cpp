@@ -10,6 +10,7 @@
 
 namespace platform::sound {
 namespace {
+constexpr engine::LogTopic kLog{"sound"};
 
 std::string Quoted(std::string_view s) {
   return "\"" + std::string(s) + "\"";
@@ -46,11 +47,10 @@ bool SoundEngine::LoadBank(const std::string& path, std::string_view fallbackJso
   std::vector<std::string> errors;
   auto bank = SoundBank::LoadFile(path, errors);
   if (bank || clockFromDevice_) return InstallBank(std::move(bank), path, errors);
-  engine::Log::Error("Sound bank " + Quoted(path) + " not loaded (" +
-                     std::to_string(errors.size()) +
-                     " problem(s) below): the game plays on with the built-in copy of the "
-                     "bank, its beat and music as shipped, until the bank file is fixed.");
-  for (const std::string& e : errors) engine::Log::Error("Sound bank: " + e);
+  kLog.Error("Sound bank " + Quoted(path) + " not loaded (" + std::to_string(errors.size()) +
+             " problem(s) below): the game plays on with the built-in copy of the "
+             "bank, its beat and music as shipped, until the bank file is fixed.");
+  for (const std::string& e : errors) kLog.Error(e);
   std::vector<std::string> fallbackErrors;
   InstallBank(SoundBank::Parse(fallbackJson, "built-in bank", fallbackErrors), "built-in bank",
               fallbackErrors);
@@ -66,9 +66,9 @@ bool SoundEngine::LoadBankText(std::string_view json, std::string_view source) {
 bool SoundEngine::InstallBank(std::optional<SoundBank> bank, const std::string& source,
                               const std::vector<std::string>& errors) {
   if (clockFromDevice_) {
-    engine::Log::Error("Sound bank " + Quoted(source) +
-                       " not loaded: an audio device is playing from the current bank; stop "
-                       "the audio output first, then load the bank.");
+    kLog.Error("Sound bank " + Quoted(source) +
+               " not loaded: an audio device is playing from the current bank; stop "
+               "the audio output first, then load the bank.");
     return false;
   }
   // Whatever played belonged to the old sound project: forget it, its commands and its pending
@@ -92,21 +92,19 @@ bool SoundEngine::InstallBank(std::optional<SoundBank> bank, const std::string& 
   if (!bank_) {
     renderParameters_.clear();
     Publish();
-    engine::Log::Error("Sound bank " + Quoted(source) + " not loaded (" +
-                       std::to_string(errors.size()) +
-                       " problem(s) below): the game runs without sound and without music "
-                       "callbacks until the bank file is fixed.");
-    for (const std::string& e : errors) engine::Log::Error("Sound bank: " + e);
+    kLog.Error("Sound bank " + Quoted(source) + " not loaded (" + std::to_string(errors.size()) +
+               " problem(s) below): the game runs without sound and without music "
+               "callbacks until the bank file is fixed.");
+    for (const std::string& e : errors) kLog.Error(e);
     return false;
   }
   for (const auto& p : bank_->parameters()) parameters_.push_back(p.defaultValue);
   for (const auto& g : bank_->switches()) switchStates_.push_back(g.defaultState);
   renderParameters_ = parameters_;
   Publish();
-  engine::Log::Info("Sound bank " + Quoted(source) +
-                    " loaded: " + std::to_string(bank_->events().size()) + " events, " +
-                    std::to_string(bank_->pieces().size()) + " pieces, " +
-                    std::to_string(bank_->parameters().size()) + " game parameters.");
+  kLog.Info("Sound bank " + Quoted(source) + " loaded: " + std::to_string(bank_->events().size()) +
+            " events, " + std::to_string(bank_->pieces().size()) + " pieces, " +
+            std::to_string(bank_->parameters().size()) + " game parameters.");
   return true;
 }
 
@@ -208,7 +206,7 @@ void SoundEngine::SetClockFromDevice(bool fromDevice) {
 
 void SoundEngine::SetRenderer(SoundRenderer* renderer) {
   if (clockFromDevice_) {
-    engine::Log::Error(
+    kLog.Error(
         "Sound renderer not changed: an audio device is playing through the current one; stop "
         "the audio output first.");
     return;
@@ -360,11 +358,10 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
                             uint32_t callbackMask, SoundCallback callback, Cookie cookie) {
   const int index = bank_ ? bank_->FindEvent(event) : -1;
   if (index < 0) {
-    engine::Log::Error(
-        "Sound event " + Quoted(event) +
-        (bank_ ? " is not in the sound bank " + Quoted(bankSource_) +
-                     ": nothing was played; add the event to the bank or fix the name."
-               : " was not played: no sound bank is loaded (see the bank error above)."));
+    kLog.Error("Sound event " + Quoted(event) +
+               (bank_ ? " is not in the sound bank " + Quoted(bankSource_) +
+                            ": nothing was played; add the event to the bank or fix the name."
+                      : " was not played: no sound bank is loaded (see the bank error above)."));
     return 0;
   }
   const SoundBank::Event& ev = bank_->events()[static_cast<size_t>(index)];
@@ -374,10 +371,10 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
   if (callback && callbackMask != 0) {
     slot = postings_.FreeSlot();
     if (slot < 0)
-      engine::Log::Error("Sound event " + Quoted(event) +
-                         " played without callbacks: " + std::to_string(kMaxPostings) +
-                         " posts with callbacks are still alive; deliver callbacks (pump the "
-                         "engine) so that finished pieces free theirs.");
+      kLog.Error("Sound event " + Quoted(event) +
+                 " played without callbacks: " + std::to_string(kMaxPostings) +
+                 " posts with callbacks are still alive; deliver callbacks (pump the "
+                 "engine) so that finished pieces free theirs.");
   }
 
   // Every action as a command, sent all or none.
@@ -395,8 +392,8 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
   size_t startedCount = 0;
   for (const SoundBank::Action& action : ev.actions) {
     if (count + 2 > commands.size()) {
-      engine::Log::Error("Sound event " + Quoted(event) +
-                         " has more than 16 actions: the rest were not played; split it.");
+      kLog.Error("Sound event " + Quoted(event) +
+                 " has more than 16 actions: the rest were not played; split it.");
       break;
     }
     EngineCommand& c = commands[count++];
@@ -435,9 +432,9 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
     ++count;
   }
   if (!Send(std::span<const EngineCommand>(commands.data(), count))) {
-    engine::Log::Error("Sound event " + Quoted(event) +
-                       " was not played: the audio device has not taken the last " +
-                       std::to_string(commands_.size()) + " changes (is it stalled?).");
+    kLog.Error("Sound event " + Quoted(event) +
+               " was not played: the audio device has not taken the last " +
+               std::to_string(commands_.size()) + " changes (is it stalled?).");
     return 0;
   }
 
@@ -473,29 +470,29 @@ bool SoundEngine::Send(std::span<const EngineCommand> commands) {
 bool SoundEngine::SetParameter(std::string_view name, float value) {
   const int index = bank_ ? bank_->FindParameter(name) : -1;
   if (index < 0) {
-    engine::Log::Error("Game parameter " + Quoted(name) + " is not in the sound bank: nothing " +
-                       "changed; add it to the bank's \"parameters\" or fix the name.");
+    kLog.Error("Game parameter " + Quoted(name) + " is not in the sound bank: nothing " +
+               "changed; add it to the bank's \"parameters\" or fix the name.");
     return false;
   }
   if (std::isnan(value)) {
-    engine::Log::Error("Game parameter " + Quoted(name) +
-                       " was given NaN: nothing changed; pass a number from its range.");
+    kLog.Error("Game parameter " + Quoted(name) +
+               " was given NaN: nothing changed; pass a number from its range.");
     return false;
   }
   const SoundBank::Parameter& p = bank_->parameters()[static_cast<size_t>(index)];
   const float clamped = std::clamp(value, p.min, p.max);
   if (clamped != value)
-    engine::Log::Warning("Game parameter " + Quoted(name) + " set to " + std::to_string(value) +
-                         ", outside " + std::to_string(p.min) + ".." + std::to_string(p.max) +
-                         ": clamped to " + std::to_string(clamped) + ".");
+    kLog.Warning("Game parameter " + Quoted(name) + " set to " + std::to_string(value) +
+                 ", outside " + std::to_string(p.min) + ".." + std::to_string(p.max) +
+                 ": clamped to " + std::to_string(clamped) + ".");
   EngineCommand c;
   c.kind = EngineCommand::Kind::SetParameter;
   c.index = index;
   c.value = clamped;
   if (!Send(std::span<const EngineCommand>(&c, 1))) {
-    engine::Log::Error("Game parameter " + Quoted(name) +
-                       " not changed: the audio device has not taken the last changes (is it "
-                       "stalled?).");
+    kLog.Error("Game parameter " + Quoted(name) +
+               " not changed: the audio device has not taken the last changes (is it "
+               "stalled?).");
     return false;
   }
   parameters_[static_cast<size_t>(index)] = clamped;
@@ -506,8 +503,8 @@ bool SoundEngine::SetParameter(std::string_view name, float value) {
 bool SoundEngine::SetSwitch(std::string_view group, std::string_view state) {
   const int g = bank_ ? bank_->FindSwitch(group) : -1;
   if (g < 0) {
-    engine::Log::Error("Switch group " + Quoted(group) + " is not in the sound bank: nothing " +
-                       "changed; add it to the bank's \"switches\" or fix the name.");
+    kLog.Error("Switch group " + Quoted(group) + " is not in the sound bank: nothing " +
+               "changed; add it to the bank's \"switches\" or fix the name.");
     return false;
   }
   const SoundBank::SwitchGroup& sg = bank_->switches()[static_cast<size_t>(g)];
@@ -515,10 +512,9 @@ bool SoundEngine::SetSwitch(std::string_view group, std::string_view state) {
   if (s < 0) {
     std::string known;
     for (const std::string& st : sg.states) known += (known.empty() ? "" : ", ") + Quoted(st);
-    engine::Log::Error(
-        "Switch group " + Quoted(group) + " has no state " + Quoted(state) + ": it stays " +
-        Quoted(sg.states[static_cast<size_t>(switchStates_[static_cast<size_t>(g)])]) +
-        "; use one of " + known + ".");
+    kLog.Error("Switch group " + Quoted(group) + " has no state " + Quoted(state) + ": it stays " +
+               Quoted(sg.states[static_cast<size_t>(switchStates_[static_cast<size_t>(g)])]) +
+               "; use one of " + known + ".");
     return false;
   }
   switchStates_[static_cast<size_t>(g)] = s;

@@ -12,6 +12,7 @@
 
 namespace platform::sound {
 namespace {
+constexpr engine::LogTopic kLog{"sound"};
 
 constexpr int64_t kBlock = SynthChannels::kBlockFrames;
 constexpr int kKeys = 128;
@@ -70,7 +71,7 @@ bool SynthChannels::Load(const std::string& soundFont, const std::string& fix) {
   soundFontId_ = -1;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(soundFont, ec)) {
-    engine::Log::Error("SoundFont \"" + soundFont + "\" not found" + fix);
+    kLog.Error("SoundFont \"" + soundFont + "\" not found" + fix);
     return false;
   }
 
@@ -94,8 +95,8 @@ bool SynthChannels::Load(const std::string& soundFont, const std::string& fix) {
   RouteFluidLog(nullptr);
 
   if (!synth_ || soundFontId_ == FLUID_FAILED) {
-    engine::Log::Error("SoundFont \"" + soundFont + "\" could not be loaded" +
-                       (messages.empty() ? "" : " (" + messages + ")") + fix);
+    kLog.Error("SoundFont \"" + soundFont + "\" could not be loaded" +
+               (messages.empty() ? "" : " (" + messages + ")") + fix);
     if (synth_) delete_fluid_synth(synth_);
     delete_fluid_settings(settings_);
     synth_ = nullptr;

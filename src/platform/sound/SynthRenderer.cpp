@@ -8,6 +8,10 @@
 
 namespace platform::sound {
 
+namespace {
+constexpr engine::LogTopic kLog{"sound"};
+}  // namespace
+
 std::string SynthRenderer::DefaultSoundFont() {
   return "/usr/share/sounds/sf2/TimGM6mb.sf2";
 }
@@ -18,7 +22,7 @@ bool SynthRenderer::Load(const std::string& soundFontPath) {
       ": the game runs without music (the beat still keeps time). Install the package "
       "timgm6mb-soundfont, or point --soundfont at a General MIDI .sf2 file.";
   if (!channels_.Load(soundFont_, fix)) return false;
-  engine::Log::Info("SoundFont \"" + soundFont_ + "\" loaded.");
+  kLog.Info("SoundFont \"" + soundFont_ + "\" loaded.");
   const SoundBank* bank = bank_;
   SetBank(bank);
   return true;
@@ -43,18 +47,18 @@ void SynthRenderer::SetBank(const SoundBank* bank) {
   programs_.clear();
   if (!bank_) return;
   if (bank_->buses().size() > static_cast<size_t>(kMaxBuses))
-    engine::Log::Warning("Sound bank has " + std::to_string(bank_->buses().size()) +
-                         " buses; the mixer has " + std::to_string(kMaxBuses) +
-                         ": the extra ones play through the last, without their effects.");
+    kLog.Warning("Sound bank has " + std::to_string(bank_->buses().size()) +
+                 " buses; the mixer has " + std::to_string(kMaxBuses) +
+                 ": the extra ones play through the last, without their effects.");
   for (const SoundBank::Piece& piece : bank_->pieces()) {
     std::vector<int>& programs = programs_.emplace_back();
     for (const SoundBank::Stem& stem : piece.stems) {
       int program = stem.program;
       if (!channels_.HasProgram(stem.drums, program)) {
-        engine::Log::Warning("SoundFont \"" + soundFont_ + "\" has no " +
-                             (stem.drums ? "drum kit " : "program ") + std::to_string(program) +
-                             " for stem \"" + stem.name + "\" of \"" + piece.name +
-                             "\": it plays program 0; pick a program the SoundFont has.");
+        kLog.Warning("SoundFont \"" + soundFont_ + "\" has no " +
+                     (stem.drums ? "drum kit " : "program ") + std::to_string(program) +
+                     " for stem \"" + stem.name + "\" of \"" + piece.name +
+                     "\": it plays program 0; pick a program the SoundFont has.");
         program = 0;
       }
       programs.push_back(program);

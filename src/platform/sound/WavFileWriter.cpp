@@ -9,6 +9,10 @@
 
 namespace platform::sound {
 
+namespace {
+constexpr engine::LogTopic kLog{"sound"};
+}  // namespace
+
 WavFileWriter::~WavFileWriter() {
   Close();
 }
@@ -26,9 +30,9 @@ bool WavFileWriter::Open(const std::string& path, int64_t startSample) {
   file_ = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!file_) {
     anyFailed_ = true;
-    engine::Log::Error("Cannot write the mix to \"" + path + "\" (" + sf_strerror(nullptr) +
-                       "): check that its folder exists and is writable; the run goes on "
-                       "without the file.");
+    kLog.Error("Cannot write the mix to \"" + path + "\" (" + sf_strerror(nullptr) +
+               "): check that its folder exists and is writable; the run goes on "
+               "without the file.");
     return false;
   }
   return true;
@@ -40,8 +44,8 @@ void WavFileWriter::Close() {
   const int err = sf_close(file_);
   file_ = nullptr;
   if (err != 0 && !failed_) {
-    engine::Log::Error("Finishing the mix in \"" + path_ + "\" failed (" + sf_error_number(err) +
-                       "): the file is incomplete; free some disk space and run again.");
+    kLog.Error("Finishing the mix in \"" + path_ + "\" failed (" + sf_error_number(err) +
+               "): the file is incomplete; free some disk space and run again.");
     failed_ = true;
   }
   if (failed_) anyFailed_ = true;
@@ -54,8 +58,8 @@ void WavFileWriter::Write(int64_t soundSample, const float* frames, int64_t coun
   if (skip >= count) return;
   const sf_count_t n = count - skip;
   if (sf_writef_float(file_, frames + 2 * skip, n) != n) {
-    engine::Log::Error("Writing the mix to \"" + path_ + "\" failed (" + sf_strerror(file_) +
-                       "): the file ends here; free some disk space and run again.");
+    kLog.Error("Writing the mix to \"" + path_ + "\" failed (" + sf_strerror(file_) +
+               "): the file ends here; free some disk space and run again.");
     failed_ = true;
     anyFailed_ = true;
     return;

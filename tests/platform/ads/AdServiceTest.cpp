@@ -29,7 +29,7 @@ TEST_F(AdServicesTest, WithNothingSetAStandInWarnsOnceAndIsNeverReady) {
   EXPECT_EQ(&AdServices::Current(), &standIn);
   int warnings = 0;
   for (const auto& line : engine::Log::Captured())
-    if (line.level == engine::LogLevel::Warning && line.text.find("ads:") == 0) ++warnings;
+    if (line.level == engine::LogLevel::Warning && line.topic == "ads") ++warnings;
   EXPECT_EQ(warnings, 1);
 }
 

@@ -9,14 +9,18 @@
 
 namespace platform::sound {
 
+namespace {
+constexpr engine::LogTopic kLog{"sound"};
+}  // namespace
+
 SynthChannels::SynthChannels() = default;
 SynthChannels::~SynthChannels() = default;
 
 bool SynthChannels::Load(const std::string& soundFont, const std::string& fix) {
   (void)soundFont;
   (void)fix;
-  engine::Log::Warning(
-      "sound: the browser build has no synthesizer; the music keeps its beat silently (play "
+  kLog.Warning(
+      "the browser build has no synthesizer; the music keeps its beat silently (play "
       "the native build for sound)");
   return false;
 }

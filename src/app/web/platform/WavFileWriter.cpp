@@ -7,6 +7,10 @@
 
 namespace platform::sound {
 
+namespace {
+constexpr engine::LogTopic kLog{"sound"};
+}  // namespace
+
 WavFileWriter::~WavFileWriter() {
   Close();
 }
@@ -17,9 +21,9 @@ bool WavFileWriter::Open(const std::string& path, int64_t startSample) {
   written_ = 0;
   failed_ = true;
   anyFailed_ = true;
-  engine::Log::Error("Cannot write the mix to \"" + path +
-                     "\": the browser build writes no WAV files; render it with the native "
-                     "build's --headless --render-audio.");
+  kLog.Error("Cannot write the mix to \"" + path +
+             "\": the browser build writes no WAV files; render it with the native "
+             "build's --headless --render-audio.");
   return false;
 }
 
