@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/Camera.h"
+#include "app/desktop/FitView.h"
 
 namespace desktop {
 
@@ -200,16 +200,7 @@ bool DesktopWindow::vsync() const {
 }
 
 void DesktopWindow::RefreshLayout() {
-  if (!window_ || !renderer_) return;
-  int ww = 0, wh = 0, ow = 0, oh = 0;
-  SDL_GetWindowSize(window_, &ww, &wh);
-  if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) {
-    ow = ww;
-    oh = wh;
-  }
-  letterbox_.Update(ww, wh, ow, oh);
-  const engine::Vec2 size = letterbox_.screenSize();
-  if (!(engine::Camera::screenSize() == size)) engine::Camera::SetScreenSize(size.x, size.y);
+  if (window_ && renderer_) desktop::FitView(letterbox_, window_, renderer_);
 }
 
 void DesktopWindow::ToggleFullscreen() {
