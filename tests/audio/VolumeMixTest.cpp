@@ -16,6 +16,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "platform/Services.h"
+#include "support/RunFolderFixture.h"
 #include "platform/preferences/Preferences.h"
 #include "platform/sound/SoundEngine.h"
 
@@ -23,21 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class VolumeMixTest : public ::testing::Test {
+class VolumeMixTest : public RunFolderFixture {
  protected:
-  void SetUp() override {
-    dir = fs::path(::testing::TempDir()) / "volumemix";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    ProcessState::ResetAll();
-    engine::Log::BeginCapture();
-  }
-  void TearDown() override {
-    engine::Log::EndCapture();
-    ProcessState::ResetAll();
-    platform::Services::Reset();
-    fs::remove_all(dir);
-  }
+  VolumeMixTest() : RunFolderFixture("volumemix") {}
 
   // Six seconds of the menu (its theme on the music bus) with a click on the effects bus at
   // 1.5 s and 3.5 s, rendered to a WAV with the given volumes; the mix as interleaved stereo.
@@ -82,8 +71,6 @@ class VolumeMixTest : public ::testing::Test {
     }
     return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
   }
-
-  fs::path dir;
 };
 
 // Music at 50 % is quieter by the volume curve's gain, (50 / 100)^2 = 0.25, that is -12.04 dB,

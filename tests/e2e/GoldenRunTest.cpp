@@ -34,6 +34,7 @@
 #include "engine/animation/Animator.h"
 #include "obstacles/ScrollBackground.h"
 #include "platform/Services.h"
+#include "support/RunFolderFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -140,24 +141,9 @@ class TileRecorder {
   std::vector<std::string> lines_;
 };
 
-class GoldenRunTest : public ::testing::Test {
+class GoldenRunTest : public RunFolderFixture {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    dir =
-        fs::path(::testing::TempDir()) /
-        ("golden-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    ProcessState::ResetAll();
-    engine::Log::BeginCapture();
-  }
-  void TearDown() override {
-    engine::Log::EndCapture();
-    ProcessState::ResetAll();
-    platform::Services::Reset();
-    fs::remove_all(dir);
-  }
+  GoldenRunTest() : RunFolderFixture("golden") {}
 
   // Plays a run frame by frame and returns its digest lines (trace, then tiles).
   std::vector<std::string> Play(AppOptions o, bool tiles,

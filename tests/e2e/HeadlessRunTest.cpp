@@ -19,29 +19,15 @@
 #include "common/ProcessState.h"
 #include "engine/Log.h"
 #include "platform/Services.h"
+#include "support/RunFolderFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class HeadlessRunTest : public ::testing::Test {
+class HeadlessRunTest : public RunFolderFixture {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("headless-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    ProcessState::ResetAll();
-    engine::Log::BeginCapture();
-  }
-  void TearDown() override {
-    engine::Log::EndCapture();
-    ProcessState::ResetAll();
-    platform::Services::Reset();
-    fs::remove_all(dir);
-  }
+  HeadlessRunTest() : RunFolderFixture("headless") {}
 
   RunSummary Play(const std::string& skill, double minutes, uint32_t seed = 7,
                   const std::string& data = "data", const std::string& trace = "",

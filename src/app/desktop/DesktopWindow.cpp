@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/desktop/FitView.h"
+#include "app/desktop/SdlWindow.h"
 
 namespace desktop {
 
@@ -179,12 +179,7 @@ bool DesktopWindow::CreateRenderer(const Options& options) {
 }
 
 void DesktopWindow::Close() {
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  renderer_ = nullptr;
-  if (window_) SDL_DestroyWindow(window_);
-  window_ = nullptr;
-  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  videoStarted_ = false;
+  desktop::CloseSdlWindow(window_, renderer_, videoStarted_);
 }
 
 std::string DesktopWindow::rendererName() const {

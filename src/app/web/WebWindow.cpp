@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "app/desktop/FitView.h"
+#include "app/desktop/SdlWindow.h"
 
 namespace web {
 
@@ -49,12 +49,7 @@ bool WebWindow::Open() {
 }
 
 void WebWindow::Close() {
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  renderer_ = nullptr;
-  if (window_) SDL_DestroyWindow(window_);
-  window_ = nullptr;
-  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  videoStarted_ = false;
+  desktop::CloseSdlWindow(window_, renderer_, videoStarted_);
 }
 
 void WebWindow::RefreshLayout() {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Fits the game's view to an SDL window and its renderer's output, for every front end that
-// draws through SDL (the desktop window and the browser page).
+// What every front end that draws through SDL (the desktop window and the browser page) does
+// the same way with its window: fit the game's view to it, and close it.
 #include <SDL.h>
 
 #include "app/desktop/Letterbox.h"
@@ -22,6 +22,17 @@ inline void FitView(Letterbox& letterbox, SDL_Window* window, SDL_Renderer* rend
   letterbox.Update(ww, wh, ow, oh);
   const engine::Vec2 size = letterbox.screenSize();
   if (!(engine::Camera::screenSize() == size)) engine::Camera::SetScreenSize(size.x, size.y);
+}
+
+// Destroys the renderer, then the window, then stops SDL's video if this window started it;
+// each handle is left null and the flag false, so a second close does nothing.
+inline void CloseSdlWindow(SDL_Window*& window, SDL_Renderer*& renderer, bool& videoStarted) {
+  if (renderer) SDL_DestroyRenderer(renderer);
+  renderer = nullptr;
+  if (window) SDL_DestroyWindow(window);
+  window = nullptr;
+  if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  videoStarted = false;
 }
 
 }  // namespace desktop
