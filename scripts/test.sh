@@ -21,3 +21,8 @@ ctest --preset ci -j "$jobs" "$@"
 FUZZ_JOBS=$jobs ./scripts/fuzz.sh 30
 BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/crash-trials.sh 20
 BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/soak.sh 1
+
+# The browser build and its test: the page built with Emscripten from the same sources (about
+# 9 minutes on 2 cores from a clean checkout, most of it building SDL and friends once) and
+# played in Debian's chromium on a phone-sized touch screen.
+./scripts/web-test.sh
