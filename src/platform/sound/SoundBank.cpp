@@ -26,10 +26,8 @@ std::optional<SoundBank> SoundBank::Parse(std::string_view text, std::string_vie
   return SoundBankSchema::Parse(text, source, errors);
 }
 
-std::optional<SoundBank> SoundBank::LoadFile(const std::string& path,
-                                             std::vector<std::string>& errors) {
-  return SoundBankSchema::LoadFile(path, errors);
-}
+// LoadFile is SoundBankTables.cpp's: it takes the shipped bank from the prepared tables, and
+// this file stays free of them for the build-time tool that writes those tables.
 
 int SoundBank::FindEvent(std::string_view name) const {
   return IndexOf(events_, name);

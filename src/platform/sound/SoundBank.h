@@ -38,12 +38,14 @@ class SoundBank {
     float min = 0;
     float max = 100;
     float defaultValue = 100;
+    bool operator==(const Parameter&) const = default;
   };
 
   struct SwitchGroup {
     std::string name;
     std::vector<std::string> states;
     int defaultState = 0;
+    bool operator==(const SwitchGroup&) const = default;
   };
 
   // Where pieces play. A bus plays at most `voices` pieces at once; starting one more stops the
@@ -53,6 +55,7 @@ class SoundBank {
     int voices = 1;
     int volumeParameter = -1;   // game parameter scaling the whole bus, or -1
     int lowpassParameter = -1;  // game parameter opening (100) or closing (0) a low-pass, or -1
+    bool operator==(const Bus&) const = default;
   };
 
   // A note of a stem's pattern, in ticks from the start of the pattern.
@@ -61,6 +64,7 @@ class SoundBank {
     int32_t lengthTicks = 1;
     uint8_t key = 60;        // MIDI key number
     uint8_t velocity = 100;  // 1..127
+    bool operator==(const Note&) const = default;
   };
 
   // One instrument of a piece. The pattern repeats from the entry cue up to the exit cue; the
@@ -73,6 +77,7 @@ class SoundBank {
     float gainDb = 0;          // the mix's trim of this stem, -60..+24 dB (0: as played)
     int32_t patternTicks = 0;  // the pattern's length
     std::vector<Note> notes;   // sorted by tick
+    bool operator==(const Stem&) const = default;
   };
 
   struct Piece {
@@ -101,6 +106,7 @@ class SoundBank {
     int64_t BeatSample(int64_t k) const;
     int64_t TickSample(int64_t t) const;
     int64_t activeSamples() const { return exitSample - entrySample; }
+    bool operator==(const Piece&) const = default;
   };
 
   enum class ActionKind { Play, PlayBySwitch, Pause, Resume, Stop };
@@ -111,17 +117,24 @@ class SoundBank {
     int bus = -1;                    // Pause, Resume, Stop
     int switchGroup = -1;            // PlayBySwitch
     std::vector<int> pieceForState;  // PlayBySwitch: the piece for each state of the group
+    bool operator==(const Action&) const = default;
   };
 
   struct Event {
     std::string name;
     std::vector<Action> actions;
+    bool operator==(const Event&) const = default;
   };
 
   // Reads a bank from JSON text (SoundBankSchema::Parse). `source` names it in the messages (a
   // path or "test").
   static std::optional<SoundBank> Parse(std::string_view text, std::string_view source,
                                         std::vector<std::string>& errors);
+  // Reads a bank file. The shipped bank, byte for byte the copy compiled in (FallbackBank), is
+  // taken from the tables the build prepared from it (SoundBankTables): the same bank, read and
+  // checked by the same reader when the game was built, in microseconds instead of the 43 M
+  // instructions of reading 180 KB of JSON. Any other file goes through Parse, with its
+  // messages.
   static std::optional<SoundBank> LoadFile(const std::string& path,
                                            std::vector<std::string>& errors);
 
@@ -142,8 +155,12 @@ class SoundBank {
   int FindBus(std::string_view name) const;
   static int FindState(const SwitchGroup& group, std::string_view state);
 
+  // Field by field: the same lists with the same contents (floats compared as numbers).
+  bool operator==(const SoundBank&) const = default;
+
  private:
-  friend class SoundBankSchema;  // fills the lists below
+  friend class SoundBankSchema;  // fills the lists below from JSON
+  friend class SoundBankTables;  // and from the tables prepared at build time
 
   std::vector<Event> events_;
   std::vector<Piece> pieces_;

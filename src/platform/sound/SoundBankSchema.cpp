@@ -476,14 +476,20 @@ std::optional<SoundBank> SoundBankSchema::Parse(std::string_view text, std::stri
   return bank;
 }
 
-std::optional<SoundBank> SoundBankSchema::LoadFile(const std::string& path,
-                                                   std::vector<std::string>& errors) {
-  std::string text;
+bool SoundBankSchema::ReadText(const std::string& path, std::string& text,
+                               std::vector<std::string>& errors) {
   if (const std::string problem = json_text::ReadFile(path, text); !problem.empty()) {
     errors.push_back(LogText(path, 240) + ": the file " + problem +
                      ": check that it is the game's sound bank and that it is readable");
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+std::optional<SoundBank> SoundBankSchema::LoadFile(const std::string& path,
+                                                   std::vector<std::string>& errors) {
+  std::string text;
+  if (!ReadText(path, text, errors)) return std::nullopt;
   return Parse(text, path, errors);
 }
 

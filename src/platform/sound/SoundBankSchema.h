@@ -20,6 +20,10 @@ class SoundBankSchema {
                                         std::vector<std::string>& errors);
   static std::optional<SoundBank> LoadFile(const std::string& path,
                                            std::vector<std::string>& errors);
+  // Reads the bank file's bytes into `text`; false, with one line in `errors` naming the file
+  // and what is wrong with it, when it cannot be read.
+  static bool ReadText(const std::string& path, std::string& text,
+                       std::vector<std::string>& errors);
 };
 
 }  // namespace platform::sound
