@@ -25,6 +25,7 @@ void Input::PointerDown(int finger, Vec2 pixels) {
   f = Finger{};
   f.down = true;
   f.began = true;
+  fingersIdle_ = false;
   f.position = pixels;
   f.lastReported = pixels;
 }
@@ -80,6 +81,7 @@ void Input::TextTyped(std::string_view utf8) {
 void Input::Clear() {
   keyNamePendingLength_ = keyNameLength_ = textPendingLength_ = textLength_ = 0;
   fingers_ = {};
+  fingersIdle_ = true;
   wheelPending_ = wheel_ = 0.0f;
   touchCount_ = 0;
   keysPending_.reset();
@@ -107,6 +109,7 @@ void Input::GatherFrame() {
   focusLost_ = focusLostPending_;
   focusLostPending_ = false;
   touchCount_ = 0;
+  if (fingersIdle_) return;
   for (int i = 0; i < kMaxTouches; ++i) {
     Finger& f = fingers_[static_cast<size_t>(i)];
     if (!f.began && !f.down && !f.ended) {
@@ -136,6 +139,8 @@ void Input::GatherFrame() {
     f.lastReported = f.position;
     f.reported = true;
   }
+  // No touch: every finger was idle and is now marked unreported.
+  fingersIdle_ = touchCount_ == 0;
 }
 
 }  // namespace engine

@@ -102,6 +102,9 @@ class Input {
   std::array<Finger, kMaxTouches> fingers_{};
   std::array<Touch, kMaxTouches> touches_{};
   int touchCount_ = 0;
+  // No finger is down or has news, and none was reported last frame: a gather has nothing to
+  // do with them until the next PointerDown (the only way out of that state).
+  bool fingersIdle_ = true;
   std::bitset<static_cast<size_t>(Key::Count)> keysPending_;
   std::bitset<static_cast<size_t>(Key::Count)> keysDown_;
   bool focusLostPending_ = false;

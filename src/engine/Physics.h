@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/Component.h"
@@ -64,6 +65,17 @@ class BoxTrigger : public Component {
   bool registered_ = false;
   bool grouped_ = false;  // tested by the physics world's lockstep group
   bool partner_ = false;  // met by the lockstep group's members
+  // A volume without a body: its world bounds and what they were made from (its object and
+  // that object's ancestors, each with its transform writes, and size and offset), kept by
+  // PhysicsWorld::StillBounds from one step to the next.
+  static constexpr size_t kKeptDepth = 4;
+  struct KeptBounds {
+    Vec2 min, max, size, offset;
+    const SceneObject* chain[kKeptDepth] = {};
+    uint64_t writes[kKeptDepth] = {};
+    size_t depth = 0;  // 0: nothing kept
+  };
+  mutable KeptBounds kept_;
 };
 
 }  // namespace engine

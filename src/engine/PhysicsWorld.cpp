@@ -134,6 +134,35 @@ uint64_t Masks(const BoxTrigger& t) {
 }
 }  // namespace
 
+void PhysicsWorld::StillBounds(const BoxTrigger& t, Vec2& min, Vec2& max) {
+  BoxTrigger::KeptBounds& k = t.kept_;
+  if (k.depth != 0 && Bits(t.size) == Bits(k.size) && Bits(t.offset) == Bits(k.offset)) {
+    const SceneObject* o = &t.object();
+    size_t d = 0;
+    while (o && d < k.depth && o == k.chain[d] && o->transformWrites() == k.writes[d]) {
+      o = o->parent();
+      ++d;
+    }
+    if (!o && d == k.depth) {
+      min = k.min;
+      max = k.max;
+      return;
+    }
+  }
+  t.Bounds(min, max);
+  size_t d = 0;
+  const SceneObject* o = &t.object();
+  for (; o && d < BoxTrigger::kKeptDepth; o = o->parent(), ++d) {
+    k.chain[d] = o;
+    k.writes[d] = o->transformWrites();
+  }
+  k.depth = o ? 0 : d;  // deeper than kept: made every time
+  k.min = min;
+  k.max = max;
+  k.size = t.size;
+  k.offset = t.offset;
+}
+
 bool PhysicsWorld::CheckGroup(bool& moved) {
   const Group& g = group_;
   const SceneObject& parent = *g.parent;
@@ -146,14 +175,18 @@ bool PhysicsWorld::CheckGroup(bool& moved) {
   for (Member& m : group_.members) {
     const BoxTrigger& t = *m.trigger;
     const SceneObject& o = *m.object;
-    const uint64_t changed = (Bits(m.body->velocity) ^ velocity) | (Bits(o.localScale()) ^ scale) |
-                             (Bits(t.size) ^ size) | (Bits(t.offset) ^ offset) |
-                             (Masks(t) ^ masks) | (Bits(t.body_) ^ Bits(m.body)) |
-                             (Bits(o.parent()) ^ parentBits);
+    const uint64_t changed = (Bits(m.body->velocity) ^ velocity) | (Bits(t.size) ^ size) |
+                             (Bits(t.offset) ^ offset) | (Masks(t) ^ masks) |
+                             (Bits(t.body_) ^ Bits(m.body));
     if (changed) return false;
+    // Its transform is as the group left it unless someone wrote it since.
+    if (o.transformWrites() == m.writes) continue;
+    if ((Bits(o.localScale()) ^ scale) | (Bits(o.parent()) ^ parentBits)) return false;
+    m.writes = o.transformWrites();
     // Moved by game code (a board that wrapped): it stays, and the step tests it again.
     if (Bits(o.localPosition()) != Bits(m.local)) {
       m.local = o.localPosition();
+      m.moved = true;
       moved = true;
     }
   }
@@ -227,7 +260,8 @@ void PhysicsWorld::BuildGroup() {
   for (size_t i = 0; i < n; ++i) {
     BoxTrigger* t = triggers_[i];
     if (t != leader && !(candidate(t) && sameClass(*leader, *t))) continue;
-    Member m{t, t->body_, &t->object(), t->object().localPosition(), {}, {}, 0};
+    Member m{t, t->body_, &t->object(), t->object().localPosition(), {}, {}, 0, false, 0};
+    m.writes = t->object().transformWrites();
     MemberBounds(m);
     g.members.push_back(m);
   }
@@ -299,28 +333,66 @@ void PhysicsWorld::RecountRuns() {
   }
 }
 
-void PhysicsWorld::TestGroup(bool all) {
+void PhysicsWorld::TestGroup(bool all, bool moved) {
   const size_t count = group_.members.size();
-  const size_t before = scratchEnter_.size() + scratchExit_.size();
+  std::vector<Member>& ms = group_.members;
+  if (moved && !all) {
+    // A board that wrapped jumped from one end of the order to the other. Test the ones that
+    // moved and put them in their places (the others keep their order: they all moved by the
+    // same step); the runs are counted again, and one that a move broke sends all to the full
+    // test below. Then the ends, as in any step. The order is found from this step's bounds of
+    // every member: one tested long ago holds bounds from then, and the wrapped board would be
+    // measured against where the others were.
+    for (size_t i = 0; i < count; ++i) {
+      if (ms[i].moved)
+        TestMember(i);
+      else
+        MemberBounds(ms[i]);
+    }
+    for (size_t i = 1; i < count; ++i)
+      for (size_t j = i; j > 0 && ms[j].min.y < ms[j - 1].min.y; --j) std::swap(ms[j], ms[j - 1]);
+    RecountRuns();
+  }
+  if (moved)
+    for (Member& m : ms) m.moved = false;
   if (!all) {
-    // Members sorted by height, all of one height, all moved by the same step: each partner's
-    // contacts stay one run, which can only grow or shrink at its ends.
-    for (size_t k = 0; k < group_.partnerCount && !all; ++k) {
-      const Partner& p = group_.partners[k];
+    // Members sorted by height, all of one height, all moved by the same step: the members a
+    // partner overlaps are one run of neighbours (those whose bottom lies in one interval),
+    // which can only grow or shrink at its ends. So each end is walked while its member's
+    // contact changed: out past the run while the next one is in, in while the end one is out.
+    // When the ends hold, that is two or four tests; a board entering or leaving adds one.
+    auto in = [&ms](size_t i, size_t k) { return ((ms[i].in >> k) & 1u) != 0; };
+    for (size_t k = 0; k < group_.partnerCount; ++k) {
+      Partner& p = group_.partners[k];
       if (!p.run) {
         all = true;
         break;
       }
-      const size_t ends[4] = {p.lo - 1u, p.lo, p.hi - 1u, p.hi};  // lo - 1 may wrap: skipped
-      for (size_t i : ends)
-        if (i < count) TestMember(i);
-      all = scratchEnter_.size() + scratchExit_.size() != before;
+      size_t lo = p.lo, hi = p.hi;
+      for (; lo > 0; --lo) {
+        TestMember(lo - 1);
+        if (!in(lo - 1, k)) break;
+      }
+      for (; lo < hi; ++lo) {
+        TestMember(lo);
+        if (in(lo, k)) break;
+      }
+      for (; hi < count; ++hi) {
+        TestMember(hi);
+        if (!in(hi, k)) break;
+      }
+      for (; hi > lo; --hi) {
+        TestMember(hi - 1);
+        if (in(hi - 1, k)) break;
+      }
+      p.lo = static_cast<uint32_t>(lo);
+      p.hi = static_cast<uint32_t>(hi);
+      p.run = lo < hi;  // none left: the next step counts again from every member
     }
   }
   if (!all) return;
   for (size_t i = 0; i < count; ++i) TestMember(i);
   // Moved members take their place in height order again (the contact bits go with them).
-  std::vector<Member>& ms = group_.members;
   for (size_t i = 1; i < count; ++i)
     for (size_t j = i; j > 0 && ms[j].min.y < ms[j - 1].min.y; --j) std::swap(ms[j], ms[j - 1]);
   RecountRuns();
@@ -343,12 +415,13 @@ void PhysicsWorld::Step(float dt) {
     for (Member& m : group_.members) {
       m.local += step;
       m.object->SetLocalPosition(m.local);
+      m.writes = m.object->transformWrites();
     }
   }
   // A partner that moved (or was moved) may no longer span the members: make the group again.
   for (size_t k = 0; group_.valid && k < group_.partnerCount; ++k) {
     Vec2 mn, mx;
-    group_.partners[k].trigger->Bounds(mn, mx);
+    StillBounds(*group_.partners[k].trigger, mn, mx);
     if (mn != group_.partners[k].min || mx != group_.partners[k].max) InvalidateGroup();
   }
 
@@ -375,12 +448,13 @@ void PhysicsWorld::Step(float dt) {
       BoxTrigger* t = looseTriggers_[i];
       if (!t->enabled()) continue;
       Bounds& b = bounds_[i];
-      t->Bounds(b.min, b.max);
       b.enabled = true;
       if (t->body_) {
+        t->Bounds(b.min, b.max);
         moving_.push_back(i);
         continue;
       }
+      StillBounds(*t, b.min, b.max);
       statics_.push_back({b.min, b.max, t->layers, t->reportsWith, t});
       // A still volume that came, or took the group's layers, since the group was made.
       newPartner |= group_.valid && !t->partner_ && (group_.layers & t->reportsWith) &&
@@ -406,7 +480,7 @@ void PhysicsWorld::Step(float dt) {
       scratchNow_.push_back(MakeContact(a, sv.trigger));
     }
   }
-  if (group_.valid) TestGroup(groupFresh || groupMoved);
+  if (group_.valid) TestGroup(groupFresh, groupMoved);
 
   // Most steps change nothing: the same pairs in the same order as the last step, no volume
   // came or went in between, and the group's runs kept their ends. Then there is nothing to

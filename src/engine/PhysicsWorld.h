@@ -32,9 +32,11 @@ class SceneObject;
 // only, a size, offset, scale and contact layers, and whose partners (the still volumes they can
 // meet) each span all of them across x, moves as one: the boards sorted by height, each
 // partner's overlaps are one run of neighbours in that order, and a step tests only the boards
-// at the two ends of each run (and all of them when one of those changed). The group is made
-// again whenever a volume or body comes or goes, or anything it relies on changed: a board moved
-// by game code (the wrap), a new velocity, size, offset, scale or layers, a partner that moved.
+// at the two ends of each run (walking an end on while its board's contact changed). A board that
+// game code moved (the wrap) is tested alone and put back in height order first; a run that this
+// breaks sends the step to the test of all. The group is made again whenever a volume or body
+// comes or goes, or anything it relies on changed: a new velocity, size, offset, scale, parent or
+// layers of a board, a partner that moved.
 // Reports are the same as without it, in the same order; the group only skips tests whose answer
 // is known.
 class PhysicsWorld {
@@ -61,6 +63,10 @@ class PhysicsWorld {
     bool operator<(const Contact& o) const { return key < o.key; }
   };
   static Contact MakeContact(BoxTrigger* x, BoxTrigger* y);
+  // BoxTrigger::Bounds of a volume without a body, bit for bit, made again only when its size,
+  // offset, or a transform of its object or an ancestor was written since the last time: the
+  // lanes, the zone and the wrap volume stand still all run long.
+  static void StillBounds(const BoxTrigger& t, Vec2& min, Vec2& max);
   static void Notify(BoxTrigger& self, BoxTrigger& other, bool enter);
   void Report();
   bool Contains(uint64_t key) const;
@@ -73,9 +79,11 @@ class PhysicsWorld {
     BoxTrigger* trigger;
     Body* body;
     SceneObject* object;
-    Vec2 local;     // the local position this group last wrote or saw
-    Vec2 min, max;  // world bounds at the last test
-    uint8_t in;     // bit k: in contact with partner k (as reported)
+    Vec2 local;       // the local position this group last wrote or saw
+    Vec2 min, max;    // world bounds at the last test
+    uint8_t in;       // bit k: in contact with partner k (as reported)
+    bool moved;       // moved by game code since the last step (CheckGroup saw it)
+    uint64_t writes;  // the object's transform writes after the group's last write or look
   };
   struct Partner {
     BoxTrigger* trigger;
@@ -104,7 +112,9 @@ class PhysicsWorld {
   void MemberBounds(Member& m) const;
   // Tests member i against every partner; changed contacts go to the scratch lists.
   void TestMember(size_t i);
-  void TestGroup(bool all);
+  // all: test every member (a fresh group). moved: some members were moved by game code; they
+  // are tested and take their place in height order first, then the rest as usual.
+  void TestGroup(bool all, bool moved);
   void RecountRuns();
   Group group_;
   // The volumes and bodies outside the group, in registration order: the general test's.

@@ -19,6 +19,7 @@ void SceneObject::RefreshActive() {
   const bool now = activeSelf_ && !destroyed_ && (parent_ ? parent_->activeInHierarchy_ : true);
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  world_->NoteActivityChange();
   // Index loops: hooks may add components or children, or change activity again.
   for (size_t i = 0; i < components_.size(); ++i) {
     if (now)
@@ -43,6 +44,11 @@ void SceneObject::WorldTransform(Vec2& position, Vec2& scale) const {
     scale = localScale_;
     return;
   }
+  if (!parent_->parent_) {  // a child of a root (most volumes): the same sums, without a call
+    position = parent_->localPosition_ + Vec2::Scale(localPosition_, parent_->localScale_);
+    scale = Vec2::Scale(parent_->localScale_, localScale_);
+    return;
+  }
   Vec2 parentPosition, parentScale;
   parent_->WorldTransform(parentPosition, parentScale);
   position = parentPosition + Vec2::Scale(localPosition_, parentScale);
@@ -55,6 +61,7 @@ Vec2 SceneObject::position() const {
 }
 
 void SceneObject::SetPosition(Vec2 p) {
+  ++transformWrites_;
   if (!parent_) {
     localPosition_ = p;
     return;
@@ -65,6 +72,7 @@ void SceneObject::SetPosition(Vec2 p) {
 }
 
 void SceneObject::Translate(Vec2 delta) {
+  ++transformWrites_;
   if (!parent_) {
     localPosition_ += delta;
     return;
@@ -80,6 +88,7 @@ void SceneObject::SetParent(SceneObject* parent) {
     sib.erase(std::find(sib.begin(), sib.end(), this));
   }
   parent_ = parent;
+  ++transformWrites_;
   if (parent_) parent_->children_.push_back(this);
   RefreshActive();
 }

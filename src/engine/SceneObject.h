@@ -35,9 +35,19 @@ class SceneObject : public Tracked {
   // Transform. Positions are in world units; the local position is relative to the parent and
   // scaled by the parent's scale.
   Vec2 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vec2 p) { localPosition_ = p; }
+  void SetLocalPosition(Vec2 p) {
+    localPosition_ = p;
+    ++transformWrites_;
+  }
   Vec2 localScale() const { return localScale_; }
-  void SetLocalScale(Vec2 s) { localScale_ = s; }
+  void SetLocalScale(Vec2 s) {
+    localScale_ = s;
+    ++transformWrites_;
+  }
+  // Moves on every write of this object's local position, local scale or parent, equal values
+  // too: whoever keeps something made from them (a still volume's world bounds) makes it again
+  // only when this, or an ancestor's, moved.
+  uint64_t transformWrites() const { return transformWrites_; }
   Vec2 position() const;
   void SetPosition(Vec2 world);
   Vec2 lossyScale() const;
@@ -110,6 +120,7 @@ class SceneObject : public Tracked {
   bool keepAcrossLoads_ = false;
   Vec2 localPosition_;
   Vec2 localScale_{1.0f, 1.0f};
+  uint64_t transformWrites_ = 0;
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;

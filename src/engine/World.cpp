@@ -77,12 +77,12 @@ void World::Frame(double realDelta) {
   }
   // 5. every frame
   RunStarts();
-  WalkHooks(hookLists_[1], &Component::EveryFrame);
+  WalkHooks<&Component::EveryFrame>(hookLists_[1]);
   // 6. timers and routines
   timers_.Run();
   routines_.Run();
   // 7. after every frame
-  WalkHooks(hookLists_[2], &Component::AfterFrame);
+  WalkHooks<&Component::AfterFrame>(hookLists_[2]);
   // 8. destruction and scene loads
   FlushDestroyed();
   if (hookListsDirty_) CompactHookLists();
@@ -108,11 +108,12 @@ void World::RunStarts() {
 }
 
 void World::RunPhysicsStep() {
-  WalkHooks(hookLists_[0], &Component::PhysicsStep);
+  WalkHooks<&Component::PhysicsStep>(hookLists_[0]);
   physics_.Step(static_cast<float>(Time::kFixedDelta));
 }
 
-void World::WalkHooks(HookList& list, void (Component::*hook)()) {
+template <void (Component::*Hook)()>
+void World::WalkHooks(HookList& list) {
   // Components registered during the walk wait for the next one.
   const uint64_t limit = nextHookSeq_;
   const bool outer = !list.walking;
@@ -120,7 +121,7 @@ void World::WalkHooks(HookList& list, void (Component::*hook)()) {
   list.walking = true;
   for (list.cursor = 0; list.cursor < list.live.size(); ++list.cursor) {
     Component* c = list.live[list.cursor];
-    if (c->hookSeq_ < limit && c->activeCached_ && c->started_ && !c->destroyed_) (c->*hook)();
+    if (c->hookSeq_ < limit && c->activeCached_ && c->started_ && !c->destroyed_) (c->*Hook)();
   }
   list.walking = !outer;
   list.cursor = saved;
@@ -173,6 +174,7 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
     parent->children_.push_back(obj);
   }
   obj->activeInHierarchy_ = obj->activeSelf_ && (!parent || parent->activeInHierarchy_);
+  ++activityChanges_;
   if (building()) builtObjects_.push_back(obj);
   return obj;
 }
@@ -199,6 +201,7 @@ void World::EndBuild() {
   // Activity may have changed while building without hooks; settle every built object now.
   std::vector<SceneObject*> built;
   built.swap(builtObjects_);
+  ++activityChanges_;
   for (SceneObject* o : built) {
     if (o->destroyed_) continue;
     o->activeInHierarchy_ = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
@@ -215,6 +218,7 @@ void World::MarkDestroyed(SceneObject* obj) {
   // Children first leave their volumes and stop, then the object itself.
   for (size_t i = 0; i < obj->children_.size(); ++i) MarkDestroyed(obj->children_[i]);
   obj->destroyed_ = true;
+  ++activityChanges_;
   const bool wasActive = obj->activeInHierarchy_;
   obj->activeInHierarchy_ = false;
   for (auto& c : obj->components_) {

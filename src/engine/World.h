@@ -95,6 +95,10 @@ class World {
   // Objects made so far, ever: a reader that caches what it found by name looks again only
   // when this moved (what it found dies on its own: its handle reads empty).
   uint64_t objectsMade() const { return objectsMade_; }
+  // Moves whenever some object's active-in-hierarchy flag may have changed (and when objects
+  // are made or destroyed): a reader that keeps the active ones of a set of objects walks the
+  // whole set again only when this moved.
+  uint64_t activityChanges() const { return activityChanges_; }
 
   // Batches: objects built inside run their Created and Activated hooks at EndBuild, in
   // creation order, so a template or a scene is complete before any hook sees it.
@@ -130,6 +134,7 @@ class World {
   void ComponentBecameActive(Component* c);
   void ComponentBecameInactive(Component* c);
   bool building() const { return buildDepth_ > 0; }
+  void NoteActivityChange() { ++activityChanges_; }
 
  private:
   friend class SceneObject;
@@ -149,6 +154,7 @@ class World {
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   uint64_t objectsMade_ = 0;
+  uint64_t activityChanges_ = 0;
   std::vector<Component*> pendingStart_;
   // The hooks of active components, one list per hook, each in registration order. A frame
   // walks only these (pools keep many inactive obstacles). A component that stops being active
@@ -162,7 +168,10 @@ class World {
   };
   static constexpr uint8_t kHookBits[3] = {hooks::kPhysicsStep, hooks::kEveryFrame,
                                            hooks::kAfterFrame};
-  void WalkHooks(HookList& list, void (Component::*hook)());
+  // The hook is a template argument: a plain virtual call per component, not a call through a
+  // pointer to member.
+  template <void (Component::*Hook)()>
+  void WalkHooks(HookList& list);
   void ListActive(Component* c);
   void CompactHookLists();
   HookList hookLists_[3];  // physics step, every frame, after frame

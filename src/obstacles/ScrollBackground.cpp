@@ -1,5 +1,7 @@
 #include "obstacles/ScrollBackground.h"
 
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include "common/ProcessState.h"
@@ -35,6 +37,7 @@ void ScrollBackground::Started() {
   std::vector<engine::Body*> bodies;
   object().GetComponentsInChildren<engine::Body>(bodies);
   backgrounds.assign(bodies.begin(), bodies.end());
+  writtenTo_ = 0;
 
   if (_groundSkins.empty()) {
     kLog.Error(
@@ -59,6 +62,12 @@ void ScrollBackground::Started() {
 void ScrollBackground::EveryFrame() {
   const bool still = world().time().timeSinceSceneLoad < static_cast<double>(kIntroDelay);
   const engine::Vec2 velocity = still ? engine::Vec2{0.0f, 0.0f} : engine::Vec2{0.0f, -speed};
+  // Bits, not ==: -0 and NaN are velocities too.
+  if (writtenTo_ != 0 && writtenTo_ == backgrounds.size() &&
+      std::bit_cast<uint64_t>(velocity) == std::bit_cast<uint64_t>(written_))
+    return;
+  written_ = velocity;
+  writtenTo_ = backgrounds.size();
   for (const auto& h : backgrounds)
     if (engine::Body* b = h.get()) b->velocity = velocity;
 }

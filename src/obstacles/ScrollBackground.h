@@ -5,6 +5,7 @@
 
 #include "engine/Component.h"
 #include "engine/Handle.h"
+#include "engine/Vec2.h"
 
 namespace engine {
 class Body;
@@ -15,9 +16,12 @@ class BoxTrigger;
 // "Background") that move down at the obstacles' speed. A tile whose volume has left this
 // object's own volume jumps up by kWrapDistance, so a few tiles make an endless ground.
 //
-// For the intro delay after a scene load the ground stands still; from then on every frame sets
-// each tile's velocity to (0, -speed), so a new speed takes effect on the next frame. A global
-// time scale of 0 stops the motion through physics; the velocity is still set.
+// For the intro delay after a scene load the ground stands still; from then on each frame gives
+// every tile the velocity (0, -speed), so a new speed takes effect on the next frame. The tiles
+// are written only in a frame whose velocity differs (bit for bit) from the last one written, or
+// when `backgrounds` holds another number of tiles: nothing else sets a tile's velocity, and 28
+// equal writes a frame were a twentieth of the frame. A global time scale of 0 stops the motion
+// through physics; the velocity is still set.
 class ScrollBackground : public engine::Component {
  public:
   // The scrolling ground; the last one created wins (there is no duplicate test).
@@ -39,4 +43,8 @@ class ScrollBackground : public engine::Component {
   void Started() override;
   void EveryFrame() override;
   void TriggerExit(engine::BoxTrigger& other) override;
+
+ private:
+  engine::Vec2 written_;  // the velocity the tiles were last given
+  size_t writtenTo_ = 0;  // how many tiles `backgrounds` listed then (0: none written yet)
 };

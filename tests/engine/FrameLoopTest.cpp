@@ -55,6 +55,35 @@ TEST_F(FrameLoopTest, OneFrameRunsTheHooksInOrder) {
                                                "timer", "routine", "a:after"}));
 }
 
+// Readers that keep the active ones of a set of objects walk the set again only when this count
+// moved: a change it missed would hide an object from them for good.
+TEST_F(FrameLoopTest, TheActivityCountMovesWheneverAnObjectsActivityMayHaveChanged) {
+  auto* lane = Make("lane");
+  auto* box = Make("box", lane);
+  auto* other = Make("other");
+  uint64_t seen = world().activityChanges();
+  auto moved = [&] {
+    const uint64_t now = world().activityChanges();
+    const bool changed = now != seen;
+    seen = now;
+    return changed;
+  };
+  Step(3, 0.02);
+  EXPECT_FALSE(moved()) << "frames alone change nobody's activity";
+  box->SetActive(true);  // already active: nothing changes
+  EXPECT_FALSE(moved());
+  lane->SetActive(false);  // the child goes with it
+  EXPECT_TRUE(moved());
+  EXPECT_FALSE(box->activeInHierarchy());
+  box->SetParent(other);  // out from under the inactive parent
+  EXPECT_TRUE(moved());
+  EXPECT_TRUE(box->activeInHierarchy());
+  Make("new");
+  EXPECT_TRUE(moved());
+  world().Destroy(other);
+  EXPECT_TRUE(moved()) << "a destroyed object is inactive at once";
+}
+
 TEST_F(FrameLoopTest, AfterFrameSeesThisFramesEveryFrameWork) {
   auto* r = Make("a")->AddComponent<Recorder>("a");
   auto* w = Make("b")->AddComponent<Watcher>();

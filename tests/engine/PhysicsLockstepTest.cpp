@@ -123,6 +123,13 @@ TEST_F(PhysicsLockstepTest, TheGroupReportsAndMovesAsTheGeneralTestDoes) {
        [](Scene& s, int step) {
          if (step == 60) s.boards[5]->SetLocalPosition({0, 9.0f});
        }},
+      {"two boards moved in one step, one into the middle of the others",
+       [](Scene& s, int step) {
+         if (step == 60) {
+           s.boards[1]->SetLocalPosition({0, 0.3f});
+           s.boards[9]->SetLocalPosition({0, -4.0f});
+         }
+       }},
       {"a board grown taller",
        [](Scene& s, int step) {
          if (step == 60) s.boards[3]->GetComponent<BoxTrigger>()->size = {3.5f, 3.0f};

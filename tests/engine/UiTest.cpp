@@ -239,6 +239,31 @@ TEST_F(UiTest, HitTestPicksTheTopCanvasThenOrderThenHierarchy) {
   EXPECT_FALSE(UiHitTest::TopControlAt(world(), {10, 10}, kScreen));
 }
 
+TEST_F(UiTest, HitTestMeasuresAControlByItsNearestCanvasWhileTheControlIsLive) {
+  SceneObject* outer = &MakeCanvas("Outer", "Default", 0)->object();
+  // A canvas half the reference height: each of its pixels is two screen pixels.
+  auto* inner = Make("Inner", outer)->AddComponent<Canvas>();
+  inner->referenceResolution = {540, 960};
+  Button* ok = MakeButton("Ok", &inner->object(), {100, 100});
+  // 200 x 200 screen pixels around the centre: (630, 960) is inside only by the inner canvas.
+  const Vec2 nearEdge{630, 960};
+  EXPECT_EQ(UiHitTest::TopButtonAt(world(), nearEdge, kScreen), ok);
+  EXPECT_FALSE(UiHitTest::TopControlAt(world(), {660, 960}, kScreen));
+  // The nearest canvas switched off hides the button, though the outer one is on.
+  inner->SetEnabled(false);
+  EXPECT_FALSE(UiHitTest::TopControlAt(world(), nearEdge, kScreen));
+  inner->SetEnabled(true);
+  // Gone while inactive, there again once active; one made later is found at once.
+  ok->object().SetActive(false);
+  EXPECT_FALSE(UiHitTest::TopControlAt(world(), nearEdge, kScreen));
+  ok->object().SetActive(true);
+  EXPECT_EQ(UiHitTest::TopButtonAt(world(), nearEdge, kScreen), ok);
+  Button* corner = MakeButton("Corner", outer, {100, 100}, {400, 800});
+  EXPECT_EQ(UiHitTest::TopButtonAt(world(), {940, 1760}, kScreen), corner);
+  world().DestroyImmediate(&corner->object());
+  EXPECT_FALSE(UiHitTest::TopControlAt(world(), {940, 1760}, kScreen));
+}
+
 TEST_F(UiTest, AControlThatIsNotInteractableSwallowsThePress) {
   auto* back = MakeCanvas("Game", "Default", 0);
   auto* front = MakeCanvas("GameOver", "Default", 5);

@@ -68,7 +68,10 @@ bool AutoPlayer::ParseAtOffer(std::string_view name, AtOffer& out) {
   return true;
 }
 
-AutoPlayer::AutoPlayer(Skill skill, uint32_t seed) : skill_(skill), rng_(seed ^ 0x5eed5eedu) {}
+AutoPlayer::AutoPlayer(Skill skill, uint32_t seed) : skill_(skill), rng_(seed ^ 0x5eed5eedu) {
+  occupied_.reserve(kMaxTracked);
+  activeSlots_.reserve(kMaxTracked);
+}
 
 void AutoPlayer::BeforeFrame(engine::World& world, PointerSink& sink, double frameDelta) {
   ++frame_;
@@ -244,6 +247,7 @@ void AutoPlayer::Rescan(engine::World& world) {
     free->object = obj;
     free->obstacle = obstacle;
   }
+  seenActivity_ = ~uint64_t{0};  // the next look walks every slot
   occupied_.clear();
   for (size_t i = 0; i < tracked_.size(); ++i)
     if (!tracked_[i].object.empty()) occupied_.push_back(static_cast<uint8_t>(i));
@@ -315,58 +319,85 @@ void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double
       (frame_ - lastScan_ >= kRescanFrames && world.objects().size() != scannedObjects_))
     Rescan(world);
 
-  for (uint8_t slot : occupied_) {
-    Tracked* t = &tracked_[slot];
-    engine::SceneObject* obj = t->object.get();
-    if (!obj) continue;
-    if (!obj->activeInHierarchy()) {
-      t->wasActive = false;
-      continue;
+  // Most of the pool waits inactive. While no object's activity changed since the last look,
+  // the active ones are those of the last look, in slot order: only they are looked at. (An
+  // inactive one was already marked so at the look that saw it go.)
+  const uint64_t activity = world.activityChanges();
+  if (activity == seenActivity_) {
+    for (size_t i = 0; i < activeSlots_.size(); ++i) {
+      LookAt(tracked_[activeSlots_[i]], zoneY, frame, dt, sink);
+      if (world.activityChanges() == activity) continue;
+      // A touch's handler changed what is active: the slots after this one, as a whole look
+      // would see them.
+      const uint8_t after = activeSlots_[i];
+      for (uint8_t slot : occupied_)
+        if (slot > after) LookAt(tracked_[slot], zoneY, frame, dt, sink);
+      seenActivity_ = ~uint64_t{0};
+      return;
     }
-    const float y = obj->position().y;
-    // A pooled obstacle can leave and come back between two looks (retired and spawned again
-    // in one frame): it then shows up higher than it was.
-    if (!t->wasActive || t->lastFrame + 1 != frame || y > t->lastY + 0.5f) {
-      // A new trip (or a first sight): no speed yet.
-      t->acted = false;
-      t->speed = 0;
-      t->error = TimingError();
-    } else if (t->lastY > y) {
-      t->speed = static_cast<float>((t->lastY - y) / dt);
-    }
-    t->wasActive = true;
-    t->lastY = y;
-    t->lastFrame = frame;
-    if (t->acted || t->speed <= 0) continue;
-    if (y < zoneY - 1.5f) {  // gone past: too late
-      t->acted = true;
-      continue;
-    }
-
-    const InputType wanted = Wanted(*t);
-    if (wanted == InputType::NONE) continue;
-    const double latency =
-        kGestureLatencyFrames * dt + (wanted == InputType::HOLD ? kHoldSeconds : 0.0);
-    // Where it will be when this gesture is judged, against the target with the skill's error.
-    const double judgedY = y - t->speed * latency;
-    const double target = zoneY - t->speed * t->error;
-    if (judgedY - target > t->speed * dt * 0.5) continue;  // a later frame is closer
-    // The camera only to aim the touch: looking it up every frame cost more than the look at
-    // the lanes. Without one there is no screen to touch yet; a later frame tries again.
-    engine::Camera* camera = engine::Camera::main();
-    if (!camera) continue;
-
-    t->acted = true;
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    const double skip = skill_ == Skill::Good ? 0.015 : skill_ == Skill::Sloppy ? 0.08 : 0.0;
-    if (u(rng_) < skip) continue;
-    const InputType gesture = Mistake(wanted);
-    const engine::Vec2 at = camera->WorldToScreen({obj->position().x, zoneY});
-    StartGesture(gesture, at, sink);
-    if (gesture == InputType::HOLD) {
-      for (auto& f : fingers_)
-        if (f.busy && f.gesture == InputType::HOLD && f.holdFrames == 0)
-          f.holdFrames = static_cast<int>(std::ceil((kHoldSeconds + 0.15) / dt));
-    }
+    return;
   }
+  seenActivity_ = activity;
+  activeSlots_.clear();
+  for (uint8_t slot : occupied_)
+    if (LookAt(tracked_[slot], zoneY, frame, dt, sink)) activeSlots_.push_back(slot);
+  // A handler's change during this look is caught by the next one.
+  if (world.activityChanges() != activity) seenActivity_ = ~uint64_t{0};
+}
+
+bool AutoPlayer::LookAt(Tracked& tracked, float zoneY, uint64_t frame, double dt,
+                        PointerSink& sink) {
+  Tracked* t = &tracked;
+  engine::SceneObject* obj = t->object.get();
+  if (!obj) return false;
+  if (!obj->activeInHierarchy()) {
+    t->wasActive = false;
+    return false;
+  }
+  const float y = obj->position().y;
+  // A pooled obstacle can leave and come back between two looks (retired and spawned again
+  // in one frame): it then shows up higher than it was.
+  if (!t->wasActive || t->lastFrame + 1 != frame || y > t->lastY + 0.5f) {
+    // A new trip (or a first sight): no speed yet.
+    t->acted = false;
+    t->speed = 0;
+    t->error = TimingError();
+  } else if (t->lastY > y) {
+    t->speed = static_cast<float>((t->lastY - y) / dt);
+  }
+  t->wasActive = true;
+  t->lastY = y;
+  t->lastFrame = frame;
+  if (t->acted || t->speed <= 0) return true;
+  if (y < zoneY - 1.5f) {  // gone past: too late
+    t->acted = true;
+    return true;
+  }
+
+  const InputType wanted = Wanted(*t);
+  if (wanted == InputType::NONE) return true;
+  const double latency =
+      kGestureLatencyFrames * dt + (wanted == InputType::HOLD ? kHoldSeconds : 0.0);
+  // Where it will be when this gesture is judged, against the target with the skill's error.
+  const double judgedY = y - t->speed * latency;
+  const double target = zoneY - t->speed * t->error;
+  if (judgedY - target > t->speed * dt * 0.5) return true;  // a later frame is closer
+  // The camera only to aim the touch: looking it up every frame cost more than the look at
+  // the lanes. Without one there is no screen to touch yet; a later frame tries again.
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) return true;
+
+  t->acted = true;
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const double skip = skill_ == Skill::Good ? 0.015 : skill_ == Skill::Sloppy ? 0.08 : 0.0;
+  if (u(rng_) < skip) return true;
+  const InputType gesture = Mistake(wanted);
+  const engine::Vec2 at = camera->WorldToScreen({obj->position().x, zoneY});
+  StartGesture(gesture, at, sink);
+  if (gesture == InputType::HOLD) {
+    for (auto& f : fingers_)
+      if (f.busy && f.gesture == InputType::HOLD && f.holdFrames == 0)
+        f.holdFrames = static_cast<int>(std::ceil((kHoldSeconds + 0.15) / dt));
+  }
+  return true;
 }

@@ -91,6 +91,8 @@ class AutoPlayer {
   bool PressButton(engine::World& world, PointerSink& sink, const char* name);
   void AdvanceFingers(PointerSink& sink);
   void LookAtObstacles(engine::World& world, PointerSink& sink, double frameDelta);
+  // One obstacle's look: its speed, and a gesture when it is time. False when it is not active.
+  bool LookAt(Tracked& t, float zoneY, uint64_t frame, double dt, PointerSink& sink);
   void StartGesture(InputType gesture, engine::Vec2 pixels, PointerSink& sink);
   void Rescan(engine::World& world);
   // The active object of that name, as World::Find gives it, from what was found when objects
@@ -118,6 +120,9 @@ class AutoPlayer {
   std::array<Tracked, kMaxTracked> tracked_{};
   // The slots of tracked_ that hold an obstacle, in slot order (Rescan fills them).
   std::vector<uint8_t> occupied_;
+  // Of those, the ones active at the last look, and World::activityChanges then.
+  std::vector<uint8_t> activeSlots_;
+  uint64_t seenActivity_ = ~uint64_t{0};
   NamedObject houseAd_{"HouseAd", {}};
   NamedObject houseAdConfirm_{"HouseAdConfirm", {}};
   uint64_t gestures_ = 0;

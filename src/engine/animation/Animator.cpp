@@ -440,6 +440,10 @@ bool Animator::TryTransitions() {
 
 void Animator::Advance(float seconds) {
   if (current_ < 0 || !isLive()) return;
+  AdvanceLive(seconds);
+}
+
+void Animator::AdvanceLive(float seconds) {
   const BoundState& s = states_[static_cast<size_t>(current_)];
   float rate = s.speed * speed;
   if (s.speedParam >= 0) rate *= params_[static_cast<size_t>(s.speedParam)].f;
@@ -461,12 +465,20 @@ void Animator::Advance(float seconds) {
     FireEvents();
     if (current_ < 0 || !isLive()) return;
   }
+  // Sample's own first test, here: most animators in a world nothing draws play a sprite-only
+  // clip with nothing left to undo, and the call alone cost more than the rest of their frame.
+  const AnimationClip* clip = states_[static_cast<size_t>(current_)].clip;
+  if (!object().world().drawn && !(clip && (clip->hasPositionTrack() || clip->hasScaleTrack())) &&
+      appliedOffset_ == Vec2{} && !scaleActive_)
+    return;
   Sample();
 }
 
 void Animator::EveryFrame() {
-  const Time& t = world().time();
-  Advance(realTime ? t.realFrameTime : t.frameTime);
+  // The frame walk calls only live components: no need to ask again.
+  if (current_ < 0) return;
+  const Time& t = object().world().time();
+  AdvanceLive(realTime ? t.realFrameTime : t.frameTime);
 }
 
 void Animator::Activated() {

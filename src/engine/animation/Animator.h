@@ -165,6 +165,8 @@ class Animator : public Component {
   int BindParam(const std::string& name, ParameterType type, const char* use);
   bool ConditionsHold(const BoundTransition& t) const;
   bool TryTransitions();
+  // Advance once the animator is known to have a state and to be live.
+  void AdvanceLive(float seconds);
   void Enter(int state, float normalizedStart);
   void Sample();
   void ResolveTargets();
@@ -187,8 +189,8 @@ class Animator : public Component {
   std::vector<uint32_t> tryFirst_;  // states + 1 entries: state s tries [first[s], first[s + 1])
   mutable double wraps_ = 0;        // WrapTime's last quotient
   // TryTransitions remembers a state and parameters under which nothing could fire.
-  std::vector<bool> tryTimed_;  // per state: a transition tried from it waits for an end point
-  uint32_t paramsVersion_ = 0;  // moves on every change of a parameter's value
+  std::vector<uint8_t> tryTimed_;  // per state: a transition tried from it waits for an end point
+  uint32_t paramsVersion_ = 0;     // moves on every change of a parameter's value
   int quietState_ = -1;
   uint32_t quietVersion_ = 0;
   template <class T>

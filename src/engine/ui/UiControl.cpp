@@ -17,6 +17,18 @@ Color UiControl::TintColor() const {
   return {k(c.r), k(c.g), k(c.b), k(c.a)};
 }
 
+void UiControl::Activated() {
+  live_.push_back(this);
+}
+
+void UiControl::Deactivated() {
+  for (auto it = live_.begin(); it != live_.end(); ++it)
+    if (it->get() == this) {
+      live_.erase(it);
+      return;
+    }
+}
+
 bool UiControl::Press(Vec2 where) {
   if (!IsInteractable()) return false;
   OnPress(where);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/Color.h"
 #include "engine/Component.h"
+#include "engine/Handle.h"
 #include "engine/Vec2.h"
 #include "engine/ui/ColorBlock.h"
 
@@ -30,8 +33,19 @@ class UiControl : public Component {
   // false when the control does not accept presses.
   bool Press(Vec2 where = {0.5f, 0.5f});
 
+  // Every live control (enabled, active in the hierarchy), in the order they became live: the
+  // hit test's first look. A press on the game's lanes meets no control, and finding that out
+  // from these few beats a walk of every canvas's objects. A subclass that overrides Activated
+  // or Deactivated calls these.
+  static const std::vector<Handle<UiControl>>& Live() { return live_; }
+  void Activated() override;
+  void Deactivated() override;
+
  protected:
   virtual void OnPress(Vec2 where) = 0;
+
+ private:
+  static inline std::vector<Handle<UiControl>> live_;
 };
 
 }  // namespace engine

@@ -62,12 +62,40 @@ void Visit(const SceneObject& obj, Canvas* canvas, Search& s) {
   for (const SceneObject* child : obj.children()) Visit(*child, canvas, s);
 }
 
+// Could any control lie under the point? Each live control is tested with its nearest canvas
+// (the walk takes a control only under an enabled canvas, which is then in Canvas::Active()).
+// The answer is a superset of the walk's: a no is final, a yes leaves the order to the walk.
+bool AnyControlMayBeAt(const World& world, Vec2 screenPoint, Vec2 screenSize) {
+  const auto& canvases = Canvas::Active();
+  for (const auto& h : UiControl::Live()) {
+    const UiControl* control = h.get();
+    if (!control || &control->world() != &world || !control->isLive()) continue;
+    const Canvas* canvas = nullptr;
+    for (const SceneObject* o = &control->object(); o && !canvas; o = o->parent())
+      for (const auto& ch : canvases)
+        if (const Canvas* c = ch.get(); c && &c->object() == o) {
+          canvas = c;
+          break;
+        }
+    if (!canvas) continue;
+    // Two canvases on one object: the walk takes the first; let it decide.
+    if (canvas->object().GetComponent<Canvas>() != canvas) return true;
+    const auto* rt = control->object().GetComponent<RectTransform>();
+    if (!rt) continue;
+    if (rt->CanvasRect(canvas->CanvasSize(screenSize))
+            .Contains(canvas->ScreenToCanvas(screenPoint, screenSize)))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 UiHitTest::Hit UiHitTest::TopControlAt(const World& world, Vec2 screenPoint, Vec2 screenSize) {
   Search s;
   s.screenPoint = screenPoint;
   s.screenSize = screenSize;
+  if (!AnyControlMayBeAt(world, screenPoint, screenSize)) return s.best;
   // Only the hierarchies that hold a canvas can hold a control. Find their roots from the
   // active canvases, then visit them in creation order as a full walk would.
   constexpr size_t kMaxRoots = 16;
