@@ -2,12 +2,20 @@
 # The browser test: builds the page (scripts/web.sh --build), installs Debian's chromium and
 # playwright-core (npm, into build/web/node; it never downloads a browser of its own), and
 # plays the page on a phone-sized touch screen: tests/web/play.test.js. Pictures land in
-# build/web/shots.
+# build/web/shots. Then the page's music against the desktop's: tests/web/sound.test.js, a
+# seeded run through the page's mixer under node and through the desktop's synthesizer
+# (beatsweep_levels, built here in the page's native tools folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 [ "${WEB_TEST_NO_BUILD:-}" = 1 ] || ./scripts/web.sh --build
+jobs=$(($(nproc 2>/dev/null || echo 2) > 4 ? 4 : $(nproc 2>/dev/null || echo 2)))
+# The desktop side of sound.test.js, in the page's native tools folder (scripts/web.sh makes it).
+[ -f build/web/tools/build.ninja ] ||
+  cmake -S . -B build/web/tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DBEATSWEEP_TESTS=OFF \
+    -DBEATSWEEP_BENCH=OFF -DBEATSWEEP_SERVER=OFF -DBEATSWEEP_DESKTOP=OFF >/dev/null
+cmake --build build/web/tools -j "$jobs" --target beatsweep_levels beatsweep_stems
 missing=()
 for p in chromium nodejs npm; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -36,4 +44,4 @@ fi
 
 export NODE_PATH="$node_dir/node_modules"
 export BEATSWEEP_CHROMIUM=${BEATSWEEP_CHROMIUM:-/usr/bin/chromium}
-exec node --test tests/web/play.test.js
+exec node --test tests/web/play.test.js tests/web/sound.test.js

@@ -3,7 +3,9 @@
 // (a tap for the trash, swipes up, down, left and right for the rest), and reads the game's
 // trace from the console to see each obstacle cleaned and graded. Two fingers at once are two
 // fingers. A reload keeps the tutorial as done: PLAY then starts a real run. Pictures at phone
-// size go to build/web/shots. A second case plays a desktop browser with the mouse and the keys.
+// size go to build/web/shots. The music plays along on the page's audio clock (its level and beats
+// against the desktop's are sound.test.js's). A second case plays a desktop browser with the
+// mouse and the keys.
 //
 // Run by scripts/web-test.sh (which installs chromium and playwright-core first):
 //   node --test tests/web/play.test.js
@@ -241,6 +243,19 @@ test("the page plays the tutorial by touch on a phone and remembers it", { timeo
     }
     assert.ok(over, "the tutorial did not end" + trace.tail());
     await page.screenshot({ path: path.join(shotDir, "run.png") });
+
+    // The music played along: the first touch started the page's audio, every stem decoded,
+    // and the game posted its mixed blocks to the audio clock every frame since.
+    const sound = await page.evaluate(() => {
+      const a = Module.beatsweepAudio;
+      return { state: a.state, failed: a.failed, decoded: a.decoded, blocks: a.blocks,
+               context: a.ctx && a.ctx.state };
+    });
+    console.log(`sound: ${JSON.stringify(sound)}`);
+    assert.equal(sound.failed, 0, "stems the browser could not decode" + trace.tail());
+    assert.equal(sound.state, "playing", "the page's music did not start" + trace.tail());
+    assert.equal(sound.context, "running");
+    assert.ok(sound.blocks > 100, `only ${sound.blocks} blocks of music reached the audio clock`);
 
     // Two rounds of the four lessons, every obstacle cleaned and graded by its own gesture.
     assert.equal(played.length, 8, "the tutorial's obstacles" + trace.tail());

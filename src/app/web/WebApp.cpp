@@ -1,5 +1,7 @@
 #include "app/web/WebApp.h"
 
+#include "app/web/WebAudio.h"
+
 #include <emscripten.h>
 
 #include <algorithm>
@@ -67,6 +69,7 @@ void WebApp::Frame() {
     }
   }
   window_.RefreshLayout();
+  if (audio) audio->RenderAhead();
   if (beforeFrame) beforeFrame(dt);
   world_.Frame(dt);
   if (afterFrame) afterFrame();

@@ -17,6 +17,8 @@ class World;
 
 namespace web {
 
+class WebAudio;
+
 // The browser front end of any World: the page's canvas, its input and its drawing, one frame
 // per call of Frame(), which the browser calls once per animation frame
 // (emscripten_set_main_loop). A frame: SDL's events (the page's touches, mouse and keys) into
@@ -40,6 +42,9 @@ class WebApp {
 
   void Frame();
 
+  // Runs the music ahead of the page's audio clock, each frame before the world's (null: the
+  // beat keeps to the frame clock).
+  WebAudio* audio = nullptr;
   std::function<void(double)> beforeFrame;
   std::function<void()> afterFrame;
 

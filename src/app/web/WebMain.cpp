@@ -25,6 +25,7 @@
 #include "app/run/RunObserver.h"
 #include "app/run/RunSummary.h"
 #include "app/web/WebApp.h"
+#include "app/web/WebAudio.h"
 #include "app/web/WebLinkOpener.h"
 #include "common/Trace.h"
 #include "engine/Log.h"
@@ -100,6 +101,7 @@ struct Page {
   AppOptions options;
   std::unique_ptr<GameSession> session;
   std::unique_ptr<web::WebApp> app;
+  std::unique_ptr<web::WebAudio> audio;
   web::WebLinkOpener links;
   RunSummary summary;
   std::unique_ptr<RunObserver> observer;
@@ -177,6 +179,9 @@ int main() {
     std::fprintf(stderr, "beatsweep: %s\n", page->app->error().c_str());
     return 2;
   }
+  // The music: the stems on the page's audio clock from the first touch on (audio.js).
+  page->audio = std::make_unique<web::WebAudio>(page->session->sound());
+  page->app->audio = page->audio.get();
   page->session->Start();
 
   page->sink = std::make_unique<RouterSink>(page->app->router());

@@ -44,7 +44,7 @@ int StemMixer::Allocate() {
   return static_cast<int>(free - instances_.begin());
 }
 
-void StemMixer::ReleaseIdle(const SynthChannels& channels) {
+void StemMixer::ReleaseIdle(const OwnedSound& channels) {
   for (int i = 0; i < kMaxStems; ++i) {
     StemInstance& inst = instances_[static_cast<size_t>(i)];
     if (inst.used && inst.voice < 0 && channels.channelsOf(i) == 0 && inst.fadeAt < 0 &&
@@ -54,7 +54,7 @@ void StemMixer::ReleaseIdle(const SynthChannels& channels) {
 }
 
 void StemMixer::Mix(int64_t first, int64_t frames, int64_t mix0, float* out,
-                    std::span<const float> parameters, SynthChannels& channels,
+                    std::span<const float> parameters, OwnedSound& channels,
                     StemObserver* observer) {
   std::fill(mixL_.begin(), mixL_.begin() + frames, 0.0f);
   std::fill(mixR_.begin(), mixR_.begin() + frames, 0.0f);
@@ -126,7 +126,7 @@ void StemMixer::Mix(int64_t first, int64_t frames, int64_t mix0, float* out,
 }
 
 void StemMixer::MixStem(int instance, int64_t first, int64_t frames, int64_t mix0,
-                        std::span<const float> params, SynthChannels& channels,
+                        std::span<const float> params, OwnedSound& channels,
                         StemObserver* observer) {
   StemInstance& inst = instances_[static_cast<size_t>(instance)];
   // A change made at clock c is heard from the sound of sample c, that is from output c plus

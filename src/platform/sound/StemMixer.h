@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/sound/GainRamp.h"
+#include "platform/sound/OwnedSound.h"
 #include "platform/sound/PeakLimiter.h"
 #include "platform/sound/SoundBank.h"
 #include "platform/sound/StateVariableLowPass.h"
@@ -14,7 +15,8 @@
 
 namespace platform::sound {
 
-// The mix after the synthesizer's channels: a gain per stem, the bus effects, a limiter.
+// The mix after the synthesizer's channels (or any other OwnedSound: the browser's stems
+// rendered ahead of time): a gain per stem, the bus effects, a limiter.
 //
 // A stem's channels sum into the stem, which takes its instrument parameter's gain, (value /
 // 100) squared (-12 dB at 50, silence at 0), ramped over 10 ms from the sound of the sample at
@@ -65,11 +67,11 @@ class StemMixer {
   StemInstance& instance(int i) { return instances_[static_cast<size_t>(i)]; }
   // Frees the stems whose voice is gone, whose channels are all back and that wait for no
   // ramp.
-  void ReleaseIdle(const SynthChannels& channels);
+  void ReleaseIdle(const OwnedSound& channels);
   // Mixes output frames first .. first + frames (at most kChunkFrames; mix time `mix0` for
   // the channels) and adds them to `out` when it is not null.
   void Mix(int64_t first, int64_t frames, int64_t mix0, float* out,
-           std::span<const float> parameters, SynthChannels& channels, StemObserver* observer);
+           std::span<const float> parameters, OwnedSound& channels, StemObserver* observer);
 
   // (value - min) / (max - min) squared: the gain of a parameter at its value in `params`.
   float ParameterGain(int parameter, std::span<const float> params) const;
@@ -81,7 +83,7 @@ class StemMixer {
 
  private:
   void MixStem(int instance, int64_t first, int64_t frames, int64_t mix0,
-               std::span<const float> params, SynthChannels& channels, StemObserver* observer);
+               std::span<const float> params, OwnedSound& channels, StemObserver* observer);
 
   const SoundBank* bank_ = nullptr;
   std::array<StemInstance, kMaxStems> instances_{};

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sound/OwnedSound.h"
+
 struct _fluid_synth_t;
 struct _fluid_hashtable_t;
 struct _fluid_voice_t;
@@ -28,7 +30,7 @@ namespace platform::sound {
 //
 // Threads: Load on the main thread; everything else on the thread that renders, where nothing
 // allocates and nothing locks (the synthesizer's thread-safe API is off: one thread owns it).
-class SynthChannels {
+class SynthChannels final : public OwnedSound {
  public:
   static constexpr int64_t kBlockFrames = 64;  // one FluidSynth block: the fixed latency
   static constexpr int kGroups = 64;           // MIDI channels, each its own output group
@@ -39,7 +41,7 @@ class SynthChannels {
   enum class Start { Played, Shifted, Dropped };
 
   SynthChannels();
-  ~SynthChannels();
+  ~SynthChannels() override;
   SynthChannels(const SynthChannels&) = delete;
   SynthChannels& operator=(const SynthChannels&) = delete;
 
@@ -62,13 +64,13 @@ class SynthChannels {
   // Takes back every channel with no voice left sounding.
   void Reclaim();
   // Cuts every sound of `owner` and takes back its channels; SilenceAll does so for all.
-  void Silence(int owner);
+  void Silence(int owner) override;
   void SilenceAll();
 
   // Channels `owner` holds now.
-  int channelsOf(int owner) const { return ownerGroups_[static_cast<size_t>(owner)]; }
+  int channelsOf(int owner) const override { return ownerGroups_[static_cast<size_t>(owner)]; }
   // Adds `owner`'s sound for mix times mix0 .. mix0 + frames into `left` and `right`.
-  void AddOwned(int owner, int64_t mix0, int64_t frames, float* left, float* right) const;
+  void AddOwned(int owner, int64_t mix0, int64_t frames, float* left, float* right) const override;
 
   int maxVoices() const { return maxVoices_; }
   int maxChannels() const { return maxGroups_; }

@@ -1,8 +1,8 @@
 // The browser build's SynthChannels: FluidSynth is not built for the browser, so there is no
-// synthesizer to lend channels from. Load says so in one line and fails; SynthRenderer then
-// reports the failure and the session leaves it out (GameSession), so the game keeps its beat
-// on the frame clock, silently, as a native run without a SoundFont does. Every other call is
-// what the class does while nothing is loaded.
+// synthesizer to lend channels from. Load says so in one (developer's) line and fails; the
+// session then leaves SynthRenderer out (GameSession) and the page's music comes from the
+// stems rendered at build time instead (WebAudio, StemPlayback). Every other call is what the
+// class does while nothing is loaded.
 #include "platform/sound/SynthChannels.h"
 
 #include "engine/Log.h"
@@ -19,9 +19,8 @@ SynthChannels::~SynthChannels() = default;
 bool SynthChannels::Load(const std::string& soundFont, const std::string& fix) {
   (void)soundFont;
   (void)fix;
-  kLog.Warning(
-      "the browser build has no synthesizer; the music keeps its beat silently (play "
-      "the native build for sound)");
+  kLog.Info(
+      "the browser build has no synthesizer; the page plays the stems rendered at build time");
   return false;
 }
 

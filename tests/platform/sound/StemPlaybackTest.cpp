@@ -1,0 +1,208 @@
+#include "platform/sound/StemPlayback.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sound/RenderFixture.h"
+#include "platform/sound/StemClips.h"
+
+using platform::sound::CallbackInfo;
+using platform::sound::CallbackKind;
+using platform::sound::SoundBank;
+using platform::sound::SoundEngine;
+using platform::sound::StemClip;
+using platform::sound::StemPlayback;
+
+namespace {
+
+// The clips of the shipped bank's pieces these tests play, rendered once for the whole suite.
+const std::vector<std::vector<StemClip>>& ShippedClips(const SoundBank& bank) {
+  static std::vector<std::vector<StemClip>> clips;
+  if (!clips.empty()) return clips;
+  clips.resize(bank.pieces().size());
+  for (const char* name : {"Song_1", "CountIn_1", "Menu_Theme"}) {
+    const int p = bank.FindPiece(name);
+    EXPECT_TRUE(platform::sound::RenderStemClips(bank, p, "", clips[static_cast<size_t>(p)]));
+  }
+  return clips;
+}
+
+// The same script played through the synthesizer and through the clips: the stems' levels per
+// second (dB, by piece and stem), the mix's, and the beat callbacks' samples.
+struct Heard {
+  std::map<std::pair<int, int>, std::vector<double>> stemDb;
+  std::vector<double> mixDb;
+  std::vector<int64_t> beats;  // from the run's start
+};
+
+double Db(double meanSquare) {
+  return 10.0 * std::log10(std::max(meanSquare, 1e-12));
+}
+
+class StemPlaybackTest : public RenderFixture {
+ protected:
+  // Plays `script` (called with the clock after each 512-frame buffer) for `seconds`.
+  Heard Play(bool fromClips, int seconds, const std::function<void(int64_t)>& script) {
+    stems.tracks.clear();
+    mixL.clear();
+    mixR.clear();
+    Heard heard;
+    EXPECT_TRUE(engine->LoadBank(SoundEngine::DefaultBankPath()));
+    playback = std::make_unique<StemPlayback>();
+    if (fromClips) {
+      playback->SetClips(ShippedClips(engine->bank()));
+      playback->SetStemObserver(&stems);
+      engine->SetRenderer(playback.get());
+    } else {
+      engine->SetRenderer(synth.get());
+    }
+    stems.base = engine->clock();
+    const int64_t start = engine->clock();
+    engine->Post(
+        "Play_Menu", nullptr, 256,
+        [&](CallbackKind, const CallbackInfo& info) { heard.beats.push_back(info.sample - start); },
+        "menu");
+    for (int64_t at = 0; at < seconds * 48000; at += 512) {
+      script(at);
+      Render(512);
+    }
+    for (const auto& [key, track] : stems.tracks) {
+      auto& db = heard.stemDb[key];
+      for (int s = 0; s < seconds; ++s)
+        db.push_back(
+            Db(stems.Energy(key.first, key.second, start + s * 48000, start + (s + 1) * 48000)));
+    }
+    for (int s = 0; s < seconds; ++s) {
+      double sum = 0;
+      for (int64_t i = start + s * 48000; i < start + (s + 1) * 48000; ++i)
+        if (i >= 0 && static_cast<size_t>(i) < mixL.size())
+          sum += mixL[static_cast<size_t>(i)] * mixL[static_cast<size_t>(i)] +
+                 mixR[static_cast<size_t>(i)] * mixR[static_cast<size_t>(i)];
+      heard.mixDb.push_back(Db(sum / 96000.0));
+    }
+    engine->SetRenderer(nullptr);
+    return heard;
+  }
+
+  // Within 1 dB wherever either side is above -60 dBFS; silent where the other is.
+  static void ExpectSameLevels(const std::vector<double>& want, const std::vector<double>& got,
+                               const std::string& what) {
+    ASSERT_EQ(want.size(), got.size()) << what;
+    for (size_t s = 0; s < want.size(); ++s) {
+      if (want[s] < -60 && got[s] < -60) continue;
+      EXPECT_NEAR(got[s], want[s], 1.0) << what << ", second " << s;
+    }
+  }
+
+  std::unique_ptr<StemPlayback> playback;
+};
+
+// The menu's loop over three passes (its ring carried into each new pass), then a song with
+// its instruments moving, the power-up's low-pass, a pause and the count-in that resumes it,
+// and the song's stop: every stem and the mix at the synthesizer's level, second by second,
+// and the beats on the same samples.
+TEST_F(StemPlaybackTest, EveryStemAndTheMixSoundAsTheSynthesizerPlaysThem) {
+  auto script = [this](int64_t at) {
+    const int64_t s = 48000;
+    if (at == 40 * s) {
+      engine->Post("Stop_Menu", nullptr);
+      engine->Post("Song_1", nullptr);
+    }
+    if (at == 45 * s) engine->SetParameter("Bass_Volume", 40);
+    if (at == 47 * s) engine->SetParameter("Drums_Volume", 0);
+    if (at == 48 * s) engine->SetParameter("Power_Up", 20);
+    if (at == 50 * s) {
+      engine->SetParameter("Bass_Volume", 100);
+      engine->SetParameter("Drums_Volume", 100);
+      engine->SetParameter("Power_Up", 100);
+    }
+    if (at == 52 * s + 512 * 7) engine->Post("Pause_Songs", nullptr);
+    if (at == 54 * s) {
+      engine->SetSwitch("Song", "Song_1");
+      engine->Post(
+          "Play_Countdown", nullptr, 2048,
+          [this](CallbackKind, const CallbackInfo&) { engine->Post("Resume_Songs", nullptr); },
+          "countdown");
+    }
+    if (at == 64 * s) engine->Post("Stop_Songs", nullptr);
+  };
+  const Heard synthHeard = Play(false, 66, script);
+  const Heard clipHeard = Play(true, 66, script);
+
+  EXPECT_EQ(clipHeard.beats, synthHeard.beats);
+  EXPECT_GE(synthHeard.beats.size(), 60u);
+  ASSERT_EQ(clipHeard.stemDb.size(), synthHeard.stemDb.size());
+  for (const auto& [key, want] : synthHeard.stemDb) {
+    const auto& piece = engine->bank().pieces()[static_cast<size_t>(key.first)];
+    const std::string what = piece.name + "/" + piece.stems[static_cast<size_t>(key.second)].name;
+    ASSERT_TRUE(clipHeard.stemDb.count(key)) << what;
+    ExpectSameLevels(want, clipHeard.stemDb.at(key), what);
+  }
+  ExpectSameLevels(synthHeard.mixDb, clipHeard.mixDb, "mix");
+  // The stop fades the song out: nothing is heard a second later.
+  EXPECT_LT(clipHeard.mixDb[65], -90);
+}
+
+// A clip is the stem itself, sample for sample: the song started at an arbitrary phase against
+// the synthesizer's blocks sounds the same through the clips, frame by frame.
+TEST_F(StemPlaybackTest, AClipIsTheSynthesizersStemOnTheSameSamples) {
+  auto script = [this](int64_t at) {
+    if (at == 512 * 3) engine->Post("Song_1", nullptr);
+  };
+  Play(false, 8, script);
+  const StemRecorder reference = stems;
+  Play(true, 8, script);
+  const int piece = Piece("Song_1");
+  for (int s = 0; s < 4; ++s) {
+    double diff = 0, energy = 0;
+    for (int64_t i = 48000; i < 48000 * 7; ++i) {
+      const float want = reference.Sample(piece, s, reference.base + i);
+      const float got = stems.Sample(piece, s, stems.base + i);
+      diff += (got - want) * (got - want);
+      energy += want * want;
+    }
+    ASSERT_GT(energy, 0.0) << s;
+    // Block-phase differences inside the synthesizer (note-offs to the nearest block) and a
+    // mono stem's faint sides leave the error 25 dB under the stem; a shift of a few frames
+    // would not.
+    EXPECT_LT(diff, 3e-3 * energy) << "stem " << s;
+  }
+}
+
+// A clip's timeline: a loop's later passes add the ring of the pass before; a piece that ends
+// plays its frames once and then stops sounding.
+TEST(StemClipTest, LoopPassesCarryTheRingOfThePassBefore) {
+  SoundBank::Piece loop;
+  loop.loop = true;
+  loop.entrySample = 2;
+  loop.exitSample = 6;  // active: 4 frames
+  StemClip clip;
+  //            start  | pass 0         | ring
+  clip.left = {0, 0, 1, 2, 3, 4, 10, 20};  // mono
+  EXPECT_EQ(StemClip::Timeline(loop, 0, 5), 5);
+  EXPECT_EQ(StemClip::Timeline(loop, 1, 2), 6);
+  EXPECT_EQ(StemClip::Timeline(loop, 3, 3), 6 + 2 * 4 + 1);
+  std::vector<float> l(12, 0.0f), r(12, 0.0f);
+  clip.AddTimeline(loop, 0, 12, l.data(), r.data());
+  for (float& v : l) v = std::round(v * StemClip::kScale);
+  EXPECT_EQ(l, (std::vector<float>{0, 0, 1, 2, 3, 4, 11, 22, 3, 4, 11, 22}));
+  EXPECT_EQ(r[7] * StemClip::kScale, l[7]);  // mono: the same on both sides
+  EXPECT_TRUE(clip.SoundsAfter(loop, 1000));
+
+  SoundBank::Piece once = loop;
+  once.loop = false;
+  std::vector<float> l2(4, 0.0f), r2(4, 0.0f);
+  clip.AddTimeline(once, 6, 4, l2.data(), r2.data());
+  for (float& v : l2) v = std::round(v * StemClip::kScale);
+  EXPECT_EQ(l2, (std::vector<float>{10, 20, 0, 0}));
+  EXPECT_TRUE(clip.SoundsAfter(once, 7));
+  EXPECT_FALSE(clip.SoundsAfter(once, 8));
+}
+
+}  // namespace
