@@ -34,12 +34,16 @@ struct DrawContext {
     SDL_SetTextureColorMod(t, Byte(c.r), Byte(c.g), Byte(c.b));
     SDL_SetTextureAlphaMod(t, Byte(c.a));
   }
-  // A rectangle within a pixel of the texture's size is drawn at exactly that size, on whole
-  // pixels: a plain copy instead of a filtered stretch (and the same pixels on every renderer).
+  // A rectangle within a pixel of the texture's size is drawn on whole pixels: each edge on
+  // the pixel edge nearest to it, so the copy is the texture's own size or a pixel more or less
+  // (no blur worth the name), and pictures that tile meet without a seam. Snapping the centre
+  // and keeping the texture's size instead left a one-pixel gap every few of the ground's
+  // boards (77.2 pixels apart, drawn 77 tall) on a tall screen.
   static SDL_FRect Snapped(const SDL_FRect& r, int width, int height) {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     if (std::fabs(r.w - w) > 1.0f || std::fabs(r.h - h) > 1.0f) return r;
-    return {std::round(r.x + (r.w - w) * 0.5f), std::round(r.y + (r.h - h) * 0.5f), w, h};
+    const float left = std::round(r.x), top = std::round(r.y);
+    return {left, top, std::round(r.x + r.w) - left, std::round(r.y + r.h) - top};
   }
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "DesktopFixture.h"
 #include "app/desktop/DesktopWindow.h"
@@ -259,6 +260,29 @@ TEST_F(WorldRendererTest, AnObjectsScaleScalesItsRectangleAboutItsPivot) {
   EXPECT_EQ(Pixel(90 - 8, 160), kRed);
   EXPECT_EQ(Pixel(90 + 8, 160), kBlue);
   EXPECT_EQ(Pixel(90 + 12, 160), kBlue);
+}
+
+// The ground is a stack of boards whose height is no whole number of pixels: 0.29375 units is
+// 9.4 px, so each board's picture is 9 px and the boards are 9.4 px apart. Drawn as they are
+// on a tall screen, every few of them used to leave a row of background between them.
+TEST_F(WorldRendererTest, BoardsStackedEdgeToEdgeLeaveNoSeamAtAnyOffset) {
+  Open();
+  constexpr float kBoard = 0.29375f;
+  constexpr int kBoards = 12;
+  std::vector<SceneObject*> boards;
+  for (int i = 0; i < kBoards; ++i)
+    boards.push_back(&Sprite("square", {0, 0}, Color{1, 1, 1, 1}, {1, kBoard})->object());
+  for (const float offset : {0.0f, 0.013f, 0.1f, 0.171f, 0.25f}) {  // a scrolling floor
+    for (int i = 0; i < kBoards; ++i)
+      boards[static_cast<size_t>(i)]->SetPosition(
+          {0, -1.5f + offset + kBoard * static_cast<float>(i)});
+    Draw();
+    // From inside the lowest board to inside the highest (view y grows downward).
+    const int top = 160 - static_cast<int>(32 * (-1.5f + offset + kBoard * (kBoards - 1)));
+    const int bottom = 160 - static_cast<int>(32 * (-1.5f + offset));
+    for (int y = top; y <= bottom; ++y)
+      ASSERT_EQ(Pixel(90, y), kWhite) << "a seam at view row " << y << ", offset " << offset;
+  }
 }
 
 TEST_F(WorldRendererTest, DrawingOrderIsLayerThenSortingOrderThenHierarchy) {
