@@ -60,7 +60,7 @@ void BM_FrameOfManyComponents(benchmark::State& state) {
     if (i % 10 == 0) {  // some moving volumes, side by side, through a static one
       o->SetPosition({static_cast<float>(i) * 0.2f - 100.0f, 0.0f});
       o->AddComponent<engine::BoxTrigger>(engine::Vec2{1, 1});
-      o->AddComponent<engine::Body>()->velocity = {0, -1};
+      o->AddComponent<engine::Body>()->SetVelocity({0, -1});
     }
   }
   world.CreateObject("zone")->AddComponent<engine::BoxTrigger>(engine::Vec2{400, 4000});

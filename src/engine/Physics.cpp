@@ -8,21 +8,21 @@ namespace engine {
 void BoxTrigger::Bounds(Vec2& min, Vec2& max) const {
   Vec2 position, s;
   object().WorldTransform(position, s);
-  const Vec2 half{std::abs(size.x * s.x) * 0.5f, std::abs(size.y * s.y) * 0.5f};
-  const Vec2 centre = position + Vec2::Scale(offset, s);
+  const Vec2 half{std::abs(size_.x * s.x) * 0.5f, std::abs(size_.y * s.y) * 0.5f};
+  const Vec2 centre = position + Vec2::Scale(offset_, s);
   min = centre - half;
   max = centre + half;
 }
 
 Vec2 BoxTrigger::Min() const {
   const Vec2 s = object().lossyScale();
-  const Vec2 half{std::abs(size.x * s.x) * 0.5f, std::abs(size.y * s.y) * 0.5f};
-  return object().position() + Vec2::Scale(offset, s) - half;
+  const Vec2 half{std::abs(size_.x * s.x) * 0.5f, std::abs(size_.y * s.y) * 0.5f};
+  return object().position() + Vec2::Scale(offset_, s) - half;
 }
 Vec2 BoxTrigger::Max() const {
   const Vec2 s = object().lossyScale();
-  const Vec2 half{std::abs(size.x * s.x) * 0.5f, std::abs(size.y * s.y) * 0.5f};
-  return object().position() + Vec2::Scale(offset, s) + half;
+  const Vec2 half{std::abs(size_.x * s.x) * 0.5f, std::abs(size_.y * s.y) * 0.5f};
+  return object().position() + Vec2::Scale(offset_, s) + half;
 }
 bool BoxTrigger::Overlaps(const BoxTrigger& o) const {
   const Vec2 amin = Min(), amax = Max(), bmin = o.Min(), bmax = o.Max();
@@ -60,7 +60,7 @@ uint64_t BoxTrigger::NextSerial() {
 }
 void BoxTrigger::Activated() {
   Body* b = object().GetComponent<Body>();
-  body_ = b && b->isLive() ? b : nullptr;
+  LinkBody(b && b->isLive() ? b : nullptr);
   world().physics().AddTrigger(this);
 }
 void BoxTrigger::Deactivated() {

@@ -130,13 +130,13 @@ uint64_t Bits(const void* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 uint64_t Masks(const BoxTrigger& t) {
-  return (uint64_t{t.reportsWith} << 32) | t.layers;
+  return (uint64_t{t.reportsWith()} << 32) | t.layers();
 }
 }  // namespace
 
 void PhysicsWorld::StillBounds(const BoxTrigger& t, Vec2& min, Vec2& max) {
   BoxTrigger::KeptBounds& k = t.kept_;
-  if (k.depth != 0 && Bits(t.size) == Bits(k.size) && Bits(t.offset) == Bits(k.offset)) {
+  if (k.depth != 0 && Bits(t.size_) == Bits(k.size) && Bits(t.offset_) == Bits(k.offset)) {
     const SceneObject* o = &t.object();
     size_t d = 0;
     while (o && d < k.depth && o == k.chain[d] && o->transformWrites() == k.writes[d]) {
@@ -159,26 +159,38 @@ void PhysicsWorld::StillBounds(const BoxTrigger& t, Vec2& min, Vec2& max) {
   k.depth = o ? 0 : d;  // deeper than kept: made every time
   k.min = min;
   k.max = max;
-  k.size = t.size;
-  k.offset = t.offset;
+  k.size = t.size_;
+  k.offset = t.offset_;
 }
 
 bool PhysicsWorld::CheckGroup(bool& moved) {
-  const Group& g = group_;
+  Group& g = group_;
   const SceneObject& parent = *g.parent;
   if (parent.parent() || Bits(parent.localPosition()) != Bits(g.parentLocal) ||
       Bits(parent.localScale()) != Bits(g.parentScale))
     return false;
-  const uint64_t velocity = Bits(g.velocity), scale = Bits(g.scale), size = Bits(g.size),
-                 offset = Bits(g.offset), masks = (uint64_t{g.reportsWith} << 32) | g.layers,
-                 parentBits = Bits(&parent);
-  for (Member& m : group_.members) {
-    const BoxTrigger& t = *m.trigger;
+  // The members' and partners' own fields: only in a step after one such field was written
+  // somewhere (an obstacle entering a lane, a volume made), a few steps in a hundred.
+  if (PhysicsFields::writes() != g.fieldWrites) {
+    const uint64_t velocity = Bits(g.velocity), size = Bits(g.size), offset = Bits(g.offset),
+                   masks = (uint64_t{g.reportsWith} << 32) | g.layers;
+    for (const Member& m : g.members) {
+      const BoxTrigger& t = *m.trigger;
+      const uint64_t changed = (Bits(m.body->velocity_) ^ velocity) | (Bits(t.size_) ^ size) |
+                               (Bits(t.offset_) ^ offset) | (Masks(t) ^ masks) |
+                               (Bits(t.body_) ^ Bits(m.body));
+      if (changed) return false;
+    }
+    for (size_t k = 0; k < g.partnerCount; ++k) {
+      const Partner& p = g.partners[k];
+      const BoxTrigger& t = *p.trigger;
+      if (t.body_ || t.layers_ != p.layers || t.reportsWith_ != p.reportsWith) return false;
+    }
+    g.fieldWrites = PhysicsFields::writes();
+  }
+  const uint64_t scale = Bits(g.scale), parentBits = Bits(&parent);
+  for (Member& m : g.members) {
     const SceneObject& o = *m.object;
-    const uint64_t changed = (Bits(m.body->velocity) ^ velocity) | (Bits(t.size) ^ size) |
-                             (Bits(t.offset) ^ offset) | (Masks(t) ^ masks) |
-                             (Bits(t.body_) ^ Bits(m.body));
-    if (changed) return false;
     // Its transform is as the group left it unless someone wrote it since.
     if (o.transformWrites() == m.writes) continue;
     if ((Bits(o.localScale()) ^ scale) | (Bits(o.parent()) ^ parentBits)) return false;
@@ -189,11 +201,6 @@ bool PhysicsWorld::CheckGroup(bool& moved) {
       m.moved = true;
       moved = true;
     }
-  }
-  for (size_t k = 0; k < g.partnerCount; ++k) {
-    const Partner& p = g.partners[k];
-    const BoxTrigger& t = *p.trigger;
-    if (t.body_ || t.layers != p.layers || t.reportsWith != p.reportsWith) return false;
   }
   return true;
 }
@@ -211,13 +218,13 @@ void PhysicsWorld::BuildGroup() {
   // Candidates: volumes with a body moving along y only, on a child of a root object. The
   // class of the first candidate that has kMinGroup members wins (in practice: the ground).
   auto sameClass = [](const BoxTrigger& x, const BoxTrigger& y) {
-    return x.object().parent() == y.object().parent() && x.body_->velocity == y.body_->velocity &&
-           x.size == y.size && x.offset == y.offset &&
-           x.object().localScale() == y.object().localScale() && x.layers == y.layers &&
-           x.reportsWith == y.reportsWith;
+    return x.object().parent() == y.object().parent() && x.body_->velocity_ == y.body_->velocity_ &&
+           x.size_ == y.size_ && x.offset_ == y.offset_ &&
+           x.object().localScale() == y.object().localScale() && x.layers_ == y.layers_ &&
+           x.reportsWith_ == y.reportsWith_;
   };
   auto candidate = [](const BoxTrigger* t) {
-    if (!t->enabled() || !t->body_ || t->body_->velocity.x != 0.0f) return false;
+    if (!t->enabled() || !t->body_ || t->body_->velocity_.x != 0.0f) return false;
     const SceneObject* p = t->object().parent();
     return p && !p->parent();
   };
@@ -248,12 +255,12 @@ void PhysicsWorld::BuildGroup() {
   g.parent = leader->object().parent();
   g.parentLocal = g.parent->localPosition();
   g.parentScale = g.parent->localScale();
-  g.velocity = leader->body_->velocity;
-  g.size = leader->size;
-  g.offset = leader->offset;
+  g.velocity = leader->body_->velocity_;
+  g.size = leader->size_;
+  g.offset = leader->offset_;
   g.scale = leader->object().localScale();
-  g.layers = leader->layers;
-  g.reportsWith = leader->reportsWith;
+  g.layers = leader->layers_;
+  g.reportsWith = leader->reportsWith_;
   g.worldScale = Vec2::Scale(g.parentScale, g.scale);
   g.half = {std::abs(g.size.x * g.worldScale.x) * 0.5f, std::abs(g.size.y * g.worldScale.y) * 0.5f};
   g.scaledOffset = Vec2::Scale(g.offset, g.worldScale);
@@ -279,7 +286,7 @@ void PhysicsWorld::BuildGroup() {
   // Partners: every still volume whose layers meet the group's. Each must span all members
   // across x (then only y decides) or none (then it never meets them).
   for (BoxTrigger* s : triggers_) {
-    if (!s->enabled() || s->body_ || !(g.layers & s->reportsWith) || !(s->layers & g.reportsWith))
+    if (!s->enabled() || s->body_ || !(g.layers & s->reportsWith_) || !(s->layers_ & g.reportsWith))
       continue;
     Vec2 mn, mx;
     s->Bounds(mn, mx);
@@ -287,7 +294,7 @@ void PhysicsWorld::BuildGroup() {
     for (const Member& m : g.members) across += m.min.x < mx.x && mn.x < m.max.x;
     if (across == 0) continue;
     if (across != g.members.size() || g.partnerCount == kMaxPartners) return fail();
-    g.partners[g.partnerCount++] = {s, mn, mx, s->layers, s->reportsWith, 0, 0, false};
+    g.partners[g.partnerCount++] = {s, mn, mx, s->layers_, s->reportsWith_, 0, 0, false};
   }
   // What was reported so far is what the members are in contact with now.
   for (Member& m : g.members)
@@ -298,6 +305,8 @@ void PhysicsWorld::BuildGroup() {
     m.body->grouped_ = true;
   }
   for (size_t k = 0; k < g.partnerCount; ++k) g.partners[k].trigger->partner_ = true;
+  // The fields were read just now: the next step reads them only after another write.
+  g.fieldWrites = PhysicsFields::writes();
   g.valid = true;
   looseDirty_ = true;
 }
@@ -406,7 +415,7 @@ void PhysicsWorld::Step(float dt) {
 
   if (looseDirty_) ListLoose();
   for (Body* b : looseBodies_)
-    if (b->velocity.x != 0.0f || b->velocity.y != 0.0f) b->object().Translate(b->velocity * dt);
+    if (b->velocity_.x != 0.0f || b->velocity_.y != 0.0f) b->object().Translate(b->velocity_ * dt);
   if (group_.valid && (group_.velocity.x != 0.0f || group_.velocity.y != 0.0f)) {
     // What SceneObject::Translate does for each member, with the parent's scale read once.
     const Vec2 delta = group_.velocity * dt;
@@ -455,10 +464,10 @@ void PhysicsWorld::Step(float dt) {
         continue;
       }
       StillBounds(*t, b.min, b.max);
-      statics_.push_back({b.min, b.max, t->layers, t->reportsWith, t});
+      statics_.push_back({b.min, b.max, t->layers_, t->reportsWith_, t});
       // A still volume that came, or took the group's layers, since the group was made.
-      newPartner |= group_.valid && !t->partner_ && (group_.layers & t->reportsWith) &&
-                    (t->layers & group_.reportsWith);
+      newPartner |= group_.valid && !t->partner_ && (group_.layers & t->reportsWith_) &&
+                    (t->layers_ & group_.reportsWith);
     }
     if (!newPartner) break;
     InvalidateGroup();  // its members join the general test
@@ -470,7 +479,7 @@ void PhysicsWorld::Step(float dt) {
   for (size_t i : moving_) {
     BoxTrigger* a = looseTriggers_[i];
     const Bounds& ba = bounds_[i];
-    const uint32_t layers = a->layers, reportsWith = a->reportsWith;
+    const uint32_t layers = a->layers_, reportsWith = a->reportsWith_;
     for (const StaticVolume& sv : statics_) {
       if (!(layers & sv.reportsWith) || !(sv.layers & reportsWith)) continue;
       if (!(ba.min.x < sv.max.x && sv.min.x < ba.max.x && ba.min.y < sv.max.y &&

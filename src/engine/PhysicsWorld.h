@@ -36,7 +36,8 @@ class SceneObject;
 // game code moved (the wrap) is tested alone and put back in height order first; a run that this
 // breaks sends the step to the test of all. The group is made again whenever a volume or body
 // comes or goes, or anything it relies on changed: a new velocity, size, offset, scale, parent or
-// layers of a board, a partner that moved.
+// layers of a board, a partner that moved. Those fields are read again only after one of them
+// was written anywhere (PhysicsFields), the transforms only of the boards written since.
 // Reports are the same as without it, in the same order; the group only skips tests whose answer
 // is known.
 class PhysicsWorld {
@@ -103,6 +104,7 @@ class PhysicsWorld {
     std::vector<Member> members;  // by the bottom of their bounds
     Partner partners[kMaxPartners];
     size_t partnerCount = 0;
+    uint64_t fieldWrites = 0;  // PhysicsFields::writes() when the fields were last read
   };
   void MembershipChanged();
   void InvalidateGroup();

@@ -8,5 +8,5 @@ void Lane::TriggerEnter(engine::BoxTrigger& other) {
   if (!other.object().CompareTag(tags::kObject)) return;
   engine::Body* body = other.body();
   if (!body) body = other.object().GetComponent<engine::Body>();
-  if (body) body->velocity = {0.0f, -speed};
+  if (body) body->SetVelocity({0.0f, -speed});
 }

@@ -387,7 +387,7 @@ void ObstacleManager::Place(engine::SceneObject& obj, engine::SceneObject& lane)
   obj.SetPosition({top.x, top.y});
   // Stopped, so that the first physics step does not carry it by its previous trip's velocity
   // before the lane sets the current one.
-  if (auto* body = obj.GetComponent<engine::Body>()) body->velocity = {0.0f, 0.0f};
+  if (auto* body = obj.GetComponent<engine::Body>()) body->SetVelocity({0.0f, 0.0f});
 }
 
 float ObstacleManager::Share(int poolIndex) const {

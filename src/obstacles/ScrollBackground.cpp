@@ -69,7 +69,7 @@ void ScrollBackground::EveryFrame() {
   written_ = velocity;
   writtenTo_ = backgrounds.size();
   for (const auto& h : backgrounds)
-    if (engine::Body* b = h.get()) b->velocity = velocity;
+    if (engine::Body* b = h.get()) b->SetVelocity(velocity);
 }
 
 void ScrollBackground::TriggerExit(engine::BoxTrigger& other) {

@@ -175,8 +175,8 @@ void BuildGround(engine::World& world) {
       ground->AddComponent<engine::BoxTrigger>(engine::Vec2{layout::kWorldWidth, volumeHeight});
   // The floor is a world of its own: its boards meet only the wrap volume, never the lanes, the
   // zone or the out-of-bounds volume (which would otherwise hear every board go by).
-  wrap->layers = layout::kGroundLayer;
-  wrap->reportsWith = layout::kGroundLayer;
+  wrap->SetLayers(layout::kGroundLayer);
+  wrap->SetReportsWith(layout::kGroundLayer);
   auto* scroll = ground->AddComponent<ScrollBackground>();
   for (const char* skin : kSkins) scroll->_groundSkins.push_back(std::string(skin) + "_ground");
 
@@ -191,8 +191,8 @@ void BuildGround(engine::World& world) {
     sprite->size = {layout::kGroundTileWidth, layout::kGroundTileHeight};
     auto* board = tile->AddComponent<engine::BoxTrigger>(
         engine::Vec2{layout::kGroundTileWidth - 0.5f, layout::kGroundTileHeight});
-    board->layers = layout::kGroundLayer;
-    board->reportsWith = layout::kGroundLayer;
+    board->SetLayers(layout::kGroundLayer);
+    board->SetReportsWith(layout::kGroundLayer);
     tile->AddComponent<engine::Body>();
   }
 }

@@ -60,14 +60,16 @@ Scene Build(engine::World& w) {
   s.ground = w.CreateObject("ground");
   s.ground->SetPosition({0, 1});
   auto* volume = s.ground->AddComponent<BoxTrigger>(Vec2{4, 4});  // y from -1 to 3
-  volume->layers = volume->reportsWith = kGroundLayer;
+  volume->SetLayers(kGroundLayer);
+  volume->SetReportsWith(kGroundLayer);
   s.ground->AddComponent<Wrap>()->jump = kBoards * kHeight;
   for (int i = 0; i < kBoards; ++i) {
     SceneObject* b = w.CreateObject("board" + std::to_string(i), s.ground);
     b->SetTag("Board");
     b->SetLocalPosition({0, -1.75f + kHeight * static_cast<float>(i)});
     auto* t = b->AddComponent<BoxTrigger>(Vec2{3.5f, kHeight});
-    t->layers = t->reportsWith = kGroundLayer;
+    t->SetLayers(kGroundLayer);
+    t->SetReportsWith(kGroundLayer);
     b->AddComponent<engine::Body>();
     b->AddComponent<Board>();
     s.boards.push_back(b);
@@ -92,7 +94,7 @@ std::vector<std::string> RunScene(bool lockstep, const std::function<void(Scene&
     for (int step = 0; step < 240; ++step) {
       for (SceneObject* b : s.boards)
         if (auto* body = b->GetComponent<engine::Body>())
-          body->velocity = {0, step < 120 ? -3.0f : -4.5f};
+          body->SetVelocity({0, step < 120 ? -3.0f : -4.5f});
       if (poke) poke(s, step);
       w.Frame(0.02);
       if (lockstep && step == 30) {
@@ -132,7 +134,7 @@ TEST_F(PhysicsLockstepTest, TheGroupReportsAndMovesAsTheGeneralTestDoes) {
        }},
       {"a board grown taller",
        [](Scene& s, int step) {
-         if (step == 60) s.boards[3]->GetComponent<BoxTrigger>()->size = {3.5f, 3.0f};
+         if (step == 60) s.boards[3]->GetComponent<BoxTrigger>()->SetSize({3.5f, 3.0f});
        }},
       {"a board deactivated and activated again",
        [](Scene& s, int step) {
@@ -141,7 +143,7 @@ TEST_F(PhysicsLockstepTest, TheGroupReportsAndMovesAsTheGeneralTestDoes) {
        }},
       {"the wrap volume moved",
        [](Scene& s, int step) {
-         if (step == 60) s.ground->GetComponent<BoxTrigger>()->offset = {0, 1.5f};
+         if (step == 60) s.ground->GetComponent<BoxTrigger>()->SetOffset({0, 1.5f});
        }},
       {"the ground itself moved",
        [](Scene& s, int step) {
@@ -149,15 +151,16 @@ TEST_F(PhysicsLockstepTest, TheGroupReportsAndMovesAsTheGeneralTestDoes) {
        }},
       {"a lane that joins the ground's layer",
        [](Scene& s, int step) {
-         if (step == 60) s.lane->GetComponent<BoxTrigger>()->layers = kGroundLayer;
+         if (step == 60) s.lane->GetComponent<BoxTrigger>()->SetLayers(kGroundLayer);
        }},
       {"a board that leaves the ground's layer",
        [](Scene& s, int step) {
-         if (step == 60) s.boards[2]->GetComponent<BoxTrigger>()->reportsWith = 1;
+         if (step == 60) s.boards[2]->GetComponent<BoxTrigger>()->SetReportsWith(1);
        }},
       {"a board that moves sideways",
        [](Scene& s, int step) {
-         if (step >= 60 && step < 70) s.boards[4]->GetComponent<engine::Body>()->velocity = {1, -3};
+         if (step >= 60 && step < 70)
+           s.boards[4]->GetComponent<engine::Body>()->SetVelocity({1, -3});
        }},
       {"a board re-parented",
        [](Scene& s, int step) {

@@ -47,8 +47,8 @@ class PhysicsTest : public EngineFixture {
 
 // Both sides hear a contact, the volume without a body first.
 TEST_F(PhysicsTest, ABodyMovesThroughAVolumeEnteringThenLeaving) {
-  body->velocity = {0, -10};  // 0.2 per step
-  PhysicsSteps(17);           // y = 1.6: edges at 1.1 and 1.0 not yet overlapping
+  body->SetVelocity({0, -10});  // 0.2 per step
+  PhysicsSteps(17);             // y = 1.6: edges at 1.1 and 1.0 not yet overlapping
   EXPECT_TRUE(g_events.empty());
   PhysicsSteps(1);  // y = 1.4: overlaps
   EXPECT_EQ(g_events, (std::vector<std::string>{"zone enter mover", "mover enter zone"}));

@@ -124,16 +124,20 @@ TEST_F(CleaningAreaTest, ASwipeIsNeverRejectedForItsLane) {
 }
 
 TEST_F(CleaningAreaTest, AnObstacleLeavingUnhandledIsAMissThenAnExit) {
-  AddObstacle<Object_Trash>("Cup", {0, 3.0f})->object().GetComponent<engine::Body>()->velocity = {
-      0, -10};
+  AddObstacle<Object_Trash>("Cup", {0, 3.0f})
+      ->object()
+      .GetComponent<engine::Body>()
+      ->SetVelocity({0, -10});
   Tick(8);  // 1 s: through the zone and out
   EXPECT_EQ(Events(), (Strings{"enter Cup", "miss TRASH NONE", "exit Cup"}));
   EXPECT_TRUE(zone->objects.empty());
 }
 
 TEST_F(CleaningAreaTest, ACleanedObstacleLeavingRaisesNeitherMissNorExit) {
-  AddObstacle<Object_Sofa>("Sofa", {0, 2.5f})->object().GetComponent<engine::Body>()->velocity = {
-      0, -5};
+  AddObstacle<Object_Sofa>("Sofa", {0, 2.5f})
+      ->object()
+      .GetComponent<engine::Body>()
+      ->SetVelocity({0, -5});
   Tick();  // y = 1.875: inside
   PressKey(Key::W);
   Tick();

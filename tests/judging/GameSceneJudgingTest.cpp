@@ -94,9 +94,9 @@ TEST_F(GameSceneJudgingTest, TheZoneHoldsAnObstacleForAFairWindowAtTheFastestLan
   ASSERT_NE(volume, nullptr);
   const float beat = 60.0f / 160.0f;
   const float fastest = beat / 3.0f + layout::kLaneLength / (1.0f * beat);  // 26.8 u/s
-  const float window = (volume->size.y + layout::kObstacleVolumeHeight) / fastest;
+  const float window = (volume->size().y + layout::kObstacleVolumeHeight) / fastest;
   EXPECT_GE(window, 0.15f);
-  EXPECT_GE(volume->size.x, 2 * layout::kLaneX[2] + layout::kObstacleVolumeWidth)
+  EXPECT_GE(volume->size().x, 2 * layout::kLaneX[2] + layout::kObstacleVolumeWidth)
       << "every lane's obstacle is inside";
 }
 

@@ -29,7 +29,7 @@ class LaneTest : public ObstacleFixture {
     return o;
   }
   static engine::Vec2 Velocity(engine::SceneObject* o) {
-    return o->GetComponent<engine::Body>()->velocity;
+    return o->GetComponent<engine::Body>()->velocity();
   }
 };
 
@@ -52,7 +52,7 @@ TEST_F(LaneTest, OutOfBoundsRetiresObstaclesOnlyAndTheLaneIgnoresOthers) {
   engine::SceneObject* stranger = Mover(0, -1.2f, false);
   engine::SceneObject* walker = Mover(0, 5.0f, false);  // inside the lane
   for (engine::SceneObject* o : {obstacle, stranger, walker})
-    o->GetComponent<engine::Body>()->velocity = {0, -1};
+    o->GetComponent<engine::Body>()->SetVelocity({0, -1});
   Step(20, 0.02);
   EXPECT_FALSE(obstacle->activeSelf());
   EXPECT_TRUE(stranger->activeSelf());

@@ -60,7 +60,7 @@ TEST_F(ObjectPoolerTest, APoolThatMayNotGrowGivesNothingWhenAllAreInUse) {
 }
 
 TEST_F(ObjectPoolerTest, DeactivateObjectsRetiresEveryObjectIncludingMovingOnes) {
-  for (int i = 0; i < 6; ++i) Take()->GetComponent<engine::Body>()->velocity = {0, -3};
+  for (int i = 0; i < 6; ++i) Take()->GetComponent<engine::Body>()->SetVelocity({0, -3});
   Step(5);
   pool->DeactivateObjects();
   for (const auto& h : pool->pooledObjects) EXPECT_FALSE(h->activeInHierarchy());

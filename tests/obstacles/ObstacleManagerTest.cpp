@@ -278,13 +278,13 @@ TEST_F(ObstacleManagerTest, AnObstacleKeepsTheVelocityItEnteredItsLaneWith) {
   SpawnWith(0.0f, 0.0f);  // lane 0, TRASH
   engine::SceneObject* a = Active()[0];
   Step(2);
-  EXPECT_EQ(a->GetComponent<engine::Body>()->velocity, (engine::Vec2{0.0f, -first}));
+  EXPECT_EQ(a->GetComponent<engine::Body>()->velocity(), (engine::Vec2{0.0f, -first}));
   const float second = spawner->SetLaneSpeed(0.25f, 8);
   SpawnWith(0.0f, 0.0f);
   Step(2);
   engine::SceneObject* b = Active()[1];
-  EXPECT_EQ(a->GetComponent<engine::Body>()->velocity, (engine::Vec2{0.0f, -first}));
-  EXPECT_EQ(b->GetComponent<engine::Body>()->velocity, (engine::Vec2{0.0f, -second}));
+  EXPECT_EQ(a->GetComponent<engine::Body>()->velocity(), (engine::Vec2{0.0f, -first}));
+  EXPECT_EQ(b->GetComponent<engine::Body>()->velocity(), (engine::Vec2{0.0f, -second}));
 }
 
 TEST_F(ObstacleManagerTest, AReusedObstacleStartsFromRestAtTheTopOfItsLane) {
@@ -297,7 +297,7 @@ TEST_F(ObstacleManagerTest, AReusedObstacleStartsFromRestAtTheTopOfItsLane) {
   SpawnWith(0.0f, 0.0f);
   engine::SceneObject* again = Active()[0];
   EXPECT_EQ(again->position(), (engine::Vec2{-2.5f, kLaneTop}));
-  EXPECT_EQ(again->GetComponent<engine::Body>()->velocity, (engine::Vec2{0.0f, 0.0f}))
+  EXPECT_EQ(again->GetComponent<engine::Body>()->velocity(), (engine::Vec2{0.0f, 0.0f}))
       << "its last trip's velocity would carry it one step before the lane speaks";
   SpawnWith(0.0f, 0.0f);
   SpawnWith(0.0f, 0.0f);

@@ -33,7 +33,7 @@ class ScrollBackgroundTest : public EngineFixture {
     return t;
   }
   static engine::Vec2 Velocity(engine::SceneObject* t) {
-    return t->GetComponent<engine::Body>()->velocity;
+    return t->GetComponent<engine::Body>()->velocity();
   }
 };
 

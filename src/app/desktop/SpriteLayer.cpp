@@ -63,7 +63,7 @@ void SpriteLayer::DrawSprite(const engine::SpriteRenderer& s, const engine::Came
   engine::SpriteRenderer::Quad q = s.WorldQuad();
   if (visualOffset_ != 0.0f && s.object().CompareTag(tags::kObject))
     if (const auto* body = s.object().GetComponent<engine::Body>())
-      q.center = q.center + body->velocity * visualOffset_;
+      q.center = q.center + body->velocity() * visualOffset_;
   const float k = cam.worldUnitsPerPixel();
   if (!(k > 0.0f)) return;
   const engine::Vec2 c = cam.WorldToScreen(q.center);

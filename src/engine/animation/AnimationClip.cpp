@@ -32,12 +32,25 @@ size_t KeyAtOrBefore(const std::vector<Key>& keys, float time) {
   return after == keys.begin() ? 0 : static_cast<size_t>(after - keys.begin()) - 1;
 }
 
+// Between the first key and the last, the key KeyAtOrBefore finds is the one i with
+// keys[i].time <= time < keys[i + 1].time, and only it: so a hint that passes this test (or
+// whose next key does) is that key, and costs two comparisons instead of a search.
 template <class Key, class Value>
-Value Blend(const std::vector<Key>& keys, float time, Value none) {
+Value Blend(const std::vector<Key>& keys, float time, Value none, size_t* hint = nullptr) {
   if (keys.empty()) return none;
   if (time <= keys.front().time) return keys.front().value;
   if (time >= keys.back().time) return keys.back().value;
-  const size_t i = KeyAtOrBefore(keys, time);
+  auto holds = [&keys, time](size_t k) {
+    return k + 1 < keys.size() && keys[k].time <= time && time < keys[k + 1].time;
+  };
+  size_t i;
+  if (hint && holds(*hint))
+    i = *hint;
+  else if (hint && holds(*hint + 1))
+    i = *hint + 1;
+  else
+    i = KeyAtOrBefore(keys, time);
+  if (hint) *hint = i;
   const Key& a = keys[i];
   const Key& b = keys[i + 1];
   const float span = b.time - a.time;
@@ -114,6 +127,12 @@ Vec2 AnimationClip::PositionAt(float time) const {
 }
 Vec2 AnimationClip::ScaleAt(float time) const {
   return Blend(scales_, time, Vec2{1.0f, 1.0f});
+}
+Vec2 AnimationClip::PositionAt(float time, size_t& hint) const {
+  return Blend(positions_, time, Vec2{}, &hint);
+}
+Vec2 AnimationClip::ScaleAt(float time, size_t& hint) const {
+  return Blend(scales_, time, Vec2{1.0f, 1.0f}, &hint);
 }
 float AnimationClip::AlphaAt(float time) const {
   return Blend(alphas_, time, 1.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,11 @@ class AnimationClip {
   Vec2 PositionAt(float time) const;  // (0, 0) without a track
   Vec2 ScaleAt(float time) const;     // (1, 1) without a track
   float AlphaAt(float time) const;    // 1 without a track
+  // The same values, bit for bit, given the key the last look found (`hint`: any value at
+  // first, kept by the caller between looks). A clip played forward is then read at that key
+  // or the next without a search.
+  Vec2 PositionAt(float time, size_t& hint) const;
+  Vec2 ScaleAt(float time, size_t& hint) const;
 
   const std::vector<SpriteKey>& spriteKeys() const { return sprites_; }
 

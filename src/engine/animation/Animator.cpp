@@ -537,14 +537,14 @@ void Animator::Sample() {
     RestoreBaseSprite();
   }
 
-  Vec2 offset = position ? clip->PositionAt(t) : Vec2{};
+  Vec2 offset = position ? clip->PositionAt(t, positionKey_) : Vec2{};
   if (clip && clip->mirroredPosition() && obj.localScale().x < 0.0f) offset.x = -offset.x;
   if (offset != appliedOffset_) {
     obj.SetLocalPosition(obj.localPosition() + (offset - appliedOffset_));
     appliedOffset_ = offset;
   }
 
-  const Vec2 factor = scale ? clip->ScaleAt(t) : Vec2{1.0f, 1.0f};
+  const Vec2 factor = scale ? clip->ScaleAt(t, scaleKey_) : Vec2{1.0f, 1.0f};
   const bool identity = factor == Vec2{1.0f, 1.0f};
   // A scale written by someone else since our last write becomes the new base.
   if (scaleActive_ && obj.localScale() != writtenScale_) baseScale_ = obj.localScale();

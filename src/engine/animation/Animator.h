@@ -212,6 +212,7 @@ class Animator : public Component {
   Handle<Image> image_;
   Handle<Text> text_;
   Vec2 appliedOffset_;
+  size_t positionKey_ = 0, scaleKey_ = 0;  // where the clip's tracks were last read
   bool relativeActive_ = false;
   std::string baseSprite_;      // the sprite relative frames are appended to
   std::string composedSprite_;  // the last relative frame written

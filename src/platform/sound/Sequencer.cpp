@@ -1,12 +1,14 @@
 #include "platform/sound/Sequencer.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace platform::sound {
 
 void Sequencer::SetBank(const SoundBank* bank) {
   bank_ = bank;
   voices_ = {};
+  span_ = 0;
 }
 
 int Sequencer::Play(int piece, PlayingId id) {
@@ -33,6 +35,7 @@ int Sequencer::Play(int piece, PlayingId id) {
   it->playingId = id;
   it->serial = ++serial_;
   const int index = static_cast<int>(it - voices_.begin());
+  span_ = std::max(span_, index + 1);
   Tell(MakeCue(index, CueKind::Started));
   return index;
 }
@@ -102,15 +105,12 @@ void Sequencer::Advance(int64_t frames) {
   if (frames <= 0) return;
   const int64_t end = clock_ + frames;
   for (;;) {
-    EmitDue();
-    int64_t next = end;
-    for (const Voice& v : voices_)
-      if (Running(v)) next = std::min(next, clock_ + (NextOf(v).position - v.position));
+    const int64_t next = std::min(end, EmitDue());
     const int64_t span = next - clock_;
     if (span > 0) {
       if (listener_) listener_->OnSpan(clock_, span);
-      for (Voice& v : voices_)
-        if (Running(v)) v.position += span;
+      for (size_t i = 0; i < static_cast<size_t>(span_); ++i)
+        if (Running(voices_[i])) voices_[i].position += span;
       clock_ = next;
     }
     if (clock_ >= end) return;
@@ -150,22 +150,28 @@ Sequencer::Next Sequencer::NextOf(const Voice& v) const {
   return next;
 }
 
-void Sequencer::EmitDue() {
+int64_t Sequencer::EmitDue() {
   for (;;) {
     int chosen = -1;
     Next chosenNext{};
-    for (int i = 0; i < kMaxVoices; ++i) {
+    // The pass that finds nothing due has looked at every running voice (none is skipped
+    // while nothing is chosen), so it also knows the sample of the next cue.
+    int64_t soonest = std::numeric_limits<int64_t>::max();
+    for (int i = 0; i < span_; ++i) {
       const Voice& v = voices_[static_cast<size_t>(i)];
       if (!Running(v)) continue;
       if (chosen >= 0 && v.serial > voices_[static_cast<size_t>(chosen)].serial) continue;
       const Next n = NextOf(v);
       // Due now; a cue behind the position (never expected) is told late rather than never,
       // which would stall Advance.
-      if (n.position > v.position) continue;
+      if (n.position > v.position) {
+        soonest = std::min(soonest, clock_ + (n.position - v.position));
+        continue;
+      }
       chosen = i;
       chosenNext = n;
     }
-    if (chosen < 0) return;
+    if (chosen < 0) return soonest;
     EmitOne(chosen, chosenNext);
   }
 }

@@ -65,6 +65,10 @@ class Sequencer {
   void Advance(int64_t frames);
 
   const Voice& voice(int index) const { return voices_[static_cast<size_t>(index)]; }
+  // Voices [voiceSpan(), kMaxVoices) have never played since the last SetBank: inactive and as
+  // a Voice{} starts. A game plays two or three voices of 16, so the per-sample-span loops and
+  // the engine's copy of the voices stop here.
+  int voiceSpan() const { return span_; }
   // The newest active voice on the bus (paused or not), or -1.
   int NewestOnBus(int bus) const;
 
@@ -77,7 +81,8 @@ class Sequencer {
   };
   Next NextOf(const Voice& v) const;
   bool Running(const Voice& v) const { return v.active && !v.paused; }
-  void EmitDue();
+  // Tells every cue due at the clock; returns the sample of the next one (max: none).
+  int64_t EmitDue();
   void EmitOne(int index, const Next& next);
   SequencerCue MakeCue(int index, CueKind kind) const;
   void Tell(const SequencerCue& cue) {
@@ -90,6 +95,7 @@ class Sequencer {
   int64_t clock_ = 0;
   uint64_t serial_ = 0;
   std::array<Voice, kMaxVoices> voices_{};
+  int span_ = 0;  // see voiceSpan()
 };
 
 }  // namespace platform::sound

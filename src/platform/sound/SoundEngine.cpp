@@ -289,7 +289,11 @@ void SoundEngine::RetryReleases() {
 void SoundEngine::Publish() {
   Published& p = published_.Back();
   p.clock = sequencer_.clock();
-  for (int i = 0; i < Sequencer::kMaxVoices; ++i) {
+  // Voices past the span were never played (each of the three copies holds them as a
+  // VoiceView{} starts); the span never shrinks, so a voice a new bank forgot is copied as
+  // reset into every copy too. Two or three voices a frame instead of 16.
+  publishSpan_ = std::max(publishSpan_, sequencer_.voiceSpan());
+  for (int i = 0; i < publishSpan_; ++i) {
     const Sequencer::Voice& v = sequencer_.voice(i);
     VoiceView& view = p.voices[static_cast<size_t>(i)];
     view.active = v.active;

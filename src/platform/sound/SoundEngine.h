@@ -234,6 +234,7 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   SoundRenderer* renderer_ = nullptr;
   std::vector<float> renderParameters_;
   std::array<int32_t, Sequencer::kMaxVoices> voiceSlot_{};
+  int publishSpan_ = 0;  // voices Publish copies (see there)
   std::array<int32_t, kMaxPostings> slotRefs_{};
   std::array<uint32_t, kMaxPostings> slotMask_{};
   uint64_t pendingReleases_ = 0;  // slots whose release did not fit in the ring yet
