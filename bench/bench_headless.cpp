@@ -72,7 +72,8 @@ void BM_FrameInEternalLoop(benchmark::State& state) {
     if (counting_allocator::Allocations() != a) ++allocatingFrames;
     ++frames;
   }
-  // Expected: only the frame that starts a piece allocates (the posted event's cookie).
+  // Expected: 0. A piece's start allocates nothing once each piece has played once (its
+  // event's cookie is kept), and 22 minutes in every piece has.
   state.counters["allocs_per_frame"] =
       static_cast<double>(counting_allocator::Allocations() - before) / static_cast<double>(frames);
   state.counters["allocating_frames"] = static_cast<double>(allocatingFrames);
@@ -84,8 +85,8 @@ BENCHMARK(BM_FrameInEternalLoop)->Unit(benchmark::kMicrosecond)->Iterations(2000
 // Frames of a good player (who lets about one obstacle in 70 through) from 10 game minutes in,
 // when the pools have grown for the fast lanes: every clip of the cleaner plays, the flinch at a
 // missed sofa or table and the stage-clear cheer included, and the obstacles' reactions. Reports
-// how often each one-shot started while measured. Expected, as above: only the frames that
-// start a piece allocate.
+// how often each one-shot started while measured. Expected, as above: no frame
+// allocates.
 void BM_FrameWithEveryPlayerClip(benchmark::State& state) {
   engine::Log::SetVerbose(false);
   ProcessState::ResetAll();

@@ -114,13 +114,14 @@ void MusicController::ResumeMusic() {
 const platform::sound::Cookie& MusicController::CookieFor(bool countIn) {
   // "<object name><index>" for the piece ("MusicController1"), "...Play_Countdown" after it for
   // its count-in.
-  platform::sound::Cookie& cookie = countIn ? countInCookie_ : pieceCookie_;
-  int& builtFor = countIn ? countInCookieFor_ : pieceCookieFor_;
-  if (!cookie || builtFor != currentMusic) {
+  std::vector<platform::sound::Cookie>& cookies = countIn ? countInCookies_ : pieceCookies_;
+  const auto index = static_cast<size_t>(currentMusic);  // checked by the callers
+  if (cookies.size() <= index)
+    cookies.resize(musicsNames.size() > index ? musicsNames.size() : index + 1);
+  platform::sound::Cookie& cookie = cookies[index];
+  if (!cookie)
     cookie = std::make_shared<const std::string>(object().name() + std::to_string(currentMusic) +
                                                  (countIn ? kPlayCountdown : ""));
-    builtFor = currentMusic;
-  }
   return cookie;
 }
 

@@ -90,9 +90,9 @@ class MusicController : public engine::Component {
 
  private:
   void SetVolume(ObjectType obj, float value);
-  // The cookie of the piece's event, or of its count-in: built once per piece index, so a
-  // count-in in the middle of a run allocates nothing.
+  // The cookie of the piece's event, or of its count-in: built the first time each piece index
+  // plays and kept, so once every piece has played (the run loops over the game pieces) a
+  // piece or a count-in starts without allocating.
   const platform::sound::Cookie& CookieFor(bool countIn);
-  platform::sound::Cookie pieceCookie_, countInCookie_;
-  int pieceCookieFor_ = -1, countInCookieFor_ = -1;
+  std::vector<platform::sound::Cookie> pieceCookies_, countInCookies_;
 };
