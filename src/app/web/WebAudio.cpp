@@ -2,7 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@ namespace web {
 
 namespace {
 constexpr engine::LogTopic kLog{"sound"};
+constexpr const char* kSongSwitch = "Song";
 WebAudio* g_audio = nullptr;
 
 // clang-format off
@@ -39,6 +42,25 @@ EM_JS(void, beatsweep_audio_post, (const float* ptr, int frames, double at), {
   var data = HEAPF32.slice(ptr >> 2, (ptr >> 2) + 2 * frames);
   a.node.port.postMessage({at: at, data: data}, [data.buffer]);
   a.blocks++;
+});
+// Asks the page to decode the stems of `piece` (shell/audio.js queues them, smallest first).
+EM_JS(void, beatsweep_audio_want, (int piece), {
+  var a = Module.beatsweepAudio;
+  if (a && a.want) a.want(piece);
+});
+// The stems of `piece` are no longer wanted: the page drops those still waiting to decode.
+EM_JS(void, beatsweep_audio_drop, (int piece), {
+  var a = Module.beatsweepAudio;
+  if (a && a.drop) a.drop(piece);
+});
+// What the clips take now, for the page's figures (and its test): clipBytes, its peak, and the
+// heap's size (which never shrinks: its peak).
+EM_JS(void, beatsweep_audio_held, (double bytes), {
+  var a = Module.beatsweepAudio;
+  if (!a) return;
+  a.clipBytes = bytes;
+  a.peakClipBytes = Math.max(a.peakClipBytes || 0, bytes);
+  a.heapBytes = HEAP8.length;
 });
 // clang-format on
 }  // namespace
@@ -96,6 +118,7 @@ void WebAudio::RenderAhead() {
     }
     Start(now);
   }
+  KeepNeededStems();
   const auto current = static_cast<int64_t>(now);
   // Behind what the context already plays (a stall, a tab in the background): skip ahead, the
   // frames in between are silent.
@@ -107,6 +130,134 @@ void WebAudio::RenderAhead() {
   engine_.Advance(frames, block_.data());
   beatsweep_audio_post(block_.data(), static_cast<int>(frames),
                        static_cast<double>(first + offset_));
+}
+
+void WebAudio::KeepNeededStems() {
+  const platform::sound::SoundBank& bank = engine_.bank();
+  if (pieces_.size() != bank.pieces().size()) {
+    // The first start (the page's bank never changes): the songs are the pieces the switch
+    // "Song" names; they alone are decoded on demand.
+    pieces_.assign(bank.pieces().size(), {});
+    const int group = bank.FindSwitch(kSongSwitch);
+    if (group >= 0)
+      for (const std::string& state : bank.switches()[static_cast<size_t>(group)].states) {
+        const int p = bank.FindPiece(state);
+        if (p >= 0) {
+          pieces_[static_cast<size_t>(p)].song = true;
+          songOrder_.push_back(p);
+        }
+      }
+  }
+  // Playing or paused: a voice holds it.
+  for (PieceStems& p : pieces_) p.plays = false;
+  bool songPlays = false;
+  int playingSong = -1;
+  const platform::sound::Sequencer& sequencer = engine_.sequencer();
+  for (int v = 0; v < platform::sound::Sequencer::kMaxVoices; ++v) {
+    const platform::sound::Sequencer::Voice& voice = sequencer.voice(v);
+    if (!voice.active || voice.piece < 0 || static_cast<size_t>(voice.piece) >= pieces_.size())
+      continue;
+    PieceStems& p = pieces_[static_cast<size_t>(voice.piece)];
+    p.plays = true;
+    if (p.song) {
+      songPlays = true;
+      playingSong = voice.piece;
+    }
+  }
+  // The switch's song is the next to play until a song plays: the page's first (its default,
+  // the tutorial) or the one the game set since. Once a song played, the switch may still name
+  // an old one (the game sets it only for a count-in): decoding that again would hold a second
+  // song for nothing.
+  const int selected = bank.FindPiece(engine_.switchState(kSongSwitch));
+  if (selected != selected_) {
+    selected_ = selected;
+    selectionPending_ = true;
+  }
+  if (songPlays) selectionPending_ = false;
+  // A song starts at a phase change, without warning, and its stems take about a second to
+  // decode: the one that comes after the playing (or selected) song is decoded ahead, so it
+  // starts on time. That holds two songs at once (at most about 125 MB of clips, the tutorial
+  // and the first song) instead of all four (216 MB).
+  // Between two songs (the exit of one to the start of the next) nothing plays: the one after
+  // the last song is still the one to keep.
+  if (playingSong >= 0) lastSong_ = playingSong;
+  const int next = NextSong(playingSong >= 0    ? playingSong
+                            : selectionPending_ ? selected
+                                                : lastSong_);
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    PieceStems& p = pieces_[i];
+    const int piece = static_cast<int>(i);
+    const bool needed =
+        !p.song || p.plays || (selectionPending_ && piece == selected) || piece == next;
+    if (needed && p.held == Held::None) {
+      p.held = Held::Asked;
+      p.arrived = 0;
+      p.askedMs = emscripten_get_now();
+      beatsweep_audio_want(piece);
+    } else if (!needed && p.held != Held::None && playback_.FreeClips(piece)) {
+      const bool ready = p.held == Held::Ready;
+      p.held = Held::None;
+      beatsweep_audio_drop(piece);
+      const auto bytes = static_cast<double>(playback_.clipBytes());
+      beatsweep_audio_held(bytes);
+      char line[160];
+      std::snprintf(line, sizeof line, "%s's stems %s; the clips now take %.1f MB",
+                    bank.pieces()[i].name.c_str(), ready ? "freed" : "no longer wanted",
+                    bytes / 1e6);
+      kLog.Info(line);
+    }
+  }
+}
+
+int WebAudio::NextSong(int piece) const {
+  // The game plays its songs in the switch's order and then loops over all but the first (the
+  // tutorial, played once): Song_Tutorial, Song_1, Song_2, Song_3, Song_1, ...
+  const auto at = std::find(songOrder_.begin(), songOrder_.end(), piece);
+  if (piece < 0 || at == songOrder_.end() || songOrder_.size() < 2) return -1;
+  if (at + 1 != songOrder_.end()) return *(at + 1);
+  return songOrder_[1];
+}
+
+bool WebAudio::Wants(int piece) const {
+  return piece >= 0 && static_cast<size_t>(piece) < pieces_.size() &&
+         pieces_[static_cast<size_t>(piece)].held != Held::None;
+}
+
+void WebAudio::StemArrived(int piece) {
+  beatsweep_audio_held(static_cast<double>(playback_.clipBytes()));
+  if (!Wants(piece)) return;
+  PieceStems& p = pieces_[static_cast<size_t>(piece)];
+  const platform::sound::SoundBank::Piece& bankPiece =
+      engine_.bank().pieces()[static_cast<size_t>(piece)];
+  if (++p.arrived < static_cast<int>(bankPiece.stems.size()) || p.held == Held::Ready) return;
+  p.held = Held::Ready;
+  if (!p.song) return;
+  // How far the song already is: it joins there (the engine renders kLead ahead of the ear).
+  int64_t position = -1;
+  const platform::sound::Sequencer& sequencer = engine_.sequencer();
+  for (int v = 0; v < platform::sound::Sequencer::kMaxVoices; ++v) {
+    const platform::sound::Sequencer::Voice& voice = sequencer.voice(v);
+    if (voice.active && voice.piece == piece && voice.pass == 0) position = voice.position;
+  }
+  char line[200];
+  const double ms = emscripten_get_now() - p.askedMs;
+  const double clipsMb = static_cast<double>(playback_.clipBytes()) / 1e6;
+  if (position < 0) {
+    std::snprintf(line, sizeof line,
+                  "%s's %zu stems decoded in %.0f ms, before it plays (the clips take %.1f MB)",
+                  bankPiece.name.c_str(), bankPiece.stems.size(), ms, clipsMb);
+    kLog.Info(line);
+    return;
+  }
+  // The song started first: the player heard it without its instruments until now (the
+  // position less the lead the engine renders ahead of the ear).
+  const double late =
+      std::max(0.0, static_cast<double>(position - kLeadFrames) / platform::sound::kSampleRate);
+  std::snprintf(line, sizeof line,
+                "%s joined %.2f s late: its %zu stems took %.0f ms to decode (the clips take "
+                "%.1f MB)",
+                bankPiece.name.c_str(), late, bankPiece.stems.size(), ms, clipsMb);
+  kLog.Warning(line);
 }
 
 std::string WebAudio::StemList() const {
@@ -142,10 +293,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* beatsweep_audio_stems() {
 
 // Room for a decoded stem of `frames` frames, 16-bit, one channel when `mono`: the left (or
 // only) channel's samples; beatsweep_audio_clip_right gives the right's. Null when the stem
-// is unknown.
+// is unknown or no longer wanted (a song freed while it decoded). Then, once filled,
+// beatsweep_audio_arrived.
 extern "C" EMSCRIPTEN_KEEPALIVE int16_t* beatsweep_audio_clip(int piece, int stem, int frames,
                                                               int mono) {
-  if (!web::g_audio) return nullptr;
+  if (!web::g_audio || !web::g_audio->Wants(piece)) return nullptr;
   platform::sound::StemClip* clip =
       web::g_audio->playback().PrepareClip(piece, stem, frames, mono != 0);
   return clip ? clip->left.data() : nullptr;
@@ -154,4 +306,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int16_t* beatsweep_audio_clip_right(int piece, i
   if (!web::g_audio) return nullptr;
   platform::sound::StemClip* clip = web::g_audio->playback().FindClip(piece, stem);
   return clip && !clip->right.empty() ? clip->right.data() : nullptr;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void beatsweep_audio_arrived(int piece) {
+  if (web::g_audio) web::g_audio->StemArrived(piece);
 }

@@ -29,6 +29,17 @@ namespace web {
 // engine keeps its beat on the frame clock as a silent page would, and takes the context's
 // clock (again) once it runs. The stems arrive as the page decodes them, the short ones first;
 // a piece whose stems are not there yet plays on silently and joins in where it is.
+//
+// Memory: decoded, the bank's stems take ~216 MB (16-bit), the songs ~200 MB of it, far too
+// much for a phone's tab. The compressed files stay in the page's data (the browser holds them
+// anyway) and the heap keeps only what the music needs: every short piece (the count-ins, the
+// menu's loop, the clicks and stings, ~13 MB) always, and a song (the pieces the switch "Song"
+// names, 40 to 80 MB each) while it plays or is paused, and the one the switch selects until a
+// song plays (the page's first, decoded during the menu). A song neither playing nor selected
+// has its clips freed once its stems are no longer read (the renderer's FreeClips), at the top
+// of a frame, on this thread, between two renders. A song that starts before its stems are
+// decoded (~0.5 s a stem) plays on silently and joins where it is; one console line says how
+// late.
 class WebAudio final : public platform::sound::ReleaseGate {
  public:
   static constexpr int64_t kLeadFrames = 6000;  // 125 ms: two animation frames and a stall
@@ -50,10 +61,26 @@ class WebAudio final : public platform::sound::ReleaseGate {
   std::string StemList() const;
   // Whether the music follows the page's audio clock now.
   bool running() const { return running_; }
+  // Whether a decoded stem of `piece` is still wanted (a late one for a freed song is not).
+  bool Wants(int piece) const;
+  // A stem of `piece` arrived: the last one of a piece that plays tells how late it joined.
+  void StemArrived(int piece);
 
  private:
   void Start(double contextFrame);
   void Stop();
+  // Asks the page for the songs the music needs now and frees the others' clips.
+  void KeepNeededStems();
+
+  // Per piece of the bank, what the heap holds of it.
+  enum class Held : uint8_t { None, Asked, Ready };
+  struct PieceStems {
+    bool song = false;   // decoded on demand; the rest always
+    bool plays = false;  // a voice plays it or holds it paused (this frame)
+    Held held = Held::None;
+    int arrived = 0;     // stems decoded since asked
+    double askedMs = 0;  // when the page was asked for them
+  };
 
   platform::sound::SoundEngine& engine_;
   platform::sound::StemPlayback playback_;
@@ -61,6 +88,13 @@ class WebAudio final : public platform::sound::ReleaseGate {
   bool running_ = false;
   int64_t offset_ = 0;  // clock sample s plays at context frame s + offset_
   std::vector<float> block_;
+  std::vector<PieceStems> pieces_;  // sized once, on the first start
+  std::vector<int> songOrder_;      // the switch's songs in its order: the order they play in
+  int lastSong_ = -1;               // the song that played last (still, or until the next one)
+  // The song that plays after `piece` (a song), or -1.
+  int NextSong(int piece) const;
+  int selected_ = -1;             // the piece the switch "Song" names
+  bool selectionPending_ = true;  // and no song played since it was set
 };
 
 }  // namespace web

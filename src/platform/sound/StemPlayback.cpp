@@ -24,6 +24,27 @@ StemClip* StemPlayback::FindClip(int piece, int stem) {
   return &clips_[static_cast<size_t>(piece)][static_cast<size_t>(stem)];
 }
 
+bool StemPlayback::ReadsPiece(int piece) const {
+  return std::any_of(readings_.begin(), readings_.end(),
+                     [piece](const Reading& r) { return r.on && r.piece == piece; });
+}
+
+bool StemPlayback::FreeClips(int piece) {
+  if (ReadsPiece(piece)) return false;
+  if (piece >= 0 && static_cast<size_t>(piece) < clips_.size())
+    for (StemClip& clip : clips_[static_cast<size_t>(piece)]) clip = StemClip{};
+  return true;
+}
+
+int64_t StemPlayback::clipBytes() const {
+  int64_t bytes = 0;
+  for (const auto& stems : clips_)
+    for (const StemClip& clip : stems)
+      bytes +=
+          static_cast<int64_t>((clip.left.capacity() + clip.right.capacity()) * sizeof(int16_t));
+  return bytes;
+}
+
 void StemPlayback::SetBank(const SoundBank* bank) {
   mixer_.SetBank(bank);
   bank_ = bank;

@@ -42,6 +42,16 @@ class StemPlayback final : public SoundRenderer, private OwnedSound {
   StemClip* FindClip(int piece, int stem);
   // Replaces the clips (a test's or a tool's own).
   void SetClips(std::vector<std::vector<StemClip>> clips) { clips_ = std::move(clips); }
+  // Whether a mixer stem still reads (or waits for) a clip of `piece`: it plays, rings out or
+  // fades; a stem cut by a pause reads nothing until its Resumed.
+  bool ReadsPiece(int piece) const;
+  // Frees the clips of `piece` (their memory goes back to the allocator) unless a mixer stem
+  // still reads them: false then, and nothing changes. A piece that starts again without its
+  // clips waits for them as a late clip does (PrepareClip). On the thread that renders,
+  // between Renders (the browser's one thread: at any point of its frame).
+  bool FreeClips(int piece);
+  // The clips' samples in bytes, over every piece.
+  int64_t clipBytes() const;
 
   // Picks up what the sequencer already plays (a renderer attached in the middle of a run, as
   // the browser's sound that starts on the first touch): each active voice's stems, at its

@@ -175,6 +175,57 @@ TEST_F(StemPlaybackTest, AClipIsTheSynthesizersStemOnTheSameSamples) {
   }
 }
 
+// A page keeps only the clips its music needs: a piece's clips are freed only once no mixer
+// stem reads them (not while the song plays, nor in the same frame as its stop), and the song
+// played again without them is silent until they come back, then joins where it is.
+TEST_F(StemPlaybackTest, APiecesClipsAreFreedOnlyOnceNothingReadsThem) {
+  ASSERT_TRUE(engine->LoadBank(SoundEngine::DefaultBankPath()));  // Play loads it again
+  const int song = Piece("Song_1");
+  const size_t stemCount = engine->bank().pieces()[static_cast<size_t>(song)].stems.size();
+  bool freedWhilePlaying = true, freedAtStop = true, freedAfter = false;
+  int64_t bytesPlaying = 0, bytesFreed = 0;
+  auto script = [&](int64_t at) {
+    // The first buffer of second `k` (buffers are 512 frames).
+    auto second = [at](int64_t k) { return at == k * 48000 / 512 * 512; };
+    if (at == 0) engine->Post("Song_1", nullptr);
+    if (second(2)) {
+      bytesPlaying = playback->clipBytes();
+      freedWhilePlaying = playback->FreeClips(song);
+      engine->Post("Stop_Songs", nullptr);
+      freedAtStop = playback->FreeClips(song);
+    }
+    if (second(3)) {
+      freedAfter = playback->FreeClips(song);
+      bytesFreed = playback->clipBytes();
+    }
+    if (second(4)) engine->Post("Song_1", nullptr);
+    if (second(6))
+      for (size_t k = 0; k < stemCount; ++k) {
+        const StemClip& shipped = ShippedClips(engine->bank())[static_cast<size_t>(song)][k];
+        StemClip* clip =
+            playback->PrepareClip(song, static_cast<int>(k), shipped.frames(), shipped.mono());
+        ASSERT_NE(clip, nullptr);
+        *clip = shipped;
+      }
+  };
+  const Heard heard = Play(true, 8, script);
+  EXPECT_FALSE(freedWhilePlaying);
+  EXPECT_FALSE(freedAtStop);
+  EXPECT_TRUE(freedAfter);
+  int64_t songBytes = 0;
+  for (const StemClip& clip : ShippedClips(engine->bank())[static_cast<size_t>(song)])
+    songBytes += 2 * (clip.frames() + (clip.mono() ? 0 : clip.frames()));
+  EXPECT_EQ(bytesPlaying - bytesFreed, songBytes);
+  double loudest4 = -120, loudest7 = -120;
+  for (size_t k = 0; k < stemCount; ++k) {
+    const auto& db = heard.stemDb.at({song, static_cast<int>(k)});
+    loudest4 = std::max(loudest4, db[4]);
+    loudest7 = std::max(loudest7, db[7]);
+  }
+  EXPECT_LT(loudest4, -90) << "the song without its clips is silent";
+  EXPECT_GT(loudest7, -40) << "and joins in once they are back";
+}
+
 // A clip's timeline: a loop's later passes add the ring of the pass before; a piece that ends
 // plays its frames once and then stops sounding.
 TEST(StemClipTest, LoopPassesCarryTheRingOfThePassBefore) {

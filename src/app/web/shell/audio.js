@@ -6,7 +6,9 @@
 // A browser without Web Audio or its worklets, or one that cannot decode the stems, gets one
 // console line and a silent page that plays the same: the beat then keeps to the frame clock.
 //
-// The page (and its test) can read Module.beatsweepAudio: {state, blocks, decoded, failed}.
+// The page (and its test) can read Module.beatsweepAudio: {state, blocks, decoded, failed}, and
+// the memory the stems take: clipBytes now, peakClipBytes, heapBytes (the wasm heap, which
+// never shrinks).
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   var audio = { state: "waiting", blocks: 0, decoded: 0, failed: 0, ctx: null, node: null,
@@ -44,57 +46,84 @@ Module.preRun.push(function () {
                  "on the beat. A current Chrome, Firefox or Safari plays it.");
   }
 
-  // The stems one by one, short ones first (the menu's loop, the count-ins), so what plays
-  // first is heard first; each joins its piece where it is.
-  function decodeStems() {
-    var list = [];
+  // The stems the game asks for (WebAudio: the short pieces at once, a song when it is about to
+  // play), decoded two at a time, the smallest first, so what plays first is heard first; each
+  // joins its piece where it is. The compressed files stay at /stems: a song freed from the
+  // heap is decoded again from them when it comes back.
+  var stemsOf = null;  // piece -> [{piece, stem, path, size}]
+  var queue = [];
+  // Two at a time: a browser decodes on threads of its own, so a song's four stems are ready in
+  // about half the time of one after another, and at most two decoded stems wait in floats.
+  var kInFlight = 2;
+  var decoding = [];  // the items being decoded
+  var firstError = null;
+  function readList() {
+    stemsOf = {};
     var raw = Module._beatsweep_audio_stems();
     var text = UTF8ToString(raw);
     Module._free(raw);
+    var count = 0;
     text.split("\n").forEach(function (line) {
       var parts = line.split(" ");
       if (parts.length !== 3) return;
       var path = "/stems/" + parts[2];
       if (!FS.analyzePath(path).exists) return;
-      list.push({ piece: +parts[0], stem: +parts[1], path: path,
-                  size: FS.stat(path).size });
+      var item = { piece: +parts[0], stem: +parts[1], path: path, size: FS.stat(path).size };
+      (stemsOf[item.piece] = stemsOf[item.piece] || []).push(item);
+      count++;
     });
-    if (!list.length) { silent("the page was built without its stems"); return; }
-    list.sort(function (a, b) { return a.size - b.size; });
-    var firstError = null;
-    function next(i) {
-      if (i >= list.length) {
-        if (audio.failed) silent(audio.failed + " of " + list.length + " stems could not be " +
-                                 "decoded: " + firstError);
-        else audio.state = "playing";
-        return;
+    if (!count) silent("the page was built without its stems");
+  }
+  audio.want = function (piece) {
+    if (!stemsOf) readList();
+    (stemsOf[piece] || []).forEach(function (item) {
+      if (decoding.indexOf(item) < 0 && queue.indexOf(item) < 0) queue.push(item);
+    });
+    queue.sort(function (a, b) { return a.size - b.size; });
+    next();
+  };
+  audio.drop = function (piece) {
+    queue = queue.filter(function (item) { return item.piece !== piece; });
+  };
+  function next() {
+    while (decoding.length < kInFlight && queue.length) decode(queue.shift());
+    if (!decoding.length) {
+      if (audio.failed) {
+        if (audio.state !== "silent")
+          silent(audio.failed + " stems could not be decoded: " + firstError);
+      } else if (audio.state !== "silent") {
+        audio.state = "playing";
       }
-      var item = list[i];
-      var bytes = FS.readFile(item.path);
-      audio.ctx.decodeAudioData(bytes.buffer.slice(bytes.byteOffset,
-                                                   bytes.byteOffset + bytes.byteLength))
-        .then(function (buffer) {
-          var mono = buffer.numberOfChannels === 1 ? 1 : 0;
-          var left = Module._beatsweep_audio_clip(item.piece, item.stem, buffer.length, mono);
-          var right = mono ? 0 : Module._beatsweep_audio_clip_right(item.piece, item.stem);
-          // After the allocation: the heap may have grown and moved.
-          [left, right].forEach(function (ptr, channel) {
-            if (!ptr) return;
-            var from = buffer.getChannelData(channel), to = HEAP16.subarray(ptr >> 1,
-                                                                        (ptr >> 1) + from.length);
-            for (var k = 0; k < from.length; ++k) {
-              var v = from[k] > 1 ? 1 : from[k] < -1 ? -1 : from[k];
-              to[k] = Math.round(v * 32767);
-            }
-          });
-          audio.decoded++;
-        }, function (err) {
-          audio.failed++;
-          if (!firstError) firstError = (err && err.message) || String(err);
-        })
-        .then(function () { next(i + 1); });
     }
-    next(0);
+  }
+  function decode(item) {
+    decoding.push(item);
+    var bytes = FS.readFile(item.path);
+    audio.ctx.decodeAudioData(bytes.buffer.slice(bytes.byteOffset,
+                                                 bytes.byteOffset + bytes.byteLength))
+      .then(function (buffer) {
+        var mono = buffer.numberOfChannels === 1 ? 1 : 0;
+        // Null: the game no longer wants the piece (a song freed while this decoded).
+        var left = Module._beatsweep_audio_clip(item.piece, item.stem, buffer.length, mono);
+        if (!left) return;
+        var right = mono ? 0 : Module._beatsweep_audio_clip_right(item.piece, item.stem);
+        // After the allocation: the heap may have grown and moved.
+        [left, right].forEach(function (ptr, channel) {
+          if (!ptr) return;
+          var from = buffer.getChannelData(channel), to = HEAP16.subarray(ptr >> 1,
+                                                                      (ptr >> 1) + from.length);
+          for (var k = 0; k < from.length; ++k) {
+            var v = from[k] > 1 ? 1 : from[k] < -1 ? -1 : from[k];
+            to[k] = Math.round(v * 32767);
+          }
+        });
+        audio.decoded++;
+        Module._beatsweep_audio_arrived(item.piece);
+      }, function (err) {
+        audio.failed++;
+        if (!firstError) firstError = (err && err.message) || String(err);
+      })
+      .then(function () { decoding.splice(decoding.indexOf(item), 1); next(); });
   }
 
   function start() {
@@ -115,7 +144,7 @@ Module.preRun.push(function () {
                                         { numberOfInputs: 0, outputChannelCount: [2] });
       // From the next frame the game renders ahead of this context's clock (WebAudio).
       audio.node.connect(audio.ctx.destination);
-      decodeStems();
+      // The game asks for its stems from its next frame on (audio.want).
     }, function (e) { silent("the audio worklet did not load: " + e); });
   }
 
