@@ -44,6 +44,36 @@ int StemMixer::Allocate() {
   return static_cast<int>(free - instances_.begin());
 }
 
+int StemMixer::StartStem(int voice, int pieceIndex, const SoundBank::Piece& piece, int stem) {
+  const int i = Allocate();
+  if (i < 0) return -1;
+  const SoundBank::Stem& s = piece.stems[static_cast<size_t>(stem)];
+  StemInstance& inst = instance(i);
+  inst.voice = voice;
+  inst.piece = pieceIndex;
+  inst.stem = stem;
+  inst.bus = std::min(piece.bus, kMaxBuses - 1);
+  inst.parameter = s.parameter;
+  inst.drums = s.drums;
+  inst.trim = std::pow(10.0f, s.gainDb / 20.0f);
+  inst.level.Jump(s.parameter >= 0 ? ParameterGain(s.parameter, {}) : 1.0f);
+  return i;
+}
+
+void StemMixer::FadeFrom(int i, int64_t at, bool out) {
+  StemInstance& inst = instance(i);
+  inst.fadeAt = at;
+  inst.fadeTo = out ? 0.0f : 1.0f;
+  inst.silenceAfterFade = out;
+}
+
+void StemMixer::Unfade(int i) {
+  StemInstance& inst = instance(i);
+  inst.fade.Jump(1.0f);
+  inst.fadeAt = -1;
+  inst.silenceAfterFade = false;
+}
+
 void StemMixer::ReleaseIdle(const OwnedSound& channels) {
   for (int i = 0; i < kMaxStems; ++i) {
     StemInstance& inst = instances_[static_cast<size_t>(i)];

@@ -64,6 +64,16 @@ class StemMixer {
   void SetBank(const SoundBank* bank);
   // A free stem, cleared and marked used, or -1 when all kMaxStems are taken.
   int Allocate();
+  // Allocate, set up as stem `stem` of `piece` (index `pieceIndex` in the bank) played by
+  // `voice`: its bus, parameter, trim, and its level at the parameter's default (the engine
+  // starts every piece with its instruments there). -1 when all are taken.
+  int StartStem(int voice, int pieceIndex, const SoundBank::Piece& piece, int stem);
+  // From output sample `at` stem `i` fades out over kRampFrames and then has its channels
+  // silenced (a pause, a stop), or fades back in (a resume).
+  void FadeFrom(int i, int64_t at, bool out);
+  // Stem `i` at full level at once, no fade pending: a stem silenced while paused resumes with
+  // the attack of its next sound.
+  void Unfade(int i);
   StemInstance& instance(int i) { return instances_[static_cast<size_t>(i)]; }
   // Frees the stems whose voice is gone, whose channels are all back and that wait for no
   // ramp.

@@ -79,19 +79,8 @@ int StemPlayback::StartStems(const SequencerCue& cue) {
   const SoundBank::Piece& piece = bank_->pieces()[static_cast<size_t>(cue.piece)];
   int started = 0;
   for (size_t s = 0; s < piece.stems.size() && s < stems.size(); ++s) {
-    const int free = mixer_.Allocate();
+    const int free = mixer_.StartStem(cue.voice, cue.piece, piece, static_cast<int>(s));
     if (free < 0) break;
-    const SoundBank::Stem& stem = piece.stems[s];
-    StemMixer::StemInstance& inst = mixer_.instance(free);
-    inst.voice = cue.voice;
-    inst.piece = cue.piece;
-    inst.stem = static_cast<int32_t>(s);
-    inst.bus = std::min(piece.bus, StemMixer::kMaxBuses - 1);
-    inst.parameter = stem.parameter;
-    inst.drums = stem.drums;
-    inst.trim = std::pow(10.0f, stem.gainDb / 20.0f);
-    // The engine starts every piece with its instruments at their defaults.
-    inst.level.Jump(stem.parameter >= 0 ? mixer_.ParameterGain(stem.parameter, {}) : 1.0f);
     stems[s] = free;
     Read(free, cue);
     ++started;
@@ -142,33 +131,23 @@ void StemPlayback::OnCue(const SequencerCue& cue) {
       // As SynthRenderer: the fade starts where the cue's sample comes out.
       for (int32_t i : stems) {
         if (i < 0) continue;
-        StemMixer::StemInstance& inst = mixer_.instance(i);
         if (cue.kind == CueKind::Resumed) {
           // The clip goes on from the voice's position; one that was cut while paused comes
           // back at full level with the next frame, as the synthesizer's next note would.
-          if (channelsOf(i) == 0) {
-            inst.fade.Jump(1.0f);
-            inst.fadeAt = -1;
-            inst.silenceAfterFade = false;
-            Read(i, cue);
+          const bool cut = channelsOf(i) == 0;
+          Read(i, cue);
+          if (cut) {
+            mixer_.Unfade(i);
             continue;
           }
-          Read(i, cue);
         }
-        inst.fadeAt = cue.sample + kLatencyFrames;
-        inst.fadeTo = cue.kind == CueKind::Paused ? 0.0f : 1.0f;
-        inst.silenceAfterFade = cue.kind == CueKind::Paused;
+        mixer_.FadeFrom(i, cue.sample + kLatencyFrames, cue.kind == CueKind::Paused);
       }
       return;
     case CueKind::Finished:
       if (cue.stopped)
-        for (int32_t i : stems) {
-          if (i < 0) continue;
-          StemMixer::StemInstance& inst = mixer_.instance(i);
-          inst.fadeAt = cue.sample + kLatencyFrames;
-          inst.fadeTo = 0.0f;
-          inst.silenceAfterFade = true;
-        }
+        for (int32_t i : stems)
+          if (i >= 0) mixer_.FadeFrom(i, cue.sample + kLatencyFrames, true);
       DetachVoice(cue.voice);
       return;
     default:

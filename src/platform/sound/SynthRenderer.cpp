@@ -76,20 +76,9 @@ void SynthRenderer::OnCue(const SequencerCue& cue) {
       DetachVoice(cue.voice);
       const SoundBank::Piece& piece = bank_->pieces()[static_cast<size_t>(cue.piece)];
       for (size_t s = 0; s < piece.stems.size() && s < stems.size(); ++s) {
-        const int free = mixer_.Allocate();
+        const int free = mixer_.StartStem(cue.voice, cue.piece, piece, static_cast<int>(s));
         if (free < 0) break;  // its notes will count as dropped
-        const SoundBank::Stem& stem = piece.stems[s];
-        StemMixer::StemInstance& inst = mixer_.instance(free);
-        inst.voice = cue.voice;
-        inst.piece = cue.piece;
-        inst.stem = static_cast<int32_t>(s);
-        inst.bus = std::min(piece.bus, kMaxBuses - 1);
-        inst.parameter = stem.parameter;
-        inst.drums = stem.drums;
-        inst.program = programs_[static_cast<size_t>(cue.piece)][s];
-        inst.trim = std::pow(10.0f, stem.gainDb / 20.0f);
-        // The engine starts every piece with its instruments at their defaults.
-        inst.level.Jump(stem.parameter >= 0 ? mixer_.ParameterGain(stem.parameter, {}) : 1.0f);
+        mixer_.instance(free).program = programs_[static_cast<size_t>(cue.piece)][s];
         stems[s] = free;
       }
       return;
@@ -103,28 +92,16 @@ void SynthRenderer::OnCue(const SequencerCue& cue) {
       // cue's sample comes out.
       for (int32_t i : stems) {
         if (i < 0) continue;
-        StemMixer::StemInstance& inst = mixer_.instance(i);
-        if (cue.kind == CueKind::Resumed && channels_.channelsOf(i) == 0) {
-          // Silenced while paused: the first note after the count-in keeps its attack.
-          inst.fade.Jump(1.0f);
-          inst.fadeAt = -1;
-          inst.silenceAfterFade = false;
-          continue;
-        }
-        inst.fadeAt = cue.sample + kLatencyFrames;
-        inst.fadeTo = cue.kind == CueKind::Paused ? 0.0f : 1.0f;
-        inst.silenceAfterFade = cue.kind == CueKind::Paused;
+        if (cue.kind == CueKind::Resumed && channels_.channelsOf(i) == 0)
+          mixer_.Unfade(i);  // silenced while paused: the first note keeps its attack
+        else
+          mixer_.FadeFrom(i, cue.sample + kLatencyFrames, cue.kind == CueKind::Paused);
       }
       return;
     case CueKind::Finished:
       if (cue.stopped)
-        for (int32_t i : stems) {
-          if (i < 0) continue;
-          StemMixer::StemInstance& inst = mixer_.instance(i);
-          inst.fadeAt = cue.sample + kLatencyFrames;
-          inst.fadeTo = 0.0f;
-          inst.silenceAfterFade = true;
-        }
+        for (int32_t i : stems)
+          if (i >= 0) mixer_.FadeFrom(i, cue.sample + kLatencyFrames, true);
       DetachVoice(cue.voice);
       return;
     default:

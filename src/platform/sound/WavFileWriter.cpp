@@ -35,6 +35,8 @@ bool WavFileWriter::Open(const std::string& path, int64_t startSample) {
                "without the file.");
     return false;
   }
+  // No PEAK chunk: it carries the time of writing, and the same run must make the same file.
+  sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   return true;
 }
 

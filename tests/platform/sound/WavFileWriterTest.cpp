@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,6 +89,42 @@ TEST_F(WavFileWriterTest, AnUnwritablePathIsLoggedAndTheRunGoesOn) {
   const float frames[4] = {0.5f, 0.5f, 0.5f, 0.5f};
   wav.Write(0, frames, 2);  // ignored, nothing breaks
   EXPECT_EQ(wav.framesWritten(), 0);
+}
+
+// The file, byte for byte: a RIFF/WAVE with a format chunk (IEEE float, 2 channels, 48 kHz,
+// 384,000 bytes a second, 8 bytes a frame, 32 bits), a fact chunk (2 frames) and the data,
+// little-endian floats. Nothing that depends on when it was written (no PEAK chunk, whose time
+// stamp made two renders of the same run differ).
+TEST_F(WavFileWriterTest, TheFileIsTheSameBytesWheneverItIsWritten) {
+  const std::string path = Temp("beatsweep-wav-golden.wav");
+  {
+    WavFileWriter wav;
+    ASSERT_TRUE(wav.Open(path));
+    const float frames[4] = {0.5f, -0.25f, 1.0f, 0.0f};
+    wav.Write(0, frames, 2);
+    wav.Close();
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<unsigned char> bytes(256);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  std::fclose(f);
+  std::filesystem::remove(path);
+  const std::vector<unsigned char> golden = {'R',  'I',  'F',  'F',  96, 0, 0,    0,    'W', 'A',
+                                             'V',  'E',  //
+                                             'f',  'm',  't',  ' ',  16, 0, 0,    0,    3,   0,
+                                             2,    0,    0x80, 0xbb, 0,  0,           //
+                                             0x00, 0xdc, 0x05, 0x00, 8,  0, 32,   0,  //
+                                             'f',  'a',  'c',  't',  4,  0, 0,    0,    2,   0,
+                                             0,    0,  //
+                                             'P',  'A',  'D',  ' ',  24, 0, 0,    0,    0,   0,
+                                             0,    0,    0,    0,    0,  0, 0,    0,    0,   0,  //
+                                             0,    0,    0,    0,    0,  0, 0,    0,    0,   0,
+                                             0,    0,                                 //
+                                             'd',  'a',  't',  'a',  16, 0, 0,    0,  //
+                                             0,    0,    0,    0x3f, 0,  0, 0x80, 0xbe, 0,   0,
+                                             0x80, 0x3f, 0,    0,    0,  0};  // 0.5 -0.25 1 0
+  EXPECT_EQ(bytes, golden);
 }
 
 }  // namespace
