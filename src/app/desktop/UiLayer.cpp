@@ -28,6 +28,8 @@ engine::Rect Scaled(const engine::Rect& r, float k) {
 
 void UiLayer::Begin() {
   canvases_.clear();
+  sorted_ = false;
+  hideBefore_ = 0;
   images_ = 0;
   textsDrawn_ = 0;
   canvasesDrawn_ = 0;
@@ -37,13 +39,74 @@ void UiLayer::Add(const engine::Canvas& canvas, uint32_t sequence) {
   canvases_.push_back({canvas.sortingLayerOrder(), canvas.sortingOrder, sequence, &canvas});
 }
 
-void UiLayer::Draw(const DrawContext& ctx) {
-  ctx_ = ctx;
+void UiLayer::Sort() {
+  if (sorted_) return;
   std::sort(canvases_.begin(), canvases_.end(), [](const CanvasItem& a, const CanvasItem& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.order != b.order) return a.order < b.order;
     return a.sequence < b.sequence;
   });
+  sorted_ = true;
+}
+
+bool UiLayer::FindCover(const DrawContext& ctx) {
+  ctx_ = ctx;
+  Sort();
+  candidates_.clear();
+  finding_ = true;
+  step_ = 0;
+  clips_ = 0;
+  for (const CanvasItem& c : canvases_) DrawCanvas(*c.canvas);
+  finding_ = false;
+  canvasesDrawn_ = 0;
+  hideBefore_ = 0;
+  // The topmost first: the first that proves opaque hides the rest. A candidate tried here
+  // shows anyway (nothing above it covers it), so its raster is not wasted.
+  for (auto it = candidates_.rbegin(); it != candidates_.rend(); ++it) {
+    if (!it->image) {
+      hideBefore_ = it->step;
+      break;
+    }
+    const TextureCache::Sprite sprite =
+        textures_.Get(it->image->sprite, it->whole.w, it->whole.h, it->mirrorX, it->mirrorY);
+    if (sprite.texture && sprite.opaque &&
+        Covers(DrawContext::Snapped(it->whole, sprite.width, sprite.height))) {
+      hideBefore_ = it->step;
+      break;
+    }
+  }
+  // Warming starts the frame after a cover first shows: that first frame makes only what shows.
+  const bool covered = hideBefore_ > 0;
+  warmAllowed_ = covered && coveredBefore_;
+  coveredBefore_ = covered;
+  return covered;
+}
+
+bool UiLayer::Covers(const SDL_FRect& r) const {
+  return clips_ == 0 && r.x <= 0.0f && r.y <= 0.0f && r.x + r.w >= ctx_.viewWidth &&
+         r.y + r.h >= ctx_.viewHeight;
+}
+
+UiLayer::Step UiLayer::NextStep() {
+  const int step = step_++;
+  if (finding_) return Step::Skip;
+  return step < hideBefore_ ? Step::Warm : Step::Draw;
+}
+
+void UiLayer::WarmPicture(std::string_view id, float w, float h, bool mirrorX, bool mirrorY) {
+  if (warmed_) return;
+  const int before = textures_.rasterCount();
+  textures_.Get(id, w, h, mirrorX, mirrorY);
+  warmed_ = textures_.rasterCount() != before;
+}
+
+void UiLayer::Draw(const DrawContext& ctx) {
+  ctx_ = ctx;
+  Sort();
+  step_ = 0;
+  clips_ = 0;
+  warmed_ = !warmAllowed_;
+  warmAllowed_ = false;
   for (const CanvasItem& c : canvases_) DrawCanvas(*c.canvas);
 }
 
@@ -110,14 +173,15 @@ void UiLayer::DrawUiNode(const engine::SceneObject& obj, const engine::Canvas& c
     if (const auto* image = obj.GetComponent<engine::Image>(); image && image->enabled())
       DrawImage(*image, rect, tint, role == Role::SliderFill ? share : 1.0f, scale, mirrorX,
                 mirrorY);
-    if (slider && slider->isLive() && !obj.FindChild("Fill")) {
+    if (slider && slider->isLive() && !obj.FindChild("Fill") && NextStep() == Step::Draw) {
       const float inset = rect.height * 0.2f;
       FillRect({rect.x + inset, rect.y + inset,
                 std::max(0.0f, (rect.width - inset * 2) * slider->normalizedValue()),
                 rect.height - inset * 2},
                kDefaultFill);
     }
-    if (toggle && toggle->isLive() && toggle->isOn() && !obj.FindChild("Checkmark")) {
+    if (toggle && toggle->isLive() && toggle->isOn() && !obj.FindChild("Checkmark") &&
+        NextStep() == Step::Draw) {
       const float inset = std::min(rect.width, rect.height) * 0.25f;
       FillRect({rect.x + inset, rect.y + inset, rect.width - inset * 2, rect.height - inset * 2},
                kDefaultCheck);
@@ -136,6 +200,7 @@ void UiLayer::DrawUiNode(const engine::SceneObject& obj, const engine::Canvas& c
       if (!SDL_IntersectRect(&outerClip, &own, &inside)) return;  // nothing of it in view
       SDL_RenderSetClipRect(ctx_.renderer, &inside);
       clipped = true;
+      ++clips_;
     }
   }
   for (const engine::SceneObject* child : obj.children()) {
@@ -153,18 +218,26 @@ void UiLayer::DrawUiNode(const engine::SceneObject& obj, const engine::Canvas& c
     }
     DrawUiNode(*child, canvas, childRole, childShare, map);
   }
-  if (clipped) SDL_RenderSetClipRect(ctx_.renderer, &outerClip);
+  if (clipped) {
+    SDL_RenderSetClipRect(ctx_.renderer, &outerClip);
+    --clips_;
+  }
 }
 
 void UiLayer::DrawImage(const engine::Image& image, const engine::Rect& screenRect,
                         engine::Color tint, float share, float canvasScale, bool mirrorX,
                         bool mirrorY) {
+  const Step step = NextStep();
   const engine::Color color = Multiply(image.color, tint);
   share *= image.clampedFillAmount();
   if (!(color.a > 0.0f) || !(share > 0.0f)) return;
+  const bool whole = color.a >= 1.0f && share >= 1.0f;
   engine::Rect r = screenRect;
   if (image.sprite.empty()) {
     r.width *= share;
+    if (step == Step::Skip && whole && Covers(ctx_.ToView(r)))
+      candidates_.push_back({step_ - 1, nullptr, ctx_.ToView(r), false, false});
+    if (step != Step::Draw) return;
     FillRect(r, color);
     ++images_;
     return;
@@ -174,7 +247,8 @@ void UiLayer::DrawImage(const engine::Image& image, const engine::Rect& screenRe
     // A share shrinks the whole picture, rounded ends and all: a bar at 30 % is a short bar.
     if (mirrorX) r.x += r.width * (1.0f - share);
     r.width *= share;
-    DrawSliced(image, r, color, canvasScale, mirrorX, mirrorY);
+    if (step == Step::Skip) return;  // drawn blended: never a cover
+    DrawSliced(image, r, color, canvasScale, mirrorX, mirrorY, step == Step::Warm);
     return;
   }
   if (image.preserveAspect && meta.aspect > 0.0f && r.height > 0.0f) {
@@ -190,13 +264,21 @@ void UiLayer::DrawImage(const engine::Image& image, const engine::Rect& screenRe
       r.width = w;
     }
   }
-  const SDL_FRect whole = ctx_.ToView(r);
+  const SDL_FRect placed = ctx_.ToView(r);
+  if (step == Step::Skip) {
+    // Rounded to whole pixels it may still reach the edges: checked again once it is made.
+    const SDL_FRect grown{placed.x - 1.0f, placed.y - 1.0f, placed.w + 2.0f, placed.h + 2.0f};
+    if (whole && Covers(grown))
+      candidates_.push_back({step_ - 1, &image, placed, mirrorX, mirrorY});
+    return;
+  }
+  if (step == Step::Warm) return WarmPicture(image.sprite, placed.w, placed.h, mirrorX, mirrorY);
   const TextureCache::Sprite sprite =
-      textures_.Get(image.sprite, whole.w, whole.h, mirrorX, mirrorY);
+      textures_.Get(image.sprite, placed.w, placed.h, mirrorX, mirrorY);
   if (!sprite.texture) return;
   // The whole picture at its raster's size, then its left share of it (the right share of a
   // mirrored one's texture, which is its own left).
-  SDL_FRect dst = DrawContext::Snapped(whole, sprite.width, sprite.height);
+  SDL_FRect dst = DrawContext::Snapped(placed, sprite.width, sprite.height);
   const int srcW =
       std::max(1, static_cast<int>(std::lround(static_cast<float>(sprite.width) * share)));
   const SDL_Rect src{mirrorX ? sprite.width - srcW : 0, 0, srcW, sprite.height};
@@ -212,11 +294,13 @@ void UiLayer::DrawImage(const engine::Image& image, const engine::Rect& screenRe
 }
 
 void UiLayer::DrawSliced(const engine::Image& image, const engine::Rect& screenRect,
-                         engine::Color color, float canvasScale, bool mirrorX, bool mirrorY) {
+                         engine::Color color, float canvasScale, bool mirrorX, bool mirrorY,
+                         bool hidden) {
   const TextureCache::Meta& meta = textures_.Info(image.sprite);
   // The picture at its natural size: the borders are drawn from it one to one.
   const float natW = meta.size.x * kCanvasPixelsPerUnit * canvasScale * ctx_.sx;
   const float natH = meta.size.y * kCanvasPixelsPerUnit * canvasScale * ctx_.sy;
+  if (hidden) return WarmPicture(image.sprite, natW, natH, mirrorX, mirrorY);
   const TextureCache::Sprite sprite = textures_.Get(image.sprite, natW, natH, mirrorX, mirrorY);
   if (!sprite.texture) return;
   const SDL_FRect box = ctx_.ToView(screenRect);
@@ -265,9 +349,17 @@ void UiLayer::DrawSliced(const engine::Image& image, const engine::Rect& screenR
 
 void UiLayer::DrawText(const engine::Text& text, const engine::Rect& screenRect,
                        float canvasScale) {
-  if (!(text.color.a > 0.0f) || text.text.empty()) return;
+  const Step step = NextStep();
+  if (step == Step::Skip || !(text.color.a > 0.0f) || text.text.empty()) return;
   const int px = std::max(
       1, static_cast<int>(std::lround(static_cast<float>(text.fontSize) * canvasScale * ctx_.sy)));
+  if (step == Step::Warm) {
+    if (warmed_) return;
+    const uint64_t before = texts_.renderCount();
+    texts_.Get(text, px);
+    warmed_ = texts_.renderCount() != before;
+    return;
+  }
   const TextCache::Rendered t = texts_.Get(text, px);
   if (!t.texture) return;
   const SDL_FRect box = ctx_.ToView(screenRect);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "app/desktop/DrawContext.h"
@@ -36,6 +37,13 @@ class TextCache;
 // keeps its corners at their natural size (its manifest size at kCanvasPixelsPerUnit) however
 // its rectangle is stretched, and a share of it (a slider's fill) shrinks it whole rather than
 // cutting its rounded end off. A scroll area clips what is under it to its own rectangle.
+//
+// A cover. When an opaque picture (or plain rectangle) at full alpha fills the whole view, as
+// the intro's cutscene does, nothing drawn before it in the frame can show: FindCover finds the
+// topmost such picture, and Draw skips what lies under it, the world's sprites included. Hidden
+// pictures and texts are made ready one a frame while they stay hidden, so the frame that
+// uncovers them draws from warm caches; the first frame makes only what shows (the menu under
+// the intro is 25 pictures, 50 ms of rasterising, none of which shows).
 class UiLayer {
  public:
   static constexpr engine::Color kDefaultFill = engine::Color::Hex(0xFF5A6E);
@@ -50,6 +58,8 @@ class UiLayer {
   void Begin();
   void Add(const engine::Canvas& canvas, uint32_t sequence);
   void Draw(const DrawContext& ctx);
+  // Between Add and Draw: true when a picture covers the view (the world need not be drawn).
+  bool FindCover(const DrawContext& ctx);
 
   int images() const { return images_; }
   int texts() const { return textsDrawn_; }
@@ -71,13 +81,21 @@ class UiLayer {
     engine::Rect Apply(const engine::Rect& r, bool& mirrorX, bool& mirrorY) const;
   };
 
+  // What one drawing step does: counted in the same order by both walks, so FindCover's step
+  // numbers are Draw's.
+  enum class Step : uint8_t { Draw, Skip, Warm };
+  Step NextStep();
+  // Makes a hidden item's texture, the first one missing this frame (the rest wait).
+  void WarmPicture(std::string_view id, float w, float h, bool mirrorX, bool mirrorY);
+  bool Covers(const SDL_FRect& r) const;
+  void Sort();
   void DrawCanvas(const engine::Canvas& canvas);
   void DrawUiNode(const engine::SceneObject& obj, const engine::Canvas& canvas, Role role,
                   float share, UiMap map);
   void DrawImage(const engine::Image& image, const engine::Rect& screenRect, engine::Color tint,
                  float share, float canvasScale, bool mirrorX, bool mirrorY);
   void DrawSliced(const engine::Image& image, const engine::Rect& screenRect, engine::Color color,
-                  float canvasScale, bool mirrorX, bool mirrorY);
+                  float canvasScale, bool mirrorX, bool mirrorY, bool hidden);
   void DrawText(const engine::Text& text, const engine::Rect& screenRect, float canvasScale);
   void FillRect(const engine::Rect& screenRect, engine::Color color);
 
@@ -85,6 +103,22 @@ class UiLayer {
   TextCache& texts_;
   DrawContext ctx_;
   std::vector<CanvasItem> canvases_;
+  bool sorted_ = false;
+  // FindCover's walk: steps are counted and nothing is drawn; full-view candidates are listed.
+  bool finding_ = false;
+  int clips_ = 0;  // scroll areas the walk is inside (a clipped picture covers nothing)
+  int step_ = 0;
+  int hideBefore_ = 0;   // steps before this one are under the cover
+  bool warmed_ = false;  // a hidden item was made this frame
+  bool warmAllowed_ = false;
+  bool coveredBefore_ = false;  // the last frame had a cover
+  struct Candidate {
+    int step;
+    const engine::Image* image;  // null: a plain rectangle
+    SDL_FRect whole;
+    bool mirrorX, mirrorY;
+  };
+  std::vector<Candidate> candidates_;
   int images_ = 0;
   int textsDrawn_ = 0;
   int canvasesDrawn_ = 0;

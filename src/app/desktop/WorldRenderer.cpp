@@ -56,7 +56,8 @@ void WorldRenderer::Draw(SDL_Renderer* renderer, const engine::World& world, con
   uint32_t sequence = 0;
   for (const auto& o : world.objects())
     if (!o->parent()) Collect(*o, sequence);
-  sprites_.Draw(ctx, cam);
+  // Under a picture that covers the view nothing of the world shows.
+  if (!ui_.FindCover(ctx)) sprites_.Draw(ctx, cam);
   ui_.Draw(ctx);
   counts_ = {sprites_.sprites(), sprites_.lines(), ui_.images(), ui_.texts(), ui_.canvases()};
 

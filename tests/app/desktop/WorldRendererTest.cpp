@@ -341,6 +341,48 @@ TEST_F(WorldRendererTest, TheUiDrawsAboveTheWorldAndCanvasesByLayer) {
   EXPECT_EQ(Pixel(90, 160), (Rgb{0, 255, 0}));
 }
 
+// The intro's cutscene fills the view opaquely over the whole menu: the first frame makes only
+// the picture that shows, and the hidden ones are made one a frame while they stay hidden.
+TEST_F(WorldRendererTest, AnOpaquePictureOverTheWholeViewHidesWhatIsUnderIt) {
+  Open();
+  Sprite("square", {0, 0}, Color{1, 0, 0, 1}, {2, 2});  // the world, under everything
+  auto* menu = MakeCanvas("Default", 0);
+  Element(&menu->object(), {300, 150}, {0, 500})->AddComponent<engine::Image>("half");
+  Element(&menu->object(), {600, 600}, {0, -500})->AddComponent<engine::Image>("frame");
+  auto* intro = MakeCanvas("Default", 1);
+  auto* cover = Element(&intro->object(), {1080, 1920})
+                    ->AddComponent<engine::Image>("square", Color{0, 0, 1, 1});
+  Draw();
+  EXPECT_EQ(Pixel(90, 160), kBlue);
+  EXPECT_EQ(Pixel(75, 77), kBlue);
+  EXPECT_EQ(textures->rasterCount(), 1);  // the cover's own
+  EXPECT_EQ(renderer->counts().sprites, 0);
+  Draw();
+  EXPECT_EQ(textures->rasterCount(), 2);
+  Draw();
+  EXPECT_EQ(textures->rasterCount(), 3);
+  Draw();
+  EXPECT_EQ(textures->rasterCount(), 3);  // the menu is warm
+  EXPECT_EQ(Pixel(90, 160), kBlue);
+
+  // See-through covers hide nothing: neither half alpha nor a picture short of the edges.
+  cover->color = Color{0, 0, 1, 0.5f};
+  Draw();
+  EXPECT_EQ(renderer->counts().sprites, 1);
+  EXPECT_EQ(textures->rasterCount(), 4);  // the world's square, drawn for the first time
+  EXPECT_TRUE(Near(Pixel(90, 160), {128, 0, 128}, 4)) << Pixel(90, 160);
+  cover->color = Color{0, 0, 1, 1};
+  cover->object().GetComponent<engine::RectTransform>()->sizeDelta = {1074, 1920};
+  Draw();
+  EXPECT_EQ(renderer->counts().sprites, 1);
+  EXPECT_EQ(Pixel(0, 160), kBg);
+  intro->SetEnabled(false);
+  Draw();
+  EXPECT_EQ(Pixel(90, 160), kRed);
+  EXPECT_EQ(Pixel(75, 77), kWhite);       // the left half of "half", made while it was hidden
+  EXPECT_EQ(textures->rasterCount(), 4);  // nothing new: all of it was warm
+}
+
 TEST_F(WorldRendererTest, ControlsShowTheirLook) {
   Open();
   auto* canvas = MakeCanvas();
