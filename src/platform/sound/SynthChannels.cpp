@@ -2,6 +2,10 @@
 
 #include <fluidsynth.h>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +15,24 @@
 #include "platform/sound/SoundTypes.h"
 
 namespace platform::sound {
+
+namespace {
+// The SoundFont loader converts its samples on an OpenMP team, as wide as the machine; after
+// the load the team's threads spin, waiting for more work that never comes: 0.35 s of CPU on
+// other cores in a three-minute headless render (0.74 s of user time instead of 1.11 s), taken
+// from whatever else the machine runs. The synthesizer renders on one core anyway
+// (synth.cpu-cores), so the team gets one thread. Looked up at run time: OpenMP is the
+// synthesizer's own dependency, loaded with it, not ours.
+void OneOpenMpThread() {
+#if defined(__linux__)
+  if (void* omp = dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(dlsym(omp, "omp_set_num_threads"))) set(1);
+    dlclose(omp);
+  }
+#endif
+}
+}  // namespace
 namespace {
 constexpr engine::LogTopic kLog{"sound"};
 
@@ -91,6 +113,7 @@ bool SynthChannels::Load(const std::string& soundFont, const std::string& fix) {
   fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
   fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
   synth_ = new_fluid_synth(settings_);
+  OneOpenMpThread();  // before the load below starts the team
   if (synth_) soundFontId_ = fluid_synth_sfload(synth_, soundFont.c_str(), 1);
   RouteFluidLog(nullptr);
 
