@@ -22,6 +22,7 @@ void RoutineRunner::Clear() {
   for (auto& r : slots_)
     if (r.handle) r.handle.destroy();
   slots_.clear();
+  soonest_ = {kNone, kNone};
   dirty_ = false;
 }
 
@@ -59,15 +60,29 @@ void RoutineRunner::RecordWait(uint32_t slot, Wait wait) {
   r.stream = wait.stream;
   r.until = Now(time_, wait.stream) + wait.seconds;
   r.yieldFrame = time_.frameCount;
+  double& soonest = soonest_[static_cast<size_t>(wait.stream)];
+  if (r.until < soonest) soonest = r.until;
 }
 
-void RoutineRunner::Run() {
+void RoutineRunner::RunDue() {
+  // No wait ends this frame: the walk below would resume nothing.
+  if (time_.time + 1e-9 < soonest_[static_cast<size_t>(TimeStream::Scaled)] &&
+      time_.realTime + 1e-9 < soonest_[static_cast<size_t>(TimeStream::Real)]) {
+    if (dirty_) Compact();
+    return;
+  }
+  // The walk finds the soonest ends again: the waits it leaves here, and those recorded by the
+  // routines it resumes (RecordWait).
+  soonest_ = {kNone, kNone};
   // Routines started during this walk are appended and reached by it: the frame gate holds them.
   for (size_t i = 0; i < slots_.size(); ++i) {
     Slot& r = slots_[i];
     if (!r.handle || r.running) continue;
-    if (r.yieldFrame >= time_.frameCount) continue;
-    if (Now(time_, r.stream) + 1e-9 < r.until) continue;
+    if (r.yieldFrame >= time_.frameCount || Now(time_, r.stream) + 1e-9 < r.until) {
+      double& soonest = soonest_[static_cast<size_t>(r.stream)];
+      if (r.until < soonest) soonest = r.until;
+      continue;
+    }
     r.running = true;
     auto h = r.handle;
     h.resume();

@@ -2,9 +2,11 @@
 // time stream, resumed in the frame's routine step, and ended with their owner.
 #pragma once
 
+#include <array>
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/Handle.h"
@@ -37,7 +39,13 @@ class RoutineRunner {
   // The frame's routine step: resumes each routine whose wait is over. A routine never resumes
   // in the frame it suspended in, so a zero wait, or one started during this very step, goes on
   // in the next frame's step.
-  void Run();
+  void Run() {
+    // Inline: most frames no wait ends, and then this is two compares and no call.
+    if (!dirty_ && time_.time + 1e-9 < soonest_[static_cast<size_t>(TimeStream::Scaled)] &&
+        time_.realTime + 1e-9 < soonest_[static_cast<size_t>(TimeStream::Real)])
+      return;
+    RunDue();
+  }
 
   // The suspend point of a routine records its wait here.
   void RecordWait(uint32_t slot, Wait wait);
@@ -53,10 +61,17 @@ class RoutineRunner {
     bool running = false;
     bool stopRequested = false;
   };
+  void RunDue();
   void Finish(size_t slot);
   void Compact();
 
   const Time& time_;
+  // Per time stream, no later than the end of every wait on it (infinity: none). Run's walk
+  // finds it again and every recorded wait lowers it, so a frame in which no wait ends costs
+  // two compares instead of a walk over every routine (a game scene keeps three or four
+  // waiting at once, most of them for seconds).
+  std::array<double, 2> soonest_{kNone, kNone};
+  static constexpr double kNone = std::numeric_limits<double>::infinity();
   std::vector<Slot> slots_;
   uint32_t nextId_ = 1;
   bool dirty_ = false;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Component.h"
@@ -13,6 +17,40 @@
 namespace engine {
 
 class World;
+
+// dynamic_cast<T*>(c), remembered per dynamic type: a component's class fixes both whether it
+// is a T and where the T sits inside it, so the cast is worked out once per class and then
+// costs a table look (about a dozen instructions; the cast itself walks the class's type
+// information, 150 to 250 instructions each time). Direct-mapped on a hash of the address of
+// the class's type information, 32 entries of 16 bytes per T (a T meets ten or so classes: an
+// obstacle's object holds a sprite, an animator, a trigger, a body and one of five obstacle
+// kinds); two classes sharing an entry only cast again. One table per thread, so worlds on
+// other threads (tests) never share one.
+template <class T>
+T* ComponentAs(Component* c) {
+  if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
+    return c;
+  } else {
+    static constexpr int32_t kNotA = INT32_MIN;
+    struct Seen {
+      const std::type_info* type = nullptr;
+      int32_t offset = kNotA;  // where the T starts, from the Component
+    };
+    static thread_local std::array<Seen, 32> seen{};
+    const std::type_info* type = &typeid(*c);
+    const uint64_t hash = (reinterpret_cast<uintptr_t>(type) >> 3) * 0x9E3779B97F4A7C15ull;
+    Seen& s = seen[static_cast<size_t>(hash >> 59)];
+    if (s.type == type)
+      return s.offset == kNotA ? nullptr
+                               : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + s.offset);
+    T* t = dynamic_cast<T*>(c);
+    s.type = type;
+    s.offset = t ? static_cast<int32_t>(reinterpret_cast<const char*>(t) -
+                                        reinterpret_cast<const char*>(c))
+                 : kNotA;
+    return t;
+  }
+}
 
 // A node of the scene hierarchy: name, tag, active flag, parent and ordered children, a
 // transform (local position and local scale; no rotation) and its components.
@@ -80,7 +118,7 @@ class SceneObject : public Tracked {
   T* GetComponent() const {
     for (const auto& c : components_)
       if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = ComponentAs<T>(c.get())) return t;
     return nullptr;
   }
   // This object and its descendants, depth first.
@@ -97,7 +135,7 @@ class SceneObject : public Tracked {
     if (!includeInactive && !activeInHierarchy_) return;
     for (const auto& c : components_)
       if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     for (SceneObject* c : children_) c->GetComponentsInChildren<T>(out, includeInactive);
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }

@@ -15,6 +15,8 @@ void Timers::Add(Component* owner, std::string_view name, float delay, float per
                  std::function<void()> op, TimeStream stream) {
   timers_.push_back(
       Timer{owner, std::string(name), Now(time_, stream) + delay, period, std::move(op), stream});
+  double& soonest = soonest_[static_cast<size_t>(stream)];
+  soonest = std::min(soonest, timers_.back().due);
 }
 
 void Timers::Cancel(const Component* owner, std::string_view name) {
@@ -39,9 +41,14 @@ bool Timers::Has(const Component* owner, std::string_view name) const {
   return false;
 }
 
-void Timers::Run() {
+void Timers::RunDue() {
+  const bool nothingDue = time_.time + 1e-9 < soonest_[static_cast<size_t>(TimeStream::Scaled)] &&
+                          time_.realTime + 1e-9 < soonest_[static_cast<size_t>(TimeStream::Real)];
+  if (nothingDue && !dirty_) return;
+  // Found again below: the timers left waiting, and those Add()ed by the operations.
+  if (!nothingDue) soonest_ = {kNone, kNone};
   // Timers added by an operation lie past `n`: they wait for the next step.
-  const size_t n = timers_.size();
+  const size_t n = nothingDue ? 0 : timers_.size();
   for (size_t i = 0; i < n && i < timers_.size(); ++i) {
     const double now = Now(time_, timers_[i].stream);
     // Re-read by index each time: an operation may add timers and move the vector.
@@ -61,6 +68,10 @@ void Timers::Run() {
       std::function<void()> op = std::move(timers_[i].op);
       op();
       if (!timers_[i].cancelled) timers_[i].op = std::move(op);
+    }
+    if (!timers_[i].cancelled) {
+      double& soonest = soonest_[static_cast<size_t>(timers_[i].stream)];
+      soonest = std::min(soonest, timers_[i].due);
     }
   }
   if (dirty_) {

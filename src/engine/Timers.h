@@ -2,7 +2,9 @@
 // each counted on its own time stream, cancelled by name and ended with their owner.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +35,14 @@ class Timers {
   // The frame's timer step. A due timer runs as many times as its period fits into the time that
   // passed (a 0.21 s frame calls a 0.05 s timer 4 times); a timer added by an operation waits for
   // the next step, and so does its first call. A timer whose owner is gone is dropped unrun.
-  void Run();
+  void Run() {
+    // Here, inline, so that a frame with nothing due (29 in 30 with a once-a-beat spawn timer)
+    // costs the two compares and no call.
+    if (!dirty_ && time_.time + 1e-9 < soonest_[static_cast<size_t>(TimeStream::Scaled)] &&
+        time_.realTime + 1e-9 < soonest_[static_cast<size_t>(TimeStream::Real)])
+      return;
+    RunDue();
+  }
 
  private:
   struct Timer {
@@ -46,7 +55,14 @@ class Timers {
     bool cancelled = false;
   };
 
+  void RunDue();
+
   const Time& time_;
+  // Per time stream, no later than the due time of every timer on it (infinity: none). Run
+  // finds it again and Add lowers it, so the 29 frames of 30 in which a once-a-beat spawn timer
+  // is not due cost two compares.
+  static constexpr double kNone = std::numeric_limits<double>::infinity();
+  std::array<double, 2> soonest_{kNone, kNone};
   std::vector<Timer> timers_;
   bool dirty_ = false;
 };

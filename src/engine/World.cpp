@@ -61,8 +61,8 @@ void World::Frame(double realDelta) {
   input_.GatherFrame();
   // 2. platform callbacks, on this thread
   for (size_t i = 0; i < pumps_.size(); ++i) pumps_[i]->Pump(realDelta);
-  // 3. components that have not started yet
-  RunStarts();
+  // 3. components that have not started yet (most frames have none: no call then)
+  if (!pendingStart_.empty()) RunStarts();
   // 4. physics: the fixed steps that scaled time now owes
   const auto owed = static_cast<uint64_t>(std::floor((time_.time + 1e-9) / Time::kFixedDelta));
   if (owed > physicsStepsDone_) {
@@ -76,7 +76,7 @@ void World::Frame(double realDelta) {
     time_.inPhysicsStep = false;
   }
   // 5. every frame
-  RunStarts();
+  if (!pendingStart_.empty()) RunStarts();
   WalkHooks<&Component::EveryFrame>(hookLists_[1]);
   // 6. timers and routines
   timers_.Run();
@@ -84,7 +84,7 @@ void World::Frame(double realDelta) {
   // 7. after every frame
   WalkHooks<&Component::AfterFrame>(hookLists_[2]);
   // 8. destruction and scene loads
-  FlushDestroyed();
+  if (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) FlushDestroyed();
   if (hookListsDirty_) CompactHookLists();
   if (scenePending_) {
     scenePending_ = false;
@@ -119,9 +119,17 @@ void World::WalkHooks(HookList& list) {
   const bool outer = !list.walking;
   const size_t saved = list.cursor;
   list.walking = true;
-  for (list.cursor = 0; list.cursor < list.live.size(); ++list.cursor) {
-    Component* c = list.live[list.cursor];
-    if (c->hookSeq_ < limit && c->activeCached_ && c->started_ && !c->destroyed_) (c->*Hook)();
+  // The cursor lives in a local between calls: only a hook (through ListActive or a compaction)
+  // moves it or changes the list, so it is handed over around each call, and a walk past
+  // entries it skips costs loads and compares only.
+  size_t i = 0;
+  for (size_t n = list.live.size(); i < n; ++i) {
+    Component* c = list.live[i];
+    if (!c->activeCached_ || !c->started_ || c->destroyed_ || c->hookSeq_ >= limit) continue;
+    list.cursor = i;
+    (c->*Hook)();
+    i = list.cursor;
+    n = list.live.size();
   }
   list.walking = !outer;
   list.cursor = saved;

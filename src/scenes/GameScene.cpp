@@ -85,7 +85,8 @@ void BuildGameFlow(engine::World& world, GameSceneRoots& roots) {
   engine::SceneObject* indicator = world.CreateObject("TutorialIndicator");
   auto* hand = indicator->AddComponent<engine::SpriteRenderer>("tutorial_hand", 20);
   hand->size = {1.0f, 1.0f};
-  indicator->AddComponent<engine::Animator>(TutorialIndicatorController());
+  // Only the picture shows where the hand is: a run that draws nothing leaves its nudges out.
+  indicator->AddComponent<engine::Animator>(TutorialIndicatorController())->pictureOnly = true;
 
   // Hidden until 3.8 s into the first game piece. The game-over screen binds its click to its
   // pause.

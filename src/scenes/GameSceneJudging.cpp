@@ -106,7 +106,8 @@ void BuildJudging(engine::World& world, GameSceneRoots& roots) {
   grade->SetPosition({0.0f, kGradeAreaY});
   auto* word = grade->AddComponent<engine::SpriteRenderer>("grade_good", kFeedbackSortingOrder + 1);
   word->size = {3.2f, 1.0f};
-  grade->AddComponent<engine::Animator>(GradeAreaController());
+  // Only the picture shows where the word is: a run that draws nothing leaves its pop out.
+  grade->AddComponent<engine::Animator>(GradeAreaController())->pictureOnly = true;
 
   // The input trails: a marker at the last tap, one at the last hold, a line along the last
   // swipe. Only they draw; DrawInput moves them.

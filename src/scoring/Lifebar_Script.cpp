@@ -96,15 +96,22 @@ void Lifebar_Script::UpdateBeatSpeed(const MusicData& data) {
 }
 
 void Lifebar_Script::ShowLife() {
-  if (!slider_) slider_ = object().GetComponent<engine::Slider>();
-  if (engine::Slider* slider = slider_.get()) {
-    slider->SetValue(HP);
-  } else if (!warnedNoSlider_) {
-    warnedNoSlider_ = true;
-    kLog.Warning("Lifebar_Script on \"" + object().name() +
-                 "\" has no Slider on its object, so life is not shown; add a Slider "
-                 "with the range 0 to 100.");
+  engine::Slider* slider = slider_.get();
+  if (!slider) {
+    slider_ = object().GetComponent<engine::Slider>();
+    slider = slider_.get();
   }
+  if (slider)
+    slider->SetValue(HP);
+  else if (!warnedNoSlider_)
+    WarnNoSlider();
+}
+
+void Lifebar_Script::WarnNoSlider() {
+  warnedNoSlider_ = true;
+  kLog.Warning("Lifebar_Script on \"" + object().name() +
+               "\" has no Slider on its object, so life is not shown; add a Slider "
+               "with the range 0 to 100.");
 }
 
 engine::SpriteRenderer* Lifebar_Script::Highlight() {

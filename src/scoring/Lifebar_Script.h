@@ -58,6 +58,8 @@ class Lifebar_Script : public engine::Component {
  private:
   engine::Handle<engine::Slider> slider_;  // the bar's own slider, looked up once
   void ShowLife();
+  // The warning of a bar without a Slider, kept out of ShowLife, which runs every physics step.
+  [[gnu::cold, gnu::noinline]] void WarnNoSlider();
   engine::SpriteRenderer* Highlight();
 
   engine::Handle<engine::SpriteRenderer> highlight_;

@@ -149,6 +149,23 @@ TEST_F(RoutineTest, AHandleStopsOneRoutineAndLeavesTheOthers) {
   EXPECT_EQ(steps->done, (std::vector<int>{1, 2, 3}));
 }
 
+// The routine step skips frames in which no wait ends; a shorter wait begun later, on either
+// stream, must not be held back by a long one already waiting.
+TEST_F(RoutineTest, AShortWaitStartedAfterALongOneEndsOnTime) {
+  auto* other = Make("other")->AddComponent<Steps>();
+  steps->StartRoutine(steps->Scaled(5.0f));
+  StepSeconds(0.5, 0.01);
+  other->StartRoutine(other->Scaled(0.1f));
+  other->StartRoutine(other->Real(0.15f));
+  StepSeconds(0.12, 0.01);
+  EXPECT_EQ(other->done, (std::vector<int>{1, 2}));
+  StepSeconds(0.05, 0.01);
+  EXPECT_EQ(other->done, (std::vector<int>{1, 2, 10}));
+  StepSeconds(0.06, 0.01);  // the second 0.1 s wait, recorded by the step that resumed it
+  EXPECT_EQ(other->done, (std::vector<int>{1, 2, 10, 3}));
+  EXPECT_EQ(steps->done, (std::vector<int>{1}));
+}
+
 TEST_F(RoutineTest, AnInactiveComponentCannotStartOne) {
   steps->object().SetActive(false);
   EXPECT_FALSE(steps->StartRoutine(steps->Scaled(0.1f)));

@@ -82,3 +82,16 @@ TEST_F(TimerTest, ARealTimeTimerGoesOnWhileTheGameIsFrozen) {
 }
 
 }  // namespace
+
+// Run skips frames in which nothing is due by remembering the soonest due time; a timer added
+// later with an earlier due time, or one added by an operation, must still fire on time.
+TEST_F(TimerTest, AShorterTimerAddedAfterALongOneFiresOnTime) {
+  Start("long", 5.0f, 5.0f);
+  StepSeconds(0.5, 0.01);  // several frames with nothing due
+  Start("short", 0.1f, 0.0f);
+  owner->StartTimer("adds", 0.2f, 0.0f, [this] { Start("added", 0.05f, 0.0f); });
+  StepSeconds(0.4, 0.01);
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_NEAR(fired[0], 0.6, 0.011);   // "short"
+  EXPECT_NEAR(fired[1], 0.75, 0.011);  // "added", 0.05 s after "adds" ran at 0.7
+}

@@ -1,5 +1,6 @@
 #include "app/run/AutoPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -86,6 +87,7 @@ void AutoPlayer::BeforeFrame(engine::World& world, PointerSink& sink, double fra
 }
 
 void AutoPlayer::AdvanceFingers(PointerSink& sink) {
+  if (busyFingers_ == 0) return;
   for (int i = 0; i < kFingers; ++i) {
     Finger& f = fingers_[static_cast<size_t>(i)];
     if (!f.busy) continue;
@@ -94,11 +96,13 @@ void AutoPlayer::AdvanceFingers(PointerSink& sink) {
       case InputType::TAP:
         sink.Up(i, f.at);
         f.busy = false;
+        --busyFingers_;
         break;
       case InputType::HOLD:
         if (f.step >= f.holdFrames) {
           sink.Up(i, f.at);
           f.busy = false;
+          --busyFingers_;
         }
         break;
       default:  // swipes: move in one frame, lift in the next
@@ -108,6 +112,7 @@ void AutoPlayer::AdvanceFingers(PointerSink& sink) {
         } else {
           sink.Up(i, f.at);
           f.busy = false;
+          --busyFingers_;
         }
         break;
     }
@@ -119,6 +124,7 @@ void AutoPlayer::StartGesture(InputType gesture, engine::Vec2 pixels, PointerSin
     Finger& f = fingers_[static_cast<size_t>(i)];
     if (f.busy) continue;
     f = Finger{true, 0, gesture, pixels, 0};
+    ++busyFingers_;
     if (gesture == InputType::HOLD) f.holdFrames = 0;  // set by the caller
     sink.Down(i, pixels);
     ++gestures_;
@@ -142,12 +148,17 @@ bool AutoPlayer::PressButton(engine::World& world, PointerSink& sink, const char
   auto* rect = obj->GetComponent<engine::RectTransform>();
   engine::Canvas* canvas = engine::Canvas::Of(*obj);
   if (!button || !rect || !canvas || !button->IsInteractable()) return false;
-  for (const Finger& f : fingers_)
-    if (f.busy) return false;  // one press at a time: the last one is still lifting
+  if (busyFingers_ > 0) return false;  // one press at a time: the last one is still lifting
   const engine::Vec2 screen = engine::Camera::screenSize();
   const engine::Rect r = rect->CanvasRect(canvas->CanvasSize(screen));
   StartGesture(InputType::TAP, canvas->CanvasToScreen(r.center(), screen), sink);
   return true;
+}
+
+inline engine::SceneObject* AutoPlayer::FindActive(engine::World& world, NamedObject& n) {
+  return n.made == world.objectsMade() && n.answeredAt == world.activityChanges()
+             ? n.answer
+             : LookForActive(world, n);
 }
 
 bool AutoPlayer::HandleScreens(engine::World& world, PointerSink& sink) {
@@ -209,7 +220,9 @@ bool AutoPlayer::HandleScreens(engine::World& world, PointerSink& sink) {
   return true;
 }
 
-engine::SceneObject* AutoPlayer::FindActive(engine::World& world, NamedObject& n) {
+engine::SceneObject* AutoPlayer::LookForActive(engine::World& world, NamedObject& n) {
+  n.answeredAt = world.activityChanges();
+  n.answer = nullptr;
   if (n.made != world.objectsMade()) {
     n.made = world.objectsMade();
     n.found.clear();
@@ -218,8 +231,11 @@ engine::SceneObject* AutoPlayer::FindActive(engine::World& world, NamedObject& n
   }
   // Creation order, as World::Find.
   for (const auto& h : n.found)
-    if (engine::SceneObject* o = h.get(); o && !o->destroyed() && o->activeInHierarchy()) return o;
-  return nullptr;
+    if (engine::SceneObject* o = h.get(); o && !o->destroyed() && o->activeInHierarchy()) {
+      n.answer = o;
+      break;
+    }
+  return n.answer;
 }
 
 void AutoPlayer::Rescan(engine::World& world) {
@@ -305,6 +321,95 @@ double AutoPlayer::TimingError() {
   return 0.0;
 }
 
+// Inline in the loops of LookAtObstacles: a look at an obstacle with nothing due is a few loads
+// and compares, and there are four or five a frame.
+inline bool AutoPlayer::LookAt(Tracked& t, engine::SceneObject* obj, float zoneY, uint64_t frame,
+                               double dt, PointerSink& sink) {
+  if (!obj) return false;
+  if (!obj->activeInHierarchy()) {
+    t.wasActive = false;
+    return false;
+  }
+  const float y = obj->position().y;
+  // A pooled obstacle can leave and come back between two looks (retired and spawned again
+  // in one frame): it then shows up higher than it was.
+  if (!t.wasActive || t.lastFrame + 1 != frame || y > t.lastY + 0.5f) {
+    // A new trip (or a first sight): no speed yet.
+    t.acted = false;
+    t.speed = 0;
+    t.error = TimingError();
+    t.planned = false;
+  } else if (t.lastY > y) {
+    t.speed = static_cast<float>((t.lastY - y) / dt);
+  }
+  t.wasActive = true;
+  t.lastY = y;
+  t.lastFrame = frame;
+  if (t.acted || t.speed <= 0) return true;
+  // Most looks are at obstacles still far up the lane: nothing to aim yet.
+  if (t.planned && y > t.quietAbove && zoneY == t.planZone && dt == t.planDt &&
+      t.speed >= t.planSpeedLow && t.speed <= t.planSpeedHigh)
+    return true;
+  Decide(t, *obj, y, zoneY, dt, sink);
+  return true;
+}
+
+void AutoPlayer::Decide(Tracked& tracked, engine::SceneObject& object, float y, float zoneY,
+                        double dt, PointerSink& sink) {
+  Tracked* t = &tracked;
+  engine::SceneObject* obj = &object;
+  t->planned = false;
+  if (y < zoneY - 1.5f) {  // gone past: too late
+    t->acted = true;
+    return;
+  }
+
+  const InputType wanted = Wanted(*t);
+  if (wanted == InputType::NONE) return;
+  const double latency =
+      kGestureLatencyFrames * dt + (wanted == InputType::HOLD ? kHoldSeconds : 0.0);
+  // Where it will be when this gesture is judged, against the target with the skill's error.
+  const double judgedY = y - t->speed * latency;
+  const double target = zoneY - t->speed * t->error;
+  if (judgedY - target > t->speed * dt * 0.5) {
+    // A later frame is closer. The test above fires once y <= zoneY + s * (latency - error +
+    // dt / 2); with the speed within 1% of s that line moves by at most 1% of s * (|latency -
+    // error| + dt), so twice that (plus a hundredth of a unit for rounding) above both it and
+    // the gone-past line, no look can act or give up. Worked numbers: s = 6 units/s, a tap at
+    // 60 fps (latency 0.033 s, no error): the line is 6 * 0.042 = 0.25 units above the zone,
+    // the margin 0.02 * 6 * 0.05 + 0.01 = 0.016 units, and an obstacle spawned 12 units up is
+    // decided in full only in its last frame or two before the tap.
+    const double s = t->speed;
+    const double line =
+        std::max(static_cast<double>(zoneY) - 1.5, zoneY + s * (latency - t->error + dt * 0.5));
+    const double margin = 0.02 * s * (std::fabs(latency - t->error) + dt) + 0.01;
+    t->planned = true;
+    t->quietAbove = static_cast<float>(line + margin);
+    t->planZone = zoneY;
+    t->planSpeedLow = t->speed * 0.99f;
+    t->planSpeedHigh = t->speed * 1.01f;
+    t->planDt = dt;
+    return;
+  }
+  // The camera only to aim the touch: looking it up every frame cost more than the look at
+  // the lanes. Without one there is no screen to touch yet; a later frame tries again.
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) return;
+
+  t->acted = true;
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const double skip = skill_ == Skill::Good ? 0.015 : skill_ == Skill::Sloppy ? 0.08 : 0.0;
+  if (u(rng_) < skip) return;
+  const InputType gesture = Mistake(wanted);
+  const engine::Vec2 at = camera->WorldToScreen({obj->position().x, zoneY});
+  StartGesture(gesture, at, sink);
+  if (gesture == InputType::HOLD) {
+    for (auto& f : fingers_)
+      if (f.busy && f.gesture == InputType::HOLD && f.holdFrames == 0)
+        f.holdFrames = static_cast<int>(std::ceil((kHoldSeconds + 0.15) / dt));
+  }
+}
+
 void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double frameDelta) {
   CleaningArea* zone = CleaningArea::current.get();
   if (!zone) return;
@@ -325,13 +430,15 @@ void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double
   const uint64_t activity = world.activityChanges();
   if (activity == seenActivity_) {
     for (size_t i = 0; i < activeSlots_.size(); ++i) {
-      LookAt(tracked_[activeSlots_[i]], zoneY, frame, dt, sink);
+      Tracked& t = tracked_[activeSlots_[i]];
+      LookAt(t, t.seen, zoneY, frame, dt, sink);
       if (world.activityChanges() == activity) continue;
       // A touch's handler changed what is active: the slots after this one, as a whole look
       // would see them.
       const uint8_t after = activeSlots_[i];
       for (uint8_t slot : occupied_)
-        if (slot > after) LookAt(tracked_[slot], zoneY, frame, dt, sink);
+        if (slot > after)
+          LookAt(tracked_[slot], tracked_[slot].object.get(), zoneY, frame, dt, sink);
       seenActivity_ = ~uint64_t{0};
       return;
     }
@@ -339,65 +446,11 @@ void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double
   }
   seenActivity_ = activity;
   activeSlots_.clear();
-  for (uint8_t slot : occupied_)
-    if (LookAt(tracked_[slot], zoneY, frame, dt, sink)) activeSlots_.push_back(slot);
+  for (uint8_t slot : occupied_) {
+    Tracked& t = tracked_[slot];
+    t.seen = t.object.get();
+    if (LookAt(t, t.seen, zoneY, frame, dt, sink)) activeSlots_.push_back(slot);
+  }
   // A handler's change during this look is caught by the next one.
   if (world.activityChanges() != activity) seenActivity_ = ~uint64_t{0};
-}
-
-bool AutoPlayer::LookAt(Tracked& tracked, float zoneY, uint64_t frame, double dt,
-                        PointerSink& sink) {
-  Tracked* t = &tracked;
-  engine::SceneObject* obj = t->object.get();
-  if (!obj) return false;
-  if (!obj->activeInHierarchy()) {
-    t->wasActive = false;
-    return false;
-  }
-  const float y = obj->position().y;
-  // A pooled obstacle can leave and come back between two looks (retired and spawned again
-  // in one frame): it then shows up higher than it was.
-  if (!t->wasActive || t->lastFrame + 1 != frame || y > t->lastY + 0.5f) {
-    // A new trip (or a first sight): no speed yet.
-    t->acted = false;
-    t->speed = 0;
-    t->error = TimingError();
-  } else if (t->lastY > y) {
-    t->speed = static_cast<float>((t->lastY - y) / dt);
-  }
-  t->wasActive = true;
-  t->lastY = y;
-  t->lastFrame = frame;
-  if (t->acted || t->speed <= 0) return true;
-  if (y < zoneY - 1.5f) {  // gone past: too late
-    t->acted = true;
-    return true;
-  }
-
-  const InputType wanted = Wanted(*t);
-  if (wanted == InputType::NONE) return true;
-  const double latency =
-      kGestureLatencyFrames * dt + (wanted == InputType::HOLD ? kHoldSeconds : 0.0);
-  // Where it will be when this gesture is judged, against the target with the skill's error.
-  const double judgedY = y - t->speed * latency;
-  const double target = zoneY - t->speed * t->error;
-  if (judgedY - target > t->speed * dt * 0.5) return true;  // a later frame is closer
-  // The camera only to aim the touch: looking it up every frame cost more than the look at
-  // the lanes. Without one there is no screen to touch yet; a later frame tries again.
-  engine::Camera* camera = engine::Camera::main();
-  if (!camera) return true;
-
-  t->acted = true;
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  const double skip = skill_ == Skill::Good ? 0.015 : skill_ == Skill::Sloppy ? 0.08 : 0.0;
-  if (u(rng_) < skip) return true;
-  const InputType gesture = Mistake(wanted);
-  const engine::Vec2 at = camera->WorldToScreen({obj->position().x, zoneY});
-  StartGesture(gesture, at, sink);
-  if (gesture == InputType::HOLD) {
-    for (auto& f : fingers_)
-      if (f.busy && f.gesture == InputType::HOLD && f.holdFrames == 0)
-        f.holdFrames = static_cast<int>(std::ceil((kHoldSeconds + 0.15) / dt));
-  }
-  return true;
 }

@@ -80,6 +80,17 @@ class AutoPlayer {
     double error = 0;   // this trip's timing error in seconds, drawn when it is first seen
     uint32_t trip = 0;  // activations seen, so a pooled obstacle's next trip is new
     bool wasActive = false;
+    // Above this height no gesture can be due (Decide worked it out for the zone, frame delta
+    // and speed below), so a look only keeps the speed and the trip up to date. Moving the zone,
+    // a new frame delta or a speed more than 1% off makes the next look decide in full again.
+    bool planned = false;
+    float quietAbove = 0;
+    float planZone = 0;
+    float planSpeedLow = 0, planSpeedHigh = 0;
+    double planDt = 0;
+    // The object as the last whole look found it: while World::activityChanges has not moved
+    // since, nothing was destroyed, so this pointer is as good as resolving the handle.
+    engine::SceneObject* seen = nullptr;
   };
 
   void PressMenuButtons(engine::World& world, PointerSink& sink);
@@ -92,7 +103,13 @@ class AutoPlayer {
   void AdvanceFingers(PointerSink& sink);
   void LookAtObstacles(engine::World& world, PointerSink& sink, double frameDelta);
   // One obstacle's look: its speed, and a gesture when it is time. False when it is not active.
-  bool LookAt(Tracked& t, float zoneY, uint64_t frame, double dt, PointerSink& sink);
+  // `obj` is t.object's target (nullptr once it died).
+  bool LookAt(Tracked& t, engine::SceneObject* obj, float zoneY, uint64_t frame, double dt,
+              PointerSink& sink);
+  // The part of a look that aims and acts, for an obstacle with a speed that has not been
+  // acted on: a gesture when it is time, else the height above which it need not run again.
+  void Decide(Tracked& t, engine::SceneObject& obj, float y, float zoneY, double dt,
+              PointerSink& sink);
   void StartGesture(InputType gesture, engine::Vec2 pixels, PointerSink& sink);
   void Rescan(engine::World& world);
   // The active object of that name, as World::Find gives it, from what was found when objects
@@ -102,8 +119,14 @@ class AutoPlayer {
     const char* name;
     std::vector<engine::Handle<engine::SceneObject>> found;  // every object of that name
     uint64_t made = ~uint64_t{0};                            // World::objectsMade at the look
+    // The answer, and World::activityChanges when it was given: while that has not moved, no
+    // object changed its activity or died, so the same answer stands (a pointer still good).
+    engine::SceneObject* answer = nullptr;
+    uint64_t answeredAt = ~uint64_t{0};
   };
+  // The answer of the last look while nothing changed its activity (most frames: no call).
   static engine::SceneObject* FindActive(engine::World& world, NamedObject& n);
+  static engine::SceneObject* LookForActive(engine::World& world, NamedObject& n);
   InputType Wanted(const Tracked& t) const;
   InputType Mistake(InputType wanted);
   double TimingError();
@@ -117,6 +140,7 @@ class AutoPlayer {
   bool videoTried_ = false;  // this offer's video was asked for
   std::mt19937 rng_;
   std::array<Finger, kFingers> fingers_{};
+  int busyFingers_ = 0;  // fingers_ with busy set: most frames no finger is down
   std::array<Tracked, kMaxTracked> tracked_{};
   // The slots of tracked_ that hold an obstacle, in slot order (Rescan fills them).
   std::vector<uint8_t> occupied_;

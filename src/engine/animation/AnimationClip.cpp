@@ -53,10 +53,8 @@ Value Blend(const std::vector<Key>& keys, float time, Value none, size_t* hint =
   if (hint) *hint = i;
   const Key& a = keys[i];
   const Key& b = keys[i + 1];
-  const float span = b.time - a.time;
-  if (span <= 0.0f) return b.value;
-  const float t = (time - a.time) / span;
-  return a.value + (b.value - a.value) * t;
+  if (b.time - a.time <= 0.0f) return b.value;
+  return AnimationClip::Between(a, b, time);
 }
 
 }  // namespace
@@ -128,10 +126,10 @@ Vec2 AnimationClip::PositionAt(float time) const {
 Vec2 AnimationClip::ScaleAt(float time) const {
   return Blend(scales_, time, Vec2{1.0f, 1.0f});
 }
-Vec2 AnimationClip::PositionAt(float time, size_t& hint) const {
+Vec2 AnimationClip::PositionAtFrom(float time, size_t& hint) const {
   return Blend(positions_, time, Vec2{}, &hint);
 }
-Vec2 AnimationClip::ScaleAt(float time, size_t& hint) const {
+Vec2 AnimationClip::ScaleAtFrom(float time, size_t& hint) const {
   return Blend(scales_, time, Vec2{1.0f, 1.0f}, &hint);
 }
 float AnimationClip::AlphaAt(float time) const {

@@ -86,11 +86,27 @@ class AnimationClip {
   float AlphaAt(float time) const;    // 1 without a track
   // The same values, bit for bit, given the key the last look found (`hint`: any value at
   // first, kept by the caller between looks). A clip played forward is then read at that key
-  // or the next without a search.
-  Vec2 PositionAt(float time, size_t& hint) const;
-  Vec2 ScaleAt(float time, size_t& hint) const;
+  // or the next without a search, and while that key still spans the time, without a call.
+  Vec2 PositionAt(float time, size_t& hint) const {
+    Vec2 v;
+    return InSpan(positions_, time, hint, v) ? v : PositionAtFrom(time, hint);
+  }
+  Vec2 ScaleAt(float time, size_t& hint) const {
+    Vec2 v;
+    return InSpan(scales_, time, hint, v) ? v : ScaleAtFrom(time, hint);
+  }
+
+  // The blend of keys a and b at `time`, a.time <= time < b.time: every read of a track blends
+  // through here, so a read with a hint and one without agree to the bit.
+  template <class Key>
+  static auto Between(const Key& a, const Key& b, float time) {
+    const float t = (time - a.time) / (b.time - a.time);
+    return a.value + (b.value - a.value) * t;
+  }
 
   const std::vector<SpriteKey>& spriteKeys() const { return sprites_; }
+  const std::vector<Vec2Key>& positionKeys() const { return positions_; }
+  const std::vector<Vec2Key>& scaleKeys() const { return scales_; }
 
  private:
   std::string name_;
@@ -102,6 +118,19 @@ class AnimationClip {
   std::vector<EventKey> events_;
   bool relativeSprites_ = false;
   bool mirroredPosition_ = false;
+
+  // The hinted key i still spans `time` strictly past the first key (keys[i].time <= time <
+  // keys[i + 1].time): then the value is that blend, as the full read would find it.
+  static bool InSpan(const std::vector<Vec2Key>& keys, float time, size_t hint, Vec2& value) {
+    if (hint + 1 >= keys.size()) return false;
+    const Vec2Key& a = keys[hint];
+    const Vec2Key& b = keys[hint + 1];
+    if (!(a.time <= time && time < b.time && keys.front().time < time)) return false;
+    value = Between(a, b, time);
+    return true;
+  }
+  Vec2 PositionAtFrom(float time, size_t& hint) const;
+  Vec2 ScaleAtFrom(float time, size_t& hint) const;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/World.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -59,19 +60,21 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   controller_ = std::move(controller);
   Bind();
   if (controller_ && !states_.empty()) Enter(controller_->defaultStateIndex(), 0.0f);
-  if (isLive()) {
-    ResolveTargets();
-    Sample();
-  }
+  targetsResolved_ = false;  // looked up again when a frame needs them
+  uiElement_ = -1;
+  if (isLive()) Sample();
 }
 
 void Animator::Bind() {
   ++paramsVersion_;
+  inert_ = false;
   states_.clear();
   transitions_.clear();
   conditions_.clear();
   tryOrder_.clear();
   tryFirst_.assign(1, 0);
+  timedOrder_.clear();
+  timedFirst_.assign(1, 0);
   current_ = -1;
   stateTime_ = 0.0f;
   for (Param& p : params_) {
@@ -109,6 +112,14 @@ void Animator::Bind() {
     b.clip = s.clip.get();
     b.speed = s.speed;
     b.loop = s.loop;
+    if (const AnimationClip* clip = b.clip) {
+      b.length = clip->length();
+      b.hasEvents = !clip->events().empty();
+      b.moves = clip->hasPositionTrack() || clip->hasScaleTrack();
+      if (clip->hasPositionTrack()) b.settleTime = clip->positionKeys().back().time;
+      if (clip->hasScaleTrack())
+        b.settleTime = std::max(b.settleTime, clip->scaleKeys().back().time);
+    }
     if (!s.speedParameter.empty())
       b.speedParam = BindParam(s.speedParameter, ParameterType::Float, "a state's speed");
     states_.push_back(b);
@@ -144,19 +155,28 @@ void Animator::Bind() {
     transitions_.push_back(b);
   }
   tryFirst_.clear();
-  tryTimed_.clear();
+  timedFirst_.clear();
   for (int state = 0; state < static_cast<int>(states_.size()); ++state) {
     tryFirst_.push_back(static_cast<uint32_t>(tryOrder_.size()));
-    bool timed = false;
+    timedFirst_.push_back(static_cast<uint32_t>(timedOrder_.size()));
     for (int pass = 0; pass < 2; ++pass)
       for (size_t i = 0; i < transitions_.size(); ++i)
         if (transitions_[i].from == (pass == 0 ? -1 : state)) {
           tryOrder_.push_back(static_cast<uint16_t>(i));
-          timed |= transitions_[i].waitsForEnd;
+          if (transitions_[i].waitsForEnd) timedOrder_.push_back(static_cast<uint16_t>(i));
         }
-    tryTimed_.push_back(timed);
+    BoundState& bound = states_[static_cast<size_t>(state)];
+    bound.timed = timedOrder_.size() > timedFirst_[static_cast<size_t>(state)];
+    for (size_t k = timedFirst_[static_cast<size_t>(state)]; k < timedOrder_.size(); ++k) {
+      const float endAt = transitions_[timedOrder_[k]].endAt;
+      // A NaN end point never lets its transition wait (norm < NaN is false): try it always.
+      bound.firstEndAt =
+          k == timedFirst_[static_cast<size_t>(state)] ? endAt : std::min(bound.firstEndAt, endAt);
+      if (std::isnan(endAt)) bound.firstEndAt = -INFINITY;
+    }
   }
   tryFirst_.push_back(static_cast<uint32_t>(tryOrder_.size()));
+  timedFirst_.push_back(static_cast<uint32_t>(timedOrder_.size()));
 }
 
 int Animator::BindParam(const std::string& name, ParameterType type, const char* use) {
@@ -291,16 +311,20 @@ const std::string& Animator::currentStateName() const {
 
 float Animator::normalizedTime() const {
   if (current_ < 0) return 0.0f;
-  const AnimationClip* clip = states_[static_cast<size_t>(current_)].clip;
-  const float length = clip ? clip->length() : 0.0f;
+  const float length = states_[static_cast<size_t>(current_)].length;
   return length > 0.0f ? stateTime_ / length : 1.0f;
 }
 
 float Animator::ClipTime() const {
   const BoundState& s = states_[static_cast<size_t>(current_)];
-  const float length = s.clip ? s.clip->length() : 0.0f;
+  const float length = s.length;
   if (length <= 0.0f) return 0.0f;
-  return s.loop ? WrapTime(length) : std::min(stateTime_, length);
+  if (!s.loop) return std::min(stateTime_, length);
+  // WrapTime's first try, here: the quotient of the last call fits most frames. A remainder
+  // in [0, L) from a quotient in range is what WrapTime returns (and so fmod) to the bit.
+  const double l = length, r = static_cast<double>(stateTime_) - wraps_ * l;
+  if (r >= 0.0 && r < l && wraps_ <= 268435456.0) return static_cast<float>(r);
+  return WrapTime(length);
 }
 
 float Animator::WrapTime(float length) const {
@@ -328,6 +352,8 @@ void Animator::Enter(int state, float normalizedStart) {
   const float length = clip ? clip->length() : 0.0f;
   stateTime_ = std::max(0.0f, normalizedStart) * length;
   ++enterCount_;
+  settled_ = false;
+  inert_ = false;
   eventPass_ = 0;
   eventsFired_ = 0;
   // Started part-way in: the events before the starting point are not reported.
@@ -341,6 +367,7 @@ void Animator::Enter(int state, float normalizedStart) {
 }
 
 void Animator::SetEventListener(const Component* owner, EventListener listener) {
+  inert_ = false;  // the state's events may now have someone to hear them
   listenerOwner_ = owner;
   listener_ = owner ? std::move(listener) : EventListener{};
 }
@@ -353,10 +380,10 @@ void Animator::FireEvents() {
   }
   const BoundState& s = states_[static_cast<size_t>(current_)];
   const AnimationClip* clip = s.clip;
-  if (!clip || clip->events().empty()) return;
+  if (!s.hasEvents) return;
   const std::shared_ptr<const AnimatorController> keep = controller_;  // a listener may rebind
   const auto& events = clip->events();
-  const float length = clip->length();
+  const float length = s.length;
   const int pass = s.loop && length > 0.0f ? static_cast<int>(std::floor(stateTime_ / length)) : 0;
   const float t = ClipTime();
   const uint32_t entered = enterCount_;
@@ -410,17 +437,18 @@ bool Animator::ConditionsHold(const BoundTransition& t) const {
   return true;
 }
 
-bool Animator::TryTransitions() {
+bool Animator::TryTransitions(bool quiet) {
   const auto state = static_cast<size_t>(current_);
   // Without end points the answer depends only on the state and the parameters: when neither
-  // changed since the last try found nothing, nothing fires now either.
-  const bool timed = tryTimed_[state];
-  if (!timed && quietState_ == current_ && quietVersion_ == paramsVersion_) return false;
+  // changed since the last try found nothing, only those with an end point can fire now. They
+  // keep their places in the order, so the first that fires is the one a full try would find.
+  const std::vector<uint16_t>& order = quiet ? timedOrder_ : tryOrder_;
+  const std::vector<uint32_t>& first = quiet ? timedFirst_ : tryFirst_;
   const float norm = normalizedTime();
   // Any-state transitions take precedence over the current state's own (tryOrder_ lists them
   // first).
-  for (uint32_t i = tryFirst_[state]; i < tryFirst_[state + 1]; ++i) {
-    const BoundTransition& t = transitions_[tryOrder_[i]];
+  for (uint32_t i = first[state]; i < first[state + 1]; ++i) {
+    const BoundTransition& t = transitions_[order[i]];
     if (t.from == -1 && !t.canRestart && t.to == current_) continue;
     if (t.waitsForEnd && norm < t.endAt) continue;
     if (!ConditionsHold(t)) continue;
@@ -431,10 +459,8 @@ bool Animator::TryTransitions() {
     Enter(t.to, 0.0f);
     return true;
   }
-  if (!timed) {
-    quietState_ = current_;
-    quietVersion_ = paramsVersion_;
-  }
+  quietState_ = current_;
+  quietVersion_ = paramsVersion_;
   return false;
 }
 
@@ -443,46 +469,99 @@ void Animator::Advance(float seconds) {
   AdvanceLive(seconds);
 }
 
-void Animator::AdvanceLive(float seconds) {
+float Animator::StepFor(float seconds) const {
   const BoundState& s = states_[static_cast<size_t>(current_)];
   float rate = s.speed * speed;
   if (s.speedParam >= 0) rate *= params_[static_cast<size_t>(s.speedParam)].f;
-  const float step = seconds * rate;
+  return seconds * rate;
+}
+
+void Animator::AdvanceTime(float seconds) {
+  const float step = StepFor(seconds);
   if (std::isfinite(step)) stateTime_ = std::max(0.0f, stateTime_ + step);
+}
+
+bool Animator::MotionIsPictureOnly() {
+  if (pictureOnly) return true;
+  if (uiElement_ < 0) uiElement_ = object().GetComponent<RectTransform>() != nullptr;
+  return uiElement_ != 0;
+}
+
+void Animator::AdvanceLive(float seconds) {
+  AdvanceTime(seconds);
+  AfterTime(seconds);
+}
+
+// Kept out of EveryFrame so that an inert animator's frame is a few loads and a store, without
+// the registers this path saves.
+[[gnu::noinline]] void Animator::AfterTime(float seconds) {
+  inert_ = false;
   // Events of the state being left up to this frame's time, then those at the new one's start.
   // Only a listener can stop the animator or change its state in between; most animators have
-  // none, and skipping the calls and the checks saves a fifth of their frame.
-  if (listener_) {
+  // none, and most states no events, so the call and its checks are skipped.
+  if (listener_ && states_[static_cast<size_t>(current_)].hasEvents) {
     FireEvents();
     if (current_ < 0 || !isLive()) return;
   }
-  // The quiet test of TryTransitions, here: a state without timed transitions whose parameters
-  // did not change since it last found nothing is most of the animators most frames.
-  const auto state = static_cast<size_t>(current_);
-  const bool quiet =
-      !tryTimed_[state] && quietState_ == current_ && quietVersion_ == paramsVersion_;
-  if (!quiet && TryTransitions() && listener_) {
+  // The quiet test of TryTransitions, here: a state whose parameters did not change since it
+  // last found nothing tries only its transitions with an end point, and most states have none.
+  // Quiet, a state whose end points are all still ahead has nothing to try: a "Good" pop that
+  // leaves at 1.0 tries nothing until its clip has played through.
+  const bool quiet = quietState_ == current_ && quietVersion_ == paramsVersion_;
+  const BoundState& now = states_[static_cast<size_t>(current_)];
+  if ((!quiet || (now.timed && !(normalizedTime() < now.firstEndAt))) && TryTransitions(quiet) &&
+      listener_) {
     FireEvents();
     if (current_ < 0 || !isLive()) return;
   }
-  // Sample's own first test, here: most animators in a world nothing draws play a sprite-only
-  // clip with nothing left to undo, and the call alone cost more than the rest of their frame.
-  const AnimationClip* clip = states_[static_cast<size_t>(current_)].clip;
-  if (!object().world().drawn && !(clip && (clip->hasPositionTrack() || clip->hasScaleTrack())) &&
-      appliedOffset_ == Vec2{} && !scaleActive_)
+  // Sample's own first test, here: most animators in a world nothing draws play a clip without
+  // offsets or scale (or only move the picture) and have nothing left to undo, and the call
+  // alone cost more than the rest of their frame.
+  const BoundState& s = states_[static_cast<size_t>(current_)];
+  SceneObject& obj = object();
+  if (obj.world().drawn) {
+    Sample();
     return;
-  Sample();
+  }
+  if (appliedOffset_ == Vec2{} && !scaleActive_ && (!s.moves || MotionIsPictureOnly())) {
+    // Nothing fired, nothing sampled: with the same parameters the next frame is the same, up
+    // to the state's first end point (EveryFrame watches for it).
+    inert_ =
+        !(listener_ && s.hasEvents) && quietState_ == current_ && quietVersion_ == paramsVersion_;
+    if (inert_) {
+      // The step of the frames ahead, while their delta and `speed` stay these (a non-finite
+      // step moves nothing, as AdvanceTime has it; and x + 0 is x).
+      const float step = StepFor(seconds);
+      inertStep_ = std::isfinite(step) ? step : 0.0f;
+      inertSeconds_ = seconds;
+      inertSpeed_ = speed;
+    }
+    return;
+  }
+  SampleUndrawn(obj);
 }
 
 void Animator::EveryFrame() {
   // The frame walk calls only live components: no need to ask again.
   if (current_ < 0) return;
-  const Time& t = object().world().time();
-  AdvanceLive(realTime ? t.realFrameTime : t.frameTime);
+  const World& world = object().world();
+  const Time& t = world.time();
+  const float seconds = realTime ? t.realFrameTime : t.frameTime;
+  if (inert_ && quietVersion_ == paramsVersion_ && seconds == inertSeconds_ &&
+      speed == inertSpeed_ && !world.drawn) {
+    // AdvanceTime with the step it would work out again (the same parameters, delta, speed).
+    stateTime_ = std::max(0.0f, stateTime_ + inertStep_);
+    const BoundState& s = states_[static_cast<size_t>(current_)];
+    if (!s.timed || normalizedTime() < s.firstEndAt) return;
+  } else {
+    AdvanceTime(seconds);
+  }
+  AfterTime(seconds);
 }
 
 void Animator::Activated() {
-  ResolveTargets();
+  targetsResolved_ = false;  // looked up again when a frame needs them
+  uiElement_ = -1;
   if (!controller_ || states_.empty()) return;
   Enter(controller_->defaultStateIndex(), 0.0f);
   Sample();
@@ -504,20 +583,18 @@ void Animator::ResolveTargets() {
 
 void Animator::Sample() {
   if (current_ < 0) return;
-  const AnimationClip* clip = states_[static_cast<size_t>(current_)].clip;
   SceneObject& obj = object();
   // Sprite frames and alpha only show in the picture: a world that nothing draws skips them.
-  // Offsets and scale move trigger volumes, so they are always applied.
-  const bool drawn = obj.world().drawn;
-  const bool position = clip && clip->hasPositionTrack();
-  const bool scale = clip && clip->hasScaleTrack();
-  // A clip with nothing to write here (a sprite-only clip, headless) needs no clip time.
-  if (!drawn && !position && !scale && appliedOffset_ == Vec2{} && !scaleActive_) return;
+  // Offsets and scale move trigger volumes, so they are always applied (but on UI elements).
+  if (!obj.world().drawn) {
+    SampleUndrawn(obj);
+    return;
+  }
+  settled_ = false;  // only an undrawn Sample settles
+  const AnimationClip* clip = states_[static_cast<size_t>(current_)].clip;
   const float t = ClipTime();
-  if (!drawn) {
-    // Nothing written, nothing to restore.
-  } else if (clip && clip->hasSpriteTrack()) {
-    if (!sprite_ && !targetsResolved_) ResolveTargets();
+  if (clip && clip->hasSpriteTrack()) {
+    if (!targetsResolved_) ResolveTargets();
     if (SpriteRenderer* sr = sprite_.get()) {
       const std::string& id = clip->SpriteFrame(clip->SpriteFrameAt(t));
       if (clip->relativeSpriteFrames()) {
@@ -537,31 +614,10 @@ void Animator::Sample() {
     RestoreBaseSprite();
   }
 
-  Vec2 offset = position ? clip->PositionAt(t, positionKey_) : Vec2{};
-  if (clip && clip->mirroredPosition() && obj.localScale().x < 0.0f) offset.x = -offset.x;
-  if (offset != appliedOffset_) {
-    obj.SetLocalPosition(obj.localPosition() + (offset - appliedOffset_));
-    appliedOffset_ = offset;
-  }
+  ApplyMotion(clip, t, obj);
 
-  const Vec2 factor = scale ? clip->ScaleAt(t, scaleKey_) : Vec2{1.0f, 1.0f};
-  const bool identity = factor == Vec2{1.0f, 1.0f};
-  // A scale written by someone else since our last write becomes the new base.
-  if (scaleActive_ && obj.localScale() != writtenScale_) baseScale_ = obj.localScale();
-  if (!scaleActive_ && !identity) {
-    baseScale_ = obj.localScale();
-    scaleActive_ = true;
-  }
-  if (scaleActive_) {
-    writtenScale_ = Vec2::Scale(baseScale_, factor);
-    obj.SetLocalScale(writtenScale_);
-    if (identity) scaleActive_ = false;
-  }
-
-  if (!drawn) {
-    // As for sprite frames.
-  } else if (clip && clip->hasAlphaTrack()) {
-    if (!sprite_ && !image_ && !text_ && !targetsResolved_) ResolveTargets();
+  if (clip && clip->hasAlphaTrack()) {
+    if (!targetsResolved_) ResolveTargets();
     SpriteRenderer* sr = sprite_.get();
     Image* im = image_.get();
     Text* tx = text_.get();
@@ -583,6 +639,46 @@ void Animator::Sample() {
   }
 }
 
+void Animator::SampleUndrawn(SceneObject& obj) {
+  const BoundState& s = states_[static_cast<size_t>(current_)];
+  // A clip with nothing to write here (a sprite-only clip, or a UI element) needs no clip time.
+  if (appliedOffset_ == Vec2{} && !scaleActive_ && (!s.moves || MotionIsPictureOnly())) return;
+  const float t = ClipTime();
+  // Past the last position and scale keys the tracks read their last values: with the local
+  // scale as the last Sample left it, this one would write the same offset and scale again.
+  // A trash bag that has shrunk to 0.2 stays settled until the pool takes it back.
+  if (settled_ && t >= s.settleTime && obj.localScale() == settledScale_) return;
+  ApplyMotion(s.clip, t, obj);
+  settled_ = t >= s.settleTime;
+  settledScale_ = obj.localScale();
+}
+
+void Animator::ApplyMotion(const AnimationClip* clip, float t, SceneObject& obj) {
+  const bool position = clip && clip->hasPositionTrack();
+  Vec2 offset = position ? clip->PositionAt(t, positionKey_) : Vec2{};
+  if (position && clip->mirroredPosition() && obj.localScale().x < 0.0f) offset.x = -offset.x;
+  if (offset != appliedOffset_) {
+    obj.SetLocalPosition(obj.localPosition() + (offset - appliedOffset_));
+    appliedOffset_ = offset;
+  }
+
+  const bool scale = clip && clip->hasScaleTrack();
+  if (!scale && !scaleActive_) return;
+  const Vec2 factor = scale ? clip->ScaleAt(t, scaleKey_) : Vec2{1.0f, 1.0f};
+  const bool identity = factor == Vec2{1.0f, 1.0f};
+  // A scale written by someone else since our last write becomes the new base.
+  if (scaleActive_ && obj.localScale() != writtenScale_) baseScale_ = obj.localScale();
+  if (!scaleActive_ && !identity) {
+    baseScale_ = obj.localScale();
+    scaleActive_ = true;
+  }
+  if (scaleActive_) {
+    writtenScale_ = Vec2::Scale(baseScale_, factor);
+    obj.SetLocalScale(writtenScale_);
+    if (identity) scaleActive_ = false;
+  }
+}
+
 void Animator::RestoreBaseSprite() {
   if (SpriteRenderer* sr = sprite_.get())
     if (sr->sprite == composedSprite_) sr->sprite = baseSprite_;
@@ -590,6 +686,8 @@ void Animator::RestoreBaseSprite() {
 }
 
 void Animator::RestoreRest() {
+  settled_ = false;
+  inert_ = false;
   if (relativeActive_) RestoreBaseSprite();
   // Nothing written means nothing to undo (and maybe no object yet: a constructor binding).
   if (appliedOffset_ == Vec2{} && !scaleActive_ && !alphaActive_) return;

@@ -31,8 +31,11 @@ class Text;
 //                  (x = -1) drunk guy stays mirrored while his clip squashes him
 //   alpha          the colour alpha of the object's SpriteRenderer, Image and Text
 // In a world that nothing draws (World::drawn false: headless runs) sprite frames and alpha are
-// not written: only the picture shows them, and no game rule reads them. Clip events, states,
-// transitions, offsets and scale (which move trigger volumes) are exactly as when drawn.
+// not written: only the picture shows them, and no game rule reads them. Nor are offsets and
+// scale on a UI element (an object with a RectTransform): UI layout and hit tests read the
+// RectTransform, never the local position or scale, so there they too only move the picture.
+// Clip events, states, transitions, and the offsets and scale of scene objects (which move
+// trigger volumes) are exactly as when drawn.
 // A clip with relative sprite frames appends its keys to the sprite the object showed when the
 // clip began, and puts that sprite back when a state without a sprite track follows or the
 // object is deactivated (unless someone else has drawn another sprite meanwhile).
@@ -66,6 +69,10 @@ class Animator : public Component {
   bool realTime = false;
   // Multiplies every state's playback rate.
   float speed = 1.0f;
+  // For an object whose place and size no rule reads (a grade word popping up, a hint hand):
+  // in a world that nothing draws its offsets and scale are then not written either, as on a
+  // UI element. Set it before the animator plays.
+  bool pictureOnly = false;
 
   // Binds a controller (see above); binding the one already bound changes nothing.
   void SetController(std::shared_ptr<const AnimatorController> controller);
@@ -133,11 +140,21 @@ class Animator : public Component {
     bool b = false;  // the bool's value, or whether the trigger is set
     bool declared = false;
   };
+  // What the frame needs of a state, read once when the controller is bound.
   struct BoundState {
     const AnimationClip* clip = nullptr;
+    float length = 0.0f;  // the clip's length; 0 without a clip
     float speed = 1.0f;
     int speedParam = -1;
     bool loop = true;
+    bool hasEvents = false;  // the clip has events: only then is a listener asked
+    bool moves = false;      // a position or scale track: written even where nothing draws
+    bool timed = false;      // a transition tried from it waits for an end point
+    // The clip time from which the position and scale tracks hold their last keys (0 without
+    // either): a "Pulse" scaled from 0 to 0.5 s of a 1 s loop writes nothing new from 0.5 on.
+    float settleTime = 0.0f;
+    // The smallest end point of those transitions: before it none of them can fire.
+    float firstEndAt = 0.0f;
   };
   struct BoundCondition {
     ConditionKind kind = ConditionKind::Trigger;
@@ -164,11 +181,26 @@ class Animator : public Component {
   void Bind();
   int BindParam(const std::string& name, ParameterType type, const char* use);
   bool ConditionsHold(const BoundTransition& t) const;
-  bool TryTransitions();
+  // `quiet`: the state and the parameters are those of the last try that found nothing, so
+  // only the transitions that wait for an end point can fire, and only they are tried.
+  bool TryTransitions(bool quiet);
   // Advance once the animator is known to have a state and to be live.
   void AdvanceLive(float seconds);
+  // The state's time a frame of `seconds` moves on by, and the move.
+  float StepFor(float seconds) const;
+  void AdvanceTime(float seconds);
+  // The frame after AdvanceTime: events, transitions, sampling.
+  void AfterTime(float seconds);
+  // Whether offsets and scale only move the picture: pictureOnly, or a UI element (an object
+  // with a RectTransform, looked up once per activation).
+  bool MotionIsPictureOnly();
   void Enter(int state, float normalizedStart);
   void Sample();
+  // Sample in a world that nothing draws: offsets and scale only, and nothing at all while the
+  // last write is known to hold (settled_).
+  void SampleUndrawn(SceneObject& obj);
+  // The offset and scale of clip time `t`, as every world writes them.
+  void ApplyMotion(const AnimationClip* clip, float t, SceneObject& obj);
   void ResolveTargets();
   void RestoreRest();
   void RestoreBaseSprite();
@@ -187,10 +219,13 @@ class Animator : public Component {
   // Per state, the transitions tried from it in order: every any-state one, then its own.
   std::vector<uint16_t> tryOrder_;
   std::vector<uint32_t> tryFirst_;  // states + 1 entries: state s tries [first[s], first[s + 1])
-  mutable double wraps_ = 0;        // WrapTime's last quotient
-  // TryTransitions remembers a state and parameters under which nothing could fire.
-  std::vector<uint8_t> tryTimed_;  // per state: a transition tried from it waits for an end point
-  uint32_t paramsVersion_ = 0;     // moves on every change of a parameter's value
+  // The same lists cut down to the transitions with an end point, in the same order.
+  std::vector<uint16_t> timedOrder_;
+  std::vector<uint32_t> timedFirst_;
+  mutable double wraps_ = 0;  // WrapTime's last quotient
+  // TryTransitions remembers a state and parameters under which no transition without an end
+  // point could fire: until either changes, none of those can, whatever the time.
+  uint32_t paramsVersion_ = 0;  // moves on every change of a parameter's value
   int quietState_ = -1;
   uint32_t quietVersion_ = 0;
   template <class T>
@@ -207,7 +242,8 @@ class Animator : public Component {
 
   // What the animation has written, so it can be undone.
   Handle<SpriteRenderer> sprite_;
-  // Looked up once per activation; an object without targets is not searched every frame.
+  // Looked up when a drawn frame first needs them after an activation or a rebind (a world that
+  // nothing draws never does); an object without targets is not searched every frame.
   bool targetsResolved_ = false;
   Handle<Image> image_;
   Handle<Text> text_;
@@ -228,6 +264,23 @@ class Animator : public Component {
   Vec2 writtenScale_{1.0f, 1.0f};
   bool alphaActive_ = false;
   float restAlpha_[3] = {1.0f, 1.0f, 1.0f};  // sprite, image, text
+  // In a world nothing draws, a Sample at or past the state's settleTime writes what the next
+  // one would, while the object's local scale (the base of the scale and the side of a mirrored
+  // offset) stays as it left it: settled_ says the last Sample was such a one in this state.
+  bool settled_ = false;
+  Vec2 settledScale_{1.0f, 1.0f};
+  // -1 not looked up since the last activation or rebind, else whether it is a UI element.
+  int8_t uiElement_ = -1;
+  // The last frame found nothing to do but move the time on, in a world nothing draws: no
+  // events to hear, no transition that fired, nothing to write or undo. Until the parameters
+  // change (quietVersion_ no longer paramsVersion_), the state's first end point comes
+  // (BoundState::firstEndAt) or something this flag's setters clear it on happens (a state
+  // entered, a listener set, a rebind, a deactivation), the next frame finds the same. Trash
+  // bags waiting in "Idle", hidden screens and the grade word are most animators of a run.
+  bool inert_ = false;
+  float inertStep_ = 0.0f;     // StepFor(inertSeconds_) when inert_ was set
+  float inertSeconds_ = 0.0f;  // the frame delta it was set in
+  float inertSpeed_ = 1.0f;    // and `speed` then
 };
 
 }  // namespace engine

@@ -48,7 +48,8 @@ class AnimatorController {
 
   // A transition fires when every condition holds and, with an end point, once the source
   // state's normalised time has reached endAt (1 = the end of one pass of its clip).
-  // A transition without conditions needs an end point (WaitForEnd), or it would fire on every frame.
+  // A transition without conditions needs an end point (WaitForEnd), or it would fire on every
+  // frame.
   struct Transition {
     bool fromAnyState = false;
     std::string from;  // unused for any-state transitions

@@ -33,7 +33,7 @@ void Visit(const SceneObject& obj, Canvas* canvas, Search& s) {
   }
   if (canvas) {
     for (const auto& comp : obj.components()) {
-      auto* control = dynamic_cast<UiControl*>(comp.get());
+      auto* control = ComponentAs<UiControl>(comp.get());
       if (!control || !control->isLive()) continue;
       const auto* rt = obj.GetComponent<RectTransform>();
       if (!rt) continue;

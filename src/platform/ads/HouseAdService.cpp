@@ -459,7 +459,8 @@ void HouseAdService::Pump(double realDelta) {
   if (!(realDelta >= 0.0) || !std::isfinite(realDelta)) realDelta = 0.0;
   ++pumpCount_;
   clock_ += realDelta;
-  DeliverDue();
+  // Results wait here only between a show's end and the next pump: nearly every frame has none.
+  if (!pending_.empty()) DeliverDue();
   if (!onScreen_) return;
   if (!confirmOpen_) {
     videoTime_ += realDelta;

@@ -93,6 +93,7 @@ class LeaderboardClient {
   void Answer(int requestId, const BoardAnswer& answer);
   void AnswerLater(int requestId, BoardAnswer answer);
   void DeliverAnswers();
+  bool answersWaiting() const { return !later_.empty(); }
 
  private:
   struct Entry {

@@ -195,7 +195,8 @@ void LocalLeaderboard::Initialise(const InitOptions& options) {
 }
 
 void LocalLeaderboard::Pump(double realDelta) {
-  DeliverAnswers();
+  // Answers and notices wait only a frame or two after a request: most frames have neither.
+  if (answersWaiting()) DeliverAnswers();
   if (pendingNotices_.empty()) return;
   size_t due = 0;
   for (double& left : pendingNotices_) {

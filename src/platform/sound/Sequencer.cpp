@@ -9,6 +9,7 @@ void Sequencer::SetBank(const SoundBank* bank) {
   bank_ = bank;
   voices_ = {};
   span_ = 0;
+  Changed();
 }
 
 int Sequencer::Play(int piece, PlayingId id) {
@@ -29,6 +30,7 @@ int Sequencer::Play(int piece, PlayingId id) {
   // The bank keeps the buses' voices within kMaxVoices, so a free voice always exists here.
   auto it = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.active; });
   if (it == voices_.end()) return -1;
+  Changed();
   *it = Voice{};
   it->active = true;
   it->piece = piece;
@@ -47,6 +49,7 @@ void Sequencer::Stop(int index) {
   SequencerCue cue = MakeCue(index, CueKind::Finished);
   cue.stopped = true;
   v.active = false;
+  Changed();
   Tell(cue);
 }
 
@@ -55,6 +58,7 @@ void Sequencer::Pause(int index) {
   Voice& v = voices_[static_cast<size_t>(index)];
   if (!v.active || v.paused) return;
   v.paused = true;
+  Changed();
   Tell(MakeCue(index, CueKind::Paused));
 }
 
@@ -63,6 +67,7 @@ void Sequencer::Resume(int index) {
   Voice& v = voices_[static_cast<size_t>(index)];
   if (!v.active || !v.paused) return;
   v.paused = false;
+  Changed();
   Tell(MakeCue(index, CueKind::Resumed));
 }
 
@@ -101,18 +106,15 @@ int Sequencer::NewestOnBus(int bus) const {
   return newest;
 }
 
-void Sequencer::Advance(int64_t frames) {
+void Sequencer::AdvanceThroughCues(int64_t frames) {
   if (frames <= 0) return;
   const int64_t end = clock_ + frames;
   for (;;) {
-    const int64_t next = std::min(end, EmitDue());
-    const int64_t span = next - clock_;
-    if (span > 0) {
-      if (listener_) listener_->OnSpan(clock_, span);
-      for (size_t i = 0; i < static_cast<size_t>(span_); ++i)
-        if (Running(voices_[i])) voices_[i].position += span;
-      clock_ = next;
-    }
+    // Nothing is due before nextCue_ while it lies ahead of the clock; EmitDue's last pass
+    // (the one that found nothing due) is what sets it, after any change its cues made.
+    if (nextCue_ <= clock_) nextCue_ = EmitDue();
+    const int64_t next = std::min(end, nextCue_);
+    if (next > clock_) MoveOn(next - clock_);
     if (clock_ >= end) return;
   }
 }
@@ -193,6 +195,7 @@ SequencerCue Sequencer::MakeCue(int index, CueKind kind) const {
 }
 
 void Sequencer::EmitOne(int index, const Next& next) {
+  Changed();
   Voice& v = voices_[static_cast<size_t>(index)];
   const SoundBank::Piece& piece = bank_->pieces()[static_cast<size_t>(v.piece)];
   switch (next.what) {

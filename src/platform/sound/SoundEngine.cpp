@@ -25,6 +25,7 @@ const SoundBank& EmptyBank() {
 
 SoundEngine::SoundEngine() {
   sequencer_.SetListener(this);
+  sequencer_.SetSpansWanted(false);  // OnSpan only renders: on with a renderer
   voiceSlot_.fill(-1);
   Publish();
 }
@@ -138,7 +139,8 @@ void SoundEngine::Pump(double realDelta) {
     else
       Advance(frames);
   }
-  DeliverCallbacks();
+  // Most frames queue nothing (two or three callbacks a beat, a beat every 30 frames).
+  if (queue_.Front()) DeliverCallbacks();
 }
 
 void SoundEngine::RenderToSink(int64_t frames) {
@@ -154,8 +156,8 @@ void SoundEngine::RenderToSink(int64_t frames) {
 
 void SoundEngine::Advance(int64_t frames, float* out) {
   if (frames <= 0) return;
-  RetryReleases();
-  ApplyCommands();
+  if (pendingReleases_) RetryReleases();
+  if (commands_.Front()) ApplyCommands();
   if (out) std::fill(out, out + frames * kChannels, 0.0f);
   out_ = out;
   outFirstSample_ = sequencer_.clock();
@@ -213,6 +215,7 @@ void SoundEngine::SetRenderer(SoundRenderer* renderer) {
   }
   renderer_ = renderer;
   sequencer_.SetNotesWanted(renderer != nullptr);
+  sequencer_.SetSpansWanted(renderer != nullptr);
   if (renderer_) renderer_->SetBank(bank_ ? &*bank_ : nullptr);
 }
 
@@ -287,6 +290,15 @@ void SoundEngine::RetryReleases() {
 }
 
 void SoundEngine::Publish() {
+  // Between two changes of the voices every running voice moves on with the clock, so a copy
+  // taken at the last change still tells every position (playing() adds the clock's progress
+  // since). A 120 BPM piece changes its voices at its beats and bars, about 2 frames in 30:
+  // the rest publish the clock alone.
+  if (sequencer_.changes() == publishedChanges_) {
+    clock_.store(sequencer_.clock(), std::memory_order_release);
+    return;
+  }
+  publishedChanges_ = sequencer_.changes();
   Published& p = published_.Back();
   p.clock = sequencer_.clock();
   // Voices past the span were never played (each of the three copies holds them as a
@@ -543,6 +555,9 @@ std::string_view SoundEngine::switchState(std::string_view group) const {
 std::optional<SoundEngine::PlayingPiece> SoundEngine::playing(std::string_view bus) const {
   const int b = bank_ ? bank_->FindBus(bus) : -1;
   if (b < 0) return std::nullopt;
+  // The clock first: a copy published before a clock it has seen is the one read (or a newer
+  // one), so no running voice is told further than the clock has gone.
+  const int64_t clockNow = clock();
   const Published& now = published_.Read();
   const VoiceView* newest = nullptr;
   for (const VoiceView& v : now.voices) {
@@ -557,8 +572,9 @@ std::optional<SoundEngine::PlayingPiece> SoundEngine::playing(std::string_view b
   result.piece = newest->piece;
   result.name = piece.name;
   result.id = newest->id;
-  result.position = newest->position;
-  result.positionFromEntry = newest->position - piece.entrySample;
+  const int64_t moved = newest->paused || clockNow < now.clock ? 0 : clockNow - now.clock;
+  result.position = newest->position + moved;
+  result.positionFromEntry = result.position - piece.entrySample;
   result.pass = newest->pass;
   result.paused = newest->paused;
   return result;

@@ -162,7 +162,8 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   std::span<const float> parameterValues() const { return parameters_; }
   // The current state of the group; empty for an unknown group.
   std::string_view switchState(std::string_view group) const;
-  // The newest piece on the bus, playing or paused, as last published.
+  // The newest piece on the bus, playing or paused, as last published; its position is the one
+  // it has at clock().
   std::optional<PlayingPiece> playing(std::string_view bus) const;
   // Posts of the event since the bank was loaded.
   uint64_t postCount(std::string_view event) const;
@@ -184,6 +185,7 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
     int64_t position = 0;
     int32_t pass = 0;
   };
+  // The voices as of clock sample `clock`, the last time they changed (see Publish).
   struct Published {
     int64_t clock = 0;
     std::array<VoiceView, Sequencer::kMaxVoices> voices{};
@@ -234,7 +236,8 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   SoundRenderer* renderer_ = nullptr;
   std::vector<float> renderParameters_;
   std::array<int32_t, Sequencer::kMaxVoices> voiceSlot_{};
-  int publishSpan_ = 0;  // voices Publish copies (see there)
+  int publishSpan_ = 0;                       // voices Publish copies (see there)
+  uint64_t publishedChanges_ = ~uint64_t{0};  // sequencer_.changes() at the last copy
   std::array<int32_t, kMaxPostings> slotRefs_{};
   std::array<uint32_t, kMaxPostings> slotMask_{};
   uint64_t pendingReleases_ = 0;  // slots whose release did not fit in the ring yet

@@ -183,6 +183,25 @@ TEST_F(SequencerTest, ALoopStartsItsNextPassAtTheExitCue) {
   EXPECT_EQ(timeline.Of(CueKind::Entry).back().pass, 2);
 }
 
+// Advance skips the voices while the next cue lies ahead; a voice started in that stretch
+// must still tell its cues from its own first sample.
+TEST_F(SequencerTest, AVoiceStartedBetweenAnotherVoicesBeatsTellsItsCuesOnTime) {
+  seq.Play(Piece("Slow"), 1);  // beats every 32000 samples
+  AdvanceTo(1000, 1000);
+  AdvanceTo(5000, 800);  // steps with nothing due
+  timeline.cues.clear();
+  seq.Play(Piece("Blip"), 2);  // 120 BPM: entry now, exit one beat (24000) later
+  AdvanceTo(40000, 800);
+  std::vector<std::pair<CueKind, int64_t>> got;
+  for (const auto& c : timeline.cues) got.push_back({c.kind, c.sample});
+  const std::vector<std::pair<CueKind, int64_t>> want = {
+      {CueKind::Started, 5000}, {CueKind::Entry, 5000}, {CueKind::Bar, 5000},
+      {CueKind::Beat, 5000},    {CueKind::Exit, 29000}, {CueKind::Finished, 29000},
+      {CueKind::Beat, 32000},
+  };
+  EXPECT_EQ(got, want);
+}
+
 TEST_F(SequencerTest, AFullBusStopsItsOldestVoiceForTheNewPiece) {
   const int first = seq.Play(Piece("Slow"), 1);
   seq.Advance(1000);

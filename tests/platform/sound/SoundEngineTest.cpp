@@ -72,6 +72,27 @@ TEST_F(SoundEngineTest, CallbacksWaitForTheNextPumpAndArriveInSampleOrder) {
   EXPECT_EQ(sound->pendingCallbacks(), 0u);
 }
 
+// The voices are published only when they change (a beat, a pause); in between, playing()
+// must still tell the position at the clock, and a paused piece's must stand still.
+TEST_F(SoundEngineTest, PlayingTellsThePositionAtTheClockBetweenChanges) {
+  sound->Post("Slow", nullptr);  // 90 BPM: beats at 0, 32000, 64000, ...
+  sound->Advance(1000);
+  EXPECT_EQ(sound->playing("Songs")->position, 1000);
+  sound->Advance(5000);  // no cue in (1000, 6000]
+  EXPECT_EQ(sound->playing("Songs")->position, 6000);
+  EXPECT_EQ(sound->playing("Songs")->positionFromEntry, 6000);
+  sound->Post("Pause_Songs", nullptr);
+  sound->Advance(3000);
+  sound->Advance(2000);
+  EXPECT_EQ(sound->playing("Songs")->position, 6000);
+  EXPECT_TRUE(sound->playing("Songs")->paused);
+  sound->Post("Resume_Songs", nullptr);
+  sound->Advance(30000);  // over the beat at 32000, on to 36000
+  EXPECT_EQ(sound->playing("Songs")->position, 36000);
+  sound->Advance(700);
+  EXPECT_EQ(sound->playing("Songs")->position, 36700);
+}
+
 // Pause holds the piece where it is; the count-in reports its exit only, and the game resumes the
 // songs from that callback: the piece goes on from the sample where it stopped.
 TEST_F(SoundEngineTest, CountInReportsOnlyItsExitAndResumeContinuesThePiece) {
