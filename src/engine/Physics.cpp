@@ -37,7 +37,7 @@ namespace {
 // Points the object's volumes at its body (or at none).
 void LinkVolumes(SceneObject& obj, Body* body) {
   for (const auto& c : obj.components())
-    if (auto* t = dynamic_cast<BoxTrigger*>(c.get())) t->LinkBody(body);
+    if (auto* t = ComponentAs<BoxTrigger>(c.get())) t->LinkBody(body);
 }
 }  // namespace
 

@@ -13,20 +13,39 @@ class SceneObject;
 
 namespace engine {
 
-// Writes, in any world, of the fields the physics world's lockstep group relies on: a body's
-// velocity, and a volume's size, offset, layers and body. The group reads its members' fields
-// again only in a step after this moved, so a steady ground costs one compare a step instead
-// of five fields of 28 boards. A write of the same bits counts nothing.
+// Writes, in any world, of the fields the physics world keeps things made from: a body's
+// velocity, and a volume's size, offset, layers and body. A write of the same bits counts
+// nothing.
+// - groupWrites(): those of the bodies and volumes the lockstep group holds (its boards and
+//   their partners). The group reads its members' fields again only in a step after this
+//   moved, so a steady ground costs one compare a step instead of five fields of 28 boards,
+//   and an obstacle given a velocity costs it nothing.
+// - volumeWrites(): the volumes' fields, of any volume: the physics world's lists of still
+//   and moving volumes are made from those, and a velocity leaves them as they are.
 class PhysicsFields {
  public:
   static uint64_t writes() { return writes_; }
+  static uint64_t groupWrites() { return groupWrites_; }
+  static uint64_t volumeWrites() { return volumeWrites_; }
 
  private:
   friend class Body;
   friend class BoxTrigger;
   template <typename T>
-  static void Write(T& field, T value) {
-    if (!SameBits(field, value)) ++writes_;
+  static void Write(T& field, T value, bool grouped) {
+    if (!SameBits(field, value)) {
+      ++writes_;
+      groupWrites_ += grouped;
+    }
+    field = value;
+  }
+  template <typename T>
+  static void WriteVolume(T& field, T value, bool grouped) {
+    if (!SameBits(field, value)) {
+      ++writes_;
+      groupWrites_ += grouped;
+      ++volumeWrites_;
+    }
     field = value;
   }
   static bool SameBits(Vec2 a, Vec2 b) {
@@ -37,6 +56,8 @@ class PhysicsFields {
     return a == b;
   }
   static inline uint64_t writes_ = 0;
+  static inline uint64_t groupWrites_ = 0;
+  static inline uint64_t volumeWrites_ = 0;
 };
 
 // A physics body: moved by its velocity at every fixed step. Only pairs of trigger volumes of
@@ -44,7 +65,7 @@ class PhysicsFields {
 class Body : public Component {
  public:
   Vec2 velocity() const { return velocity_; }
-  void SetVelocity(Vec2 v) { PhysicsFields::Write(velocity_, v); }
+  void SetVelocity(Vec2 v) { PhysicsFields::Write(velocity_, v, grouped_); }
 
   void Activated() override;
   void Deactivated() override;
@@ -65,15 +86,17 @@ class BoxTrigger : public Component {
 
   Vec2 size() const { return size_; }
   Vec2 offset() const { return offset_; }
-  void SetSize(Vec2 v) { PhysicsFields::Write(size_, v); }
-  void SetOffset(Vec2 v) { PhysicsFields::Write(offset_, v); }
+  void SetSize(Vec2 v) { PhysicsFields::WriteVolume(size_, v, grouped_ || partner_); }
+  void SetOffset(Vec2 v) { PhysicsFields::WriteVolume(offset_, v, grouped_ || partner_); }
   // Contact layers: a pair reports only when each side's `layers` meets the other's `reportsWith`.
   // Everything starts on layer 1 and reports with every layer; the scrolling ground keeps its
   // boards and its wrap volume on a layer of their own, so the lanes never hear the floor.
   uint32_t layers() const { return layers_; }
   uint32_t reportsWith() const { return reportsWith_; }
-  void SetLayers(uint32_t v) { PhysicsFields::Write(layers_, v); }
-  void SetReportsWith(uint32_t v) { PhysicsFields::Write(reportsWith_, v); }
+  void SetLayers(uint32_t v) { PhysicsFields::WriteVolume(layers_, v, grouped_ || partner_); }
+  void SetReportsWith(uint32_t v) {
+    PhysicsFields::WriteVolume(reportsWith_, v, grouped_ || partner_);
+  }
 
   // World-space bounds.
   Vec2 Min() const;
@@ -83,7 +106,7 @@ class BoxTrigger : public Component {
   bool Contains(Vec2 point) const;
   Body* body() const { return body_; }
   // Bodies link the volumes of their object when they become active and unlink when they stop.
-  void LinkBody(Body* b) { PhysicsFields::Write(body_, b); }
+  void LinkBody(Body* b) { PhysicsFields::WriteVolume(body_, b, grouped_ || partner_); }
 
   void Created() override;
   void Activated() override;

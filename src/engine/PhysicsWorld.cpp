@@ -4,6 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/Physics.h"
 #include "engine/SceneObject.h"
@@ -57,6 +61,7 @@ void PhysicsWorld::SetLockstep(bool on) {
 void PhysicsWorld::MembershipChanged() {
   membershipChanged_ = true;
   looseDirty_ = true;
+  stillsDirty_ = true;
   groupRetryIn_ = 0;
 }
 
@@ -89,6 +94,12 @@ void PhysicsWorld::Notify(BoxTrigger& self, BoxTrigger& other, bool enter) {
   }
 }
 
+std::vector<PhysicsWorld::Contact>::iterator PhysicsWorld::Find(uint64_t key) {
+  auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key,
+                             [](const Contact& c, uint64_t k) { return c.key < k; });
+  return it != contacts_.end() && it->key == key ? it : contacts_.end();
+}
+
 bool PhysicsWorld::Contains(uint64_t key) const {
   auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key,
                              [](const Contact& c, uint64_t k) { return c.key < k; });
@@ -108,16 +119,39 @@ void PhysicsWorld::InvalidateGroup() {
   group_.members.clear();
   group_.partnerCount = 0;
   looseDirty_ = true;
+  ++groupEpoch_;
 }
 
 void PhysicsWorld::ListLoose() {
-  looseTriggers_.clear();
+  looseMoving_.clear();
   looseBodies_.clear();
   for (BoxTrigger* t : triggers_)
-    if (!t->grouped_) looseTriggers_.push_back(t);
+    if (!t->grouped_ && t->body_) looseMoving_.push_back(t);
   for (Body* b : bodies_)
     if (!b->grouped_) looseBodies_.push_back(b);
   looseDirty_ = false;
+}
+
+void PhysicsWorld::MakeStills() {
+  stills_.clear();
+  stillsForDefault_.clear();
+  for (BoxTrigger* t : triggers_) {
+    if (!t->enabled() || t->body_) continue;
+    Vec2 mn, mx;
+    StillBounds(*t, mn, mx);
+    const StillVolume sv{
+        {mx.x, mx.y, -mn.x, -mn.y}, t->layers_, t->reportsWith_, t, &t->object(), t->handleIndex()};
+    stills_.push_back(sv);
+    // Marked up to the root: a write to any of these moves the volume.
+    for (SceneObject* o = &t->object(); o; o = o->parent())
+      o->AddWatchMarks(SceneObject::kWatchStill);
+    constexpr uint32_t kDefaultLayers = 1, kDefaultReportsWith = ~0u;
+    if ((kDefaultLayers & sv.reportsWith) && (sv.layers & kDefaultReportsWith))
+      stillsForDefault_.push_back(sv);
+  }
+  stillsDirty_ = false;
+  stillFields_ = PhysicsFields::volumeWrites();
+  stillWrites_ = SceneObject::watchedWrites(SceneObject::kWatchStill);
 }
 
 namespace {
@@ -169,9 +203,9 @@ bool PhysicsWorld::CheckGroup(bool& moved) {
   if (parent.parent() || Bits(parent.localPosition()) != Bits(g.parentLocal) ||
       Bits(parent.localScale()) != Bits(g.parentScale))
     return false;
-  // The members' and partners' own fields: only in a step after one such field was written
-  // somewhere (an obstacle entering a lane, a volume made), a few steps in a hundred.
-  if (PhysicsFields::writes() != g.fieldWrites) {
+  // The members' and partners' own fields: only in a step after one of theirs was written (the
+  // ground's speed set at the end of the intro, a board resized).
+  if (PhysicsFields::groupWrites() != g.fieldWrites) {
     const uint64_t velocity = Bits(g.velocity), size = Bits(g.size), offset = Bits(g.offset),
                    masks = (uint64_t{g.reportsWith} << 32) | g.layers;
     for (const Member& m : g.members) {
@@ -186,15 +220,15 @@ bool PhysicsWorld::CheckGroup(bool& moved) {
       const BoxTrigger& t = *p.trigger;
       if (t.body_ || t.layers_ != p.layers || t.reportsWith_ != p.reportsWith) return false;
     }
-    g.fieldWrites = PhysicsFields::writes();
+    g.fieldWrites = PhysicsFields::groupWrites();
   }
+  // Every board's transform is as the group left it unless someone wrote one since (a board
+  // that wrapped: about one step in fifteen in a run).
+  if (SceneObject::watchedWrites(SceneObject::kWatchBoard) == g.boardWrites) return true;
   const uint64_t scale = Bits(g.scale), parentBits = Bits(&parent);
   for (Member& m : g.members) {
     const SceneObject& o = *m.object;
-    // Its transform is as the group left it unless someone wrote it since.
-    if (o.transformWrites() == m.writes) continue;
     if ((Bits(o.localScale()) ^ scale) | (Bits(o.parent()) ^ parentBits)) return false;
-    m.writes = o.transformWrites();
     // Moved by game code (a board that wrapped): it stays, and the step tests it again.
     if (Bits(o.localPosition()) != Bits(m.local)) {
       m.local = o.localPosition();
@@ -205,7 +239,7 @@ bool PhysicsWorld::CheckGroup(bool& moved) {
   return true;
 }
 
-void PhysicsWorld::MemberBounds(Member& m) const {
+inline void PhysicsWorld::MemberBounds(Member& m) const {
   // BoxTrigger::Bounds for a child of a root object, with the parent's part read once.
   const Group& g = group_;
   const Vec2 position = g.parentLocal + Vec2::Scale(m.local, g.parentScale);
@@ -267,8 +301,7 @@ void PhysicsWorld::BuildGroup() {
   for (size_t i = 0; i < n; ++i) {
     BoxTrigger* t = triggers_[i];
     if (t != leader && !(candidate(t) && sameClass(*leader, *t))) continue;
-    Member m{t, t->body_, &t->object(), t->object().localPosition(), {}, {}, 0, false, 0};
-    m.writes = t->object().transformWrites();
+    Member m{t, t->body_, &t->object(), t->object().localPosition(), {}, {}, 0, false};
     MemberBounds(m);
     g.members.push_back(m);
   }
@@ -303,25 +336,33 @@ void PhysicsWorld::BuildGroup() {
   for (Member& m : g.members) {
     m.trigger->grouped_ = true;
     m.body->grouped_ = true;
+    m.object->AddWatchMarks(SceneObject::kWatchBoard);
   }
   for (size_t k = 0; k < g.partnerCount; ++k) g.partners[k].trigger->partner_ = true;
   // The fields were read just now: the next step reads them only after another write.
-  g.fieldWrites = PhysicsFields::writes();
+  g.fieldWrites = PhysicsFields::groupWrites();
+  g.boardWrites = SceneObject::watchedWrites(SceneObject::kWatchBoard);
   g.valid = true;
+  ++groupEpoch_;
   looseDirty_ = true;
 }
 
-void PhysicsWorld::TestMember(size_t i) {
+// Out of line: a contact changes in a few steps in a hundred, and TestMember stays small
+// enough to be inlined into TestGroup's walks.
+void PhysicsWorld::MemberContactChanged(Member& m, size_t k, bool now) {
+  m.in ^= uint8_t(1u << k);
+  (now ? scratchEnter_ : scratchExit_)
+      .push_back(MakeContact(m.trigger, group_.partners[k].trigger));
+}
+
+inline void PhysicsWorld::TestMember(size_t i) {
   Member& m = group_.members[i];
   MemberBounds(m);
   for (size_t k = 0; k < group_.partnerCount; ++k) {
     const Partner& p = group_.partners[k];
     // x overlaps by construction; the same comparisons as the general test.
     const bool now = m.min.y < p.max.y && p.min.y < m.max.y;
-    const bool was = (m.in >> k) & 1u;
-    if (now == was) continue;
-    m.in ^= uint8_t(1u << k);
-    (now ? scratchEnter_ : scratchExit_).push_back(MakeContact(m.trigger, p.trigger));
+    if (now != (((m.in >> k) & 1u) != 0)) MemberContactChanged(m, k, now);
   }
 }
 
@@ -342,6 +383,27 @@ void PhysicsWorld::RecountRuns() {
   }
 }
 
+// Most steps no board crosses an edge of a partner: each run's ends are still in and their
+// outer neighbours still out. That is asked of their bottoms and tops alone (the sums of
+// MemberBounds, in y), without touching the members; when it holds, the walks below would
+// test those same four members, find nothing changed and leave every run as it is.
+bool PhysicsWorld::EndsHold() const {
+  const Group& g = group_;
+  const std::vector<Member>& ms = g.members;
+  const size_t count = ms.size();
+  for (size_t k = 0; k < g.partnerCount; ++k) {
+    const Partner& p = g.partners[k];
+    if (!p.run) return false;
+    auto in = [&g, &ms, &p](size_t i) {
+      const float centre = (g.parentLocal.y + ms[i].local.y * g.parentScale.y) + g.scaledOffset.y;
+      return centre - g.half.y < p.max.y && p.min.y < centre + g.half.y;
+    };
+    if ((p.lo > 0 && in(p.lo - 1)) || !in(p.lo) || (p.hi < count && in(p.hi)) || !in(p.hi - 1))
+      return false;
+  }
+  return true;
+}
+
 void PhysicsWorld::TestGroup(bool all, bool moved) {
   const size_t count = group_.members.size();
   std::vector<Member>& ms = group_.members;
@@ -352,18 +414,42 @@ void PhysicsWorld::TestGroup(bool all, bool moved) {
     // test below. Then the ends, as in any step. The order is found from this step's bounds of
     // every member: one tested long ago holds bounds from then, and the wrapped board would be
     // measured against where the others were.
+    // Only the bottoms decide the order, so the others get only theirs (the same sums as
+    // MemberBounds, in y).
+    const Group& g = group_;
+    size_t movedCount = 0, movedAt = 0;
     for (size_t i = 0; i < count; ++i) {
-      if (ms[i].moved)
+      if (ms[i].moved) {
         TestMember(i);
-      else
-        MemberBounds(ms[i]);
+        ++movedCount;
+        movedAt = i;
+      } else {
+        ms[i].min.y =
+            (g.parentLocal.y + ms[i].local.y * g.parentScale.y + g.scaledOffset.y) - g.half.y;
+      }
     }
-    for (size_t i = 1; i < count; ++i)
-      for (size_t j = i; j > 0 && ms[j].min.y < ms[j - 1].min.y; --j) std::swap(ms[j], ms[j - 1]);
+    if (movedCount == 1) {
+      // One board wrapped (the usual case): it moves straight to its place, the boards it passes
+      // shift by one, and the order is the one the insertion sort below makes.
+      const Member m = ms[movedAt];
+      size_t to = movedAt;
+      while (to > 0 && m.min.y < ms[to - 1].min.y) --to;
+      if (to == movedAt)
+        while (to + 1 < count && ms[to + 1].min.y < m.min.y) ++to;
+      if (to < movedAt)
+        std::move_backward(ms.begin() + to, ms.begin() + movedAt, ms.begin() + movedAt + 1);
+      else if (to > movedAt)
+        std::move(ms.begin() + movedAt + 1, ms.begin() + to + 1, ms.begin() + movedAt);
+      ms[to] = m;
+    } else {
+      for (size_t i = 1; i < count; ++i)
+        for (size_t j = i; j > 0 && ms[j].min.y < ms[j - 1].min.y; --j) std::swap(ms[j], ms[j - 1]);
+    }
     RecountRuns();
   }
   if (moved)
     for (Member& m : ms) m.moved = false;
+  if (!all && EndsHold()) return;
   if (!all) {
     // Members sorted by height, all of one height, all moved by the same step: the members a
     // partner overlaps are one run of neighbours (those whose bottom lies in one interval),
@@ -409,29 +495,111 @@ void PhysicsWorld::TestGroup(bool all, bool moved) {
 
 // ---------------------------------------------------------------------- the step
 
+namespace {
+// x and y side by side: each sum below is the same one in both lanes, as Vec2's operators do
+// them one after the other.
+using Lanes = float __attribute__((vector_size(8)));
+using LaneBits = uint32_t __attribute__((vector_size(8)));
+
+// The general test's view of a moving volume: its min.x, min.y, -max.x, -max.y (see
+// StillVolume), from BoxTrigger::Bounds bit for bit (the same sums in the same order as
+// SceneObject::WorldTransform), without its calls for a volume on a root object or a child of
+// one: every obstacle is a root.
+void MovingEdges(const BoxTrigger& t, float* edges) {
+  const SceneObject& o = t.object();
+  const SceneObject* p = o.parent();
+  Lanes position, s;
+  if (!p) {
+    position = std::bit_cast<Lanes>(o.localPosition());
+    s = std::bit_cast<Lanes>(o.localScale());
+  } else if (!p->parent()) {
+    const Lanes ps = std::bit_cast<Lanes>(p->localScale());
+    position =
+        std::bit_cast<Lanes>(p->localPosition()) + std::bit_cast<Lanes>(o.localPosition()) * ps;
+    s = ps * std::bit_cast<Lanes>(o.localScale());
+  } else {
+    Vec2 mn, mx;
+    t.Bounds(mn, mx);
+    edges[0] = mn.x;
+    edges[1] = mn.y;
+    edges[2] = -mx.x;
+    edges[3] = -mx.y;
+    return;
+  }
+  const Lanes scaled = std::bit_cast<Lanes>(t.size()) * s;
+  const Lanes half =
+      std::bit_cast<Lanes>(std::bit_cast<LaneBits>(scaled) & 0x7fffffffu) * 0.5f;  // std::abs
+  const Lanes centre = position + std::bit_cast<Lanes>(t.offset()) * s;
+  const Lanes min = centre - half, negatedMax = -(centre + half);
+  std::memcpy(edges, &min, sizeof min);
+  std::memcpy(edges + 2, &negatedMax, sizeof negatedMax);
+}
+
+// SceneObject::Translate, bit for bit, without the call for a root object.
+void Move(SceneObject& o, Vec2 delta) {
+  if (o.parent())
+    o.Translate(delta);
+  else
+    o.SetLocalPosition(o.localPosition() + delta);
+}
+
+uint64_t PairKey(uint32_t x, uint32_t y) {
+  return x < y ? (uint64_t{x} << 32) | y : (uint64_t{y} << 32) | x;
+}
+
+// All four of a < b: a moving box's min.x, min.y, -max.x, -max.y against a still volume's
+// edges (see StillVolume).
+bool AllBelow(const float* a, const float* b) {
+#if defined(__SSE__)
+  return _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(a), _mm_load_ps(b))) == 0xF;
+#else
+  return a[0] < b[0] && a[1] < b[1] && a[2] < b[2] && a[3] < b[3];
+#endif
+}
+}  // namespace
+
 void PhysicsWorld::Step(float dt) {
   bool groupMoved = false;
   if (group_.valid && !CheckGroup(groupMoved)) InvalidateGroup();
+  // A volume's body, size, offset or layers changed: the lists are made again.
+  if (PhysicsFields::volumeWrites() != stillFields_) {
+    stillsDirty_ = true;
+    looseDirty_ = true;
+  }
 
   if (looseDirty_) ListLoose();
   for (Body* b : looseBodies_)
-    if (b->velocity_.x != 0.0f || b->velocity_.y != 0.0f) b->object().Translate(b->velocity_ * dt);
-  if (group_.valid && (group_.velocity.x != 0.0f || group_.velocity.y != 0.0f)) {
-    // What SceneObject::Translate does for each member, with the parent's scale read once.
-    const Vec2 delta = group_.velocity * dt;
-    const Vec2 ps = group_.parentScale;
-    const Vec2 step{ps.x != 0 ? delta.x / ps.x : 0.0f, ps.y != 0 ? delta.y / ps.y : 0.0f};
-    for (Member& m : group_.members) {
-      m.local += step;
-      m.object->SetLocalPosition(m.local);
-      m.writes = m.object->transformWrites();
+    if (b->velocity_.x != 0.0f || b->velocity_.y != 0.0f) Move(b->object(), b->velocity_ * dt);
+  if (group_.valid) {
+    if (group_.velocity.x != 0.0f || group_.velocity.y != 0.0f) {
+      // What SceneObject::Translate does for each member, with the parent's scale read once.
+      const Vec2 delta = group_.velocity * dt;
+      const Vec2 ps = group_.parentScale;
+      const Vec2 step{ps.x != 0 ? delta.x / ps.x : 0.0f, ps.y != 0 ? delta.y / ps.y : 0.0f};
+      // x and y in one add (the same sums, lane by lane), and unrolled: the body is a handful
+      // of instructions, and the loop's own were a third of them.
+      const Lanes add = {step.x, step.y};
+#pragma GCC unroll 4
+      for (Member& m : group_.members) {
+        m.local = std::bit_cast<Vec2>(std::bit_cast<Lanes>(m.local) + add);
+        m.object->SetLocalPosition(m.local);
+      }
     }
+    group_.boardWrites = SceneObject::watchedWrites(SceneObject::kWatchBoard);
   }
-  // A partner that moved (or was moved) may no longer span the members: make the group again.
-  for (size_t k = 0; group_.valid && k < group_.partnerCount; ++k) {
-    Vec2 mn, mx;
-    StillBounds(*group_.partners[k].trigger, mn, mx);
-    if (mn != group_.partners[k].min || mx != group_.partners[k].max) InvalidateGroup();
+
+  // After the moves: a body may carry a still volume's ancestor.
+  const bool stillsNew =
+      stillsDirty_ || SceneObject::watchedWrites(SceneObject::kWatchStill) != stillWrites_;
+  if (stillsNew) {
+    MakeStills();
+    // A partner that moved (or was moved) may no longer span the members: make the group
+    // again.
+    for (size_t k = 0; group_.valid && k < group_.partnerCount; ++k) {
+      Vec2 mn, mx;
+      StillBounds(*group_.partners[k].trigger, mn, mx);
+      if (mn != group_.partners[k].min || mx != group_.partners[k].max) InvalidateGroup();
+    }
   }
 
   scratchEnter_.clear();
@@ -443,74 +611,88 @@ void PhysicsWorld::Step(float dt) {
     groupFresh = group_.valid;
     if (!group_.valid) groupRetryIn_ = kGroupRetrySteps;  // until a volume comes or goes
   }
+  // A still volume that came, or took the group's layers, since the group was made: its
+  // members join the general test. Only a new list or a new group can hold one.
+  if (group_.valid && (stillsNew || groupFresh))
+    for (const StillVolume& sv : stills_)
+      if (!sv.trigger->partner_ && (group_.layers & sv.reportsWith) &&
+          (sv.layers & group_.reportsWith)) {
+        InvalidateGroup();
+        groupFresh = false;
+        break;
+      }
 
   // Overlaps now, among active volumes where at least one side has a body, leaving out the
-  // group's members. Bounds are computed once per volume; then each pair costs four comparisons.
-  for (;;) {
-    if (looseDirty_) ListLoose();
-    const size_t n = looseTriggers_.size();
-    bounds_.resize(n);
-    moving_.clear();
-    statics_.clear();
-    bool newPartner = false;
-    for (size_t i = 0; i < n; ++i) {
-      BoxTrigger* t = looseTriggers_[i];
-      if (!t->enabled()) continue;
-      Bounds& b = bounds_[i];
-      b.enabled = true;
-      if (t->body_) {
-        t->Bounds(b.min, b.max);
-        moving_.push_back(i);
-        continue;
-      }
-      StillBounds(*t, b.min, b.max);
-      statics_.push_back({b.min, b.max, t->layers_, t->reportsWith_, t});
-      // A still volume that came, or took the group's layers, since the group was made.
-      newPartner |= group_.valid && !t->partner_ && (group_.layers & t->reportsWith_) &&
-                    (t->layers_ & group_.reportsWith);
+  // group's members. Each pair costs four comparisons; the still volumes sit side by side with
+  // their layers, so the inner loop reads no trigger until a pair overlaps. The pairs go to a
+  // list long enough for every pair (it only ever grows), then are compared with the last
+  // step's.
+  if (looseDirty_) ListLoose();
+  if (const size_t most = looseMoving_.size() * stills_.size(); found_.size() < most)
+    found_.resize(most);
+  Found* out = found_.data();
+  auto pairs = [&out](BoxTrigger* a, const float* edges, const std::vector<StillVolume>& stills,
+                      bool testLayers) {
+    const uint32_t layers = a->layers_, reportsWith = a->reportsWith_, index = a->handleIndex();
+    const SceneObject* object = &a->object();
+    for (const StillVolume& sv : stills) {
+      if (testLayers && (!(layers & sv.reportsWith) || !(sv.layers & reportsWith))) continue;
+      if (!AllBelow(edges, sv.edges) || object == sv.object) continue;
+      *out++ = {a, sv.trigger, PairKey(index, sv.index)};
     }
-    if (!newPartner) break;
-    InvalidateGroup();  // its members join the general test
-    groupFresh = false;
+  };
+  for (BoxTrigger* a : looseMoving_) {
+    if (!a->enabled()) continue;
+    alignas(16) float edges[4];
+    MovingEdges(*a, edges);
+    if (a->layers_ == 1u && a->reportsWith_ == ~0u)
+      pairs(a, edges, stillsForDefault_, false);
+    else
+      pairs(a, edges, stills_, true);
   }
-  scratchNow_.clear();
-  // The still volumes sit side by side in one array with their layers, so the inner loop reads
-  // no trigger until a pair overlaps.
-  for (size_t i : moving_) {
-    BoxTrigger* a = looseTriggers_[i];
-    const Bounds& ba = bounds_[i];
-    const uint32_t layers = a->layers_, reportsWith = a->reportsWith_;
-    for (const StaticVolume& sv : statics_) {
-      if (!(layers & sv.reportsWith) || !(sv.layers & reportsWith)) continue;
-      if (!(ba.min.x < sv.max.x && sv.min.x < ba.max.x && ba.min.y < sv.max.y &&
-            sv.min.y < ba.max.y))
-        continue;
-      if (&a->object() == &sv.trigger->object()) continue;
-      scratchNow_.push_back(MakeContact(a, sv.trigger));
-    }
-  }
+  const auto foundBegin = found_.begin(), foundEnd = found_.begin() + (out - found_.data());
+  bool generalSame = !membershipChanged_ && size_t(foundEnd - foundBegin) == lastKeys_.size() &&
+                     std::equal(foundBegin, foundEnd, lastKeys_.begin(),
+                                [](const Found& f, uint64_t key) { return f.key == key; });
   if (group_.valid) TestGroup(groupFresh, groupMoved);
 
   // Most steps change nothing: the same pairs in the same order as the last step, no volume
   // came or went in between, and the group's runs kept their ends. Then there is nothing to
   // report.
-  const bool generalSame =
-      !membershipChanged_ && scratchNow_.size() == lastNow_.size() &&
-      std::equal(scratchNow_.begin(), scratchNow_.end(), lastNow_.begin(),
-                 [](const Contact& x, const Contact& y) { return x.key == y.key; });
   if (generalSame && scratchEnter_.empty() && scratchExit_.empty()) return;
 
+  if (!generalSame && !membershipChanged_ && groupEpoch_ == lastKeysEpoch_) {
+    // Only pairs came and went (an obstacle entering a lane or the zone): contacts_ holds the
+    // last step's general pairs and the group's, so the general enters and exits are the
+    // differences between this step's pairs and the last step's, a handful each way; the
+    // group's were listed by TestGroup. Exits keep the contact as it was made.
+    for (auto f = foundBegin; f != foundEnd; ++f)
+      if (std::find(lastKeys_.begin(), lastKeys_.end(), f->key) == lastKeys_.end())
+        scratchEnter_.push_back(MakeContact(f->moving, f->still));
+    for (const uint64_t key : lastKeys_) {
+      if (std::any_of(foundBegin, foundEnd, [key](const Found& f) { return f.key == key; }))
+        continue;
+      if (auto it = Find(key); it != contacts_.end()) scratchExit_.push_back(*it);
+    }
+    lastKeys_.clear();
+    for (auto f = foundBegin; f != foundEnd; ++f) lastKeys_.push_back(f->key);
+    generalSame = true;
+  }
   if (generalSame) {
-    // Only the group's contacts changed, and TestGroup listed them.
+    // The changes are listed: the group's by TestGroup, the general ones just above.
     std::sort(scratchEnter_.begin(), scratchEnter_.end());
     std::sort(scratchExit_.begin(), scratchExit_.end());
-    for (const Contact& c : scratchExit_) {
-      auto it = std::lower_bound(contacts_.begin(), contacts_.end(), c);
-      if (it != contacts_.end() && it->key == c.key) contacts_.erase(it);
-    }
+    for (const Contact& c : scratchExit_)
+      if (auto it = Find(c.key); it != contacts_.end()) contacts_.erase(it);
   } else {
     membershipChanged_ = false;
-    lastNow_.assign(scratchNow_.begin(), scratchNow_.end());
+    lastKeysEpoch_ = groupEpoch_;
+    lastKeys_.clear();
+    scratchNow_.clear();
+    for (auto f = foundBegin; f != foundEnd; ++f) {
+      lastKeys_.push_back(f->key);
+      scratchNow_.push_back(MakeContact(f->moving, f->still));
+    }
     // Everything in contact now: the general pairs and the group's.
     if (group_.valid)
       for (const Member& m : group_.members)
@@ -562,9 +744,12 @@ void PhysicsWorld::Clear() {
   triggers_.clear();
   bodies_.clear();
   contacts_.clear();
-  lastNow_.clear();
+  lastKeys_.clear();
+  stills_.clear();
+  stillsForDefault_.clear();
   membershipChanged_ = true;
   looseDirty_ = true;
+  stillsDirty_ = true;
 }
 
 }  // namespace engine

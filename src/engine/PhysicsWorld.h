@@ -36,8 +36,9 @@ class SceneObject;
 // game code moved (the wrap) is tested alone and put back in height order first; a run that this
 // breaks sends the step to the test of all. The group is made again whenever a volume or body
 // comes or goes, or anything it relies on changed: a new velocity, size, offset, scale, parent or
-// layers of a board, a partner that moved. Those fields are read again only after one of them
-// was written anywhere (PhysicsFields), the transforms only of the boards written since.
+// layers of a board, a partner that moved. Those fields are read again only after one of the
+// group's was written (PhysicsFields::groupWrites), the boards' transforms only after one of
+// them was written by someone else (each board carries SceneObject's kWatchBoard mark).
 // Reports are the same as without it, in the same order; the group only skips tests whose answer
 // is known.
 class PhysicsWorld {
@@ -71,6 +72,7 @@ class PhysicsWorld {
   static void Notify(BoxTrigger& self, BoxTrigger& other, bool enter);
   void Report();
   bool Contains(uint64_t key) const;
+  std::vector<Contact>::iterator Find(uint64_t key);  // contacts_.end(): none
 
   // ---- the lockstep group (see above)
   static constexpr size_t kMinGroup = 8;
@@ -80,11 +82,10 @@ class PhysicsWorld {
     BoxTrigger* trigger;
     Body* body;
     SceneObject* object;
-    Vec2 local;       // the local position this group last wrote or saw
-    Vec2 min, max;    // world bounds at the last test
-    uint8_t in;       // bit k: in contact with partner k (as reported)
-    bool moved;       // moved by game code since the last step (CheckGroup saw it)
-    uint64_t writes;  // the object's transform writes after the group's last write or look
+    Vec2 local;     // the local position this group last wrote or saw
+    Vec2 min, max;  // world bounds at the last test
+    uint8_t in;     // bit k: in contact with partner k (as reported)
+    bool moved;     // moved by game code since the last step (CheckGroup saw it)
   };
   struct Partner {
     BoxTrigger* trigger;
@@ -104,7 +105,10 @@ class PhysicsWorld {
     std::vector<Member> members;  // by the bottom of their bounds
     Partner partners[kMaxPartners];
     size_t partnerCount = 0;
-    uint64_t fieldWrites = 0;  // PhysicsFields::writes() when the fields were last read
+    uint64_t fieldWrites = 0;  // PhysicsFields::groupWrites() when the fields were last read
+    // SceneObject::watchedWrites(kWatchBoard) after the group's own writes: while it stands,
+    // nobody else wrote a member's transform, and CheckGroup need not look at each.
+    uint64_t boardWrites = 0;
   };
   void MembershipChanged();
   void InvalidateGroup();
@@ -114,14 +118,17 @@ class PhysicsWorld {
   void MemberBounds(Member& m) const;
   // Tests member i against every partner; changed contacts go to the scratch lists.
   void TestMember(size_t i);
+  void MemberContactChanged(Member& m, size_t k, bool now);
   // all: test every member (a fresh group). moved: some members were moved by game code; they
   // are tested and take their place in height order first, then the rest as usual.
   void TestGroup(bool all, bool moved);
   void RecountRuns();
+  bool EndsHold() const;
   Group group_;
-  // The volumes and bodies outside the group, in registration order: the general test's.
+  // The volumes with a body and the bodies outside the group, in registration order: the
+  // general test's. Made again after the group or a volume's body changed.
   void ListLoose();
-  std::vector<BoxTrigger*> looseTriggers_;
+  std::vector<BoxTrigger*> looseMoving_;
   std::vector<Body*> looseBodies_;
   bool looseDirty_ = true;
   const SceneObject* lastGroupParent_ = nullptr;
@@ -131,21 +138,43 @@ class PhysicsWorld {
   std::vector<Body*> bodies_;
   std::vector<BoxTrigger*> triggers_;
   std::vector<Contact> contacts_;  // sorted by key
-  struct Bounds {
-    Vec2 min, max;
-    bool enabled;
-  };
   std::vector<Contact> scratchNow_, scratchEnter_, scratchExit_;
-  std::vector<Bounds> bounds_;
-  std::vector<Contact> lastNow_;   // the last step's overlaps, in the order they were found
-  bool membershipChanged_ = true;  // a volume came or went since the last step
-  struct StaticVolume {
-    Vec2 min, max;
+  // A pair the general test found overlapping this step, in the order found.
+  struct Found {
+    BoxTrigger* moving;
+    BoxTrigger* still;
+    uint64_t key;  // as MakeContact makes it
+  };
+  std::vector<Found> found_;
+  std::vector<uint64_t> lastKeys_;  // the last step's overlaps, in the order they were found
+  bool membershipChanged_ = true;   // a volume came or went since the last step
+  // Moves whenever the group is made or ends: its members' contacts then move between the
+  // group's and the general test's, and lastKeys_ no longer holds all the general contacts.
+  uint64_t groupEpoch_ = 0, lastKeysEpoch_ = 0;
+
+  // The still volumes (active, without a body), in registration order, with their world
+  // bounds. They stand still all run long (the lanes, the zone, the wrap volume), so the list
+  // is kept from step to step and made again only after one of them could have changed: a
+  // volume came or went, a volume's field was written (PhysicsFields), or the transform of a
+  // still volume's object or of an ancestor was (every such object carries the kWatchStill
+  // mark, so that is one compare of SceneObject::watchedWrites).
+  struct StillVolume {
+    // max.x, max.y, -min.x, -min.y: a box overlaps when its min.x, min.y, -max.x, -max.y are
+    // below these, all four (negating is exact, so these are the general test's comparisons).
+    alignas(16) float edges[4];
     uint32_t layers, reportsWith;
     BoxTrigger* trigger;
+    const SceneObject* object;
+    uint32_t index;  // the trigger's handle index, for the contact's key
   };
-  std::vector<size_t> moving_;
-  std::vector<StaticVolume> statics_;
+  void MakeStills();
+  std::vector<StillVolume> stills_;
+  // The still volumes that report with a moving volume on the default layers (layer 1, with
+  // every layer: the obstacles), so that most pairs cost only the bounds test.
+  std::vector<StillVolume> stillsForDefault_;
+  bool stillsDirty_ = true;
+  uint64_t stillFields_ = 0;  // PhysicsFields::volumeWrites() when the lists were made
+  uint64_t stillWrites_ = 0;  // SceneObject::watchedWrites(kWatchStill) then
 };
 
 }  // namespace engine

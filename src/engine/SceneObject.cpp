@@ -61,7 +61,7 @@ Vec2 SceneObject::position() const {
 }
 
 void SceneObject::SetPosition(Vec2 p) {
-  ++transformWrites_;
+  NoteTransformWrite();
   if (!parent_) {
     localPosition_ = p;
     return;
@@ -72,7 +72,7 @@ void SceneObject::SetPosition(Vec2 p) {
 }
 
 void SceneObject::Translate(Vec2 delta) {
-  ++transformWrites_;
+  NoteTransformWrite();
   if (!parent_) {
     localPosition_ += delta;
     return;
@@ -88,7 +88,7 @@ void SceneObject::SetParent(SceneObject* parent) {
     sib.erase(std::find(sib.begin(), sib.end(), this));
   }
   parent_ = parent;
-  ++transformWrites_;
+  NoteTransformWrite();
   if (parent_) parent_->children_.push_back(this);
   RefreshActive();
 }

@@ -75,17 +75,26 @@ class SceneObject : public Tracked {
   Vec2 localPosition() const { return localPosition_; }
   void SetLocalPosition(Vec2 p) {
     localPosition_ = p;
-    ++transformWrites_;
+    NoteTransformWrite();
   }
   Vec2 localScale() const { return localScale_; }
   void SetLocalScale(Vec2 s) {
     localScale_ = s;
-    ++transformWrites_;
+    NoteTransformWrite();
   }
   // Moves on every write of this object's local position, local scale or parent, equal values
   // too: whoever keeps something made from them (a still volume's world bounds) makes it again
   // only when this, or an ancestor's, moved.
   uint64_t transformWrites() const { return transformWrites_; }
+  // Watch marks, for a keeper of many such things: a write to an object that carries mark
+  // kWatchStill or kWatchBoard (or both) also moves watchedWrites(mark), counted over every
+  // object in every world, so one compare a step tells the keeper that none of its marked
+  // objects was written. Marks stay on; a stale one only costs the keeper a closer look.
+  static constexpr uint8_t kWatchStill = 1, kWatchBoard = 2;
+  void AddWatchMarks(uint8_t marks) { watchMarks_ |= marks & (kWatchStill | kWatchBoard); }
+  static uint64_t watchedWrites(uint8_t mark) {
+    return writesByMarks_[mark] + writesByMarks_[kWatchStill | kWatchBoard];
+  }
   Vec2 position() const;
   void SetPosition(Vec2 world);
   Vec2 lossyScale() const;
@@ -159,6 +168,14 @@ class SceneObject : public Tracked {
   Vec2 localPosition_;
   Vec2 localScale_{1.0f, 1.0f};
   uint64_t transformWrites_ = 0;
+  // One count per set of marks (0: none), so that a write costs one increment, marked or not.
+  void NoteTransformWrite() {
+    ++transformWrites_;
+    ++writesByMarks_[watchMarks_];
+  }
+  uint8_t watchMarks_ = 0;
+  // Per thread: a world and its objects live on one thread, so a keeper counts only its own.
+  static inline thread_local uint64_t writesByMarks_[4] = {};
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -130,4 +130,77 @@ TEST_F(PhysicsTest, VolumesFollowParentsAndScale) {
   EXPECT_EQ(g_events.size(), 2u);
 }
 
+// The still volumes' bounds are kept from step to step: whatever changes what a still volume's
+// bounds are made from must be seen at the next step. The mover stands still, so every change
+// of contact comes from the still volume; after every step the world's contact must be exactly
+// the overlap that the volumes' own bounds give.
+class PhysicsStillVolumeTest : public EngineFixture {};
+
+TEST_F(PhysicsStillVolumeTest, FollowEveryChangeToWhatTheirBoundsAreMadeFrom) {
+  using engine::SceneObject;
+  struct Objects {
+    SceneObject *still, *parent, *grandparent, *other;
+  };
+  struct Case {
+    const char* what;
+    void (*poke)(Objects&);
+  };
+  const Case cases[] = {
+      {"the volume's object moved",
+       [](Objects& o) {
+         o.still->SetLocalPosition({0, 0.3f});
+       }},
+      {"its parent moved",
+       [](Objects& o) {
+         o.parent->SetLocalPosition({0, -4.6f});
+       }},
+      {"its grandparent moved",
+       [](Objects& o) {
+         o.grandparent->SetPosition({0, -4.6f});
+       }},
+      {"its parent scaled",
+       [](Objects& o) {
+         o.parent->SetLocalScale({1, 0.1f});
+       }},
+      {"re-parented under an object lower down", [](Objects& o) { o.still->SetParent(o.other); }},
+      {"grown",
+       [](Objects& o) {
+         o.still->GetComponent<BoxTrigger>()->SetSize({1, 10});
+       }},
+      {"offset",
+       [](Objects& o) {
+         o.still->GetComponent<BoxTrigger>()->SetOffset({0, -4.8f});
+       }},
+      {"carried by a body on its parent",
+       [](Objects& o) {
+         o.parent->AddComponent<engine::Body>()->SetVelocity({0, -20});
+       }},
+  };
+  for (const Case& c : cases) {
+    engine::World w;
+    SceneObject* mover = w.CreateObject("mover");  // y from -0.5 to 0.5, for good
+    const auto* moving = mover->AddComponent<BoxTrigger>(Vec2{1, 1});
+    mover->AddComponent<engine::Body>();
+    Objects o{};
+    o.grandparent = w.CreateObject("grandparent");
+    o.parent = w.CreateObject("parent", o.grandparent);
+    o.still = w.CreateObject("still", o.parent);
+    o.still->SetLocalPosition({0, 5});  // y from 4.5 to 5.5
+    const auto* volume = o.still->AddComponent<BoxTrigger>(Vec2{1, 1});
+    o.other = w.CreateObject("other");
+    o.other->SetPosition({0, -4.8f});
+    for (int i = 0; i < 3; ++i) w.Frame(0.02);
+    ASSERT_FALSE(w.physics().Touching(moving, volume)) << c.what;
+    c.poke(o);
+    bool touched = false;
+    for (int step = 0; step < 40; ++step) {
+      w.Frame(0.02);
+      const bool touching = w.physics().Touching(moving, volume);
+      ASSERT_EQ(touching, moving->Overlaps(*volume)) << c.what << ", step " << step;
+      touched |= touching;
+    }
+    EXPECT_TRUE(touched) << c.what << ": the change never met the mover";
+  }
+}
+
 }  // namespace
