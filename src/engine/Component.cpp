@@ -5,10 +5,6 @@
 
 namespace engine {
 
-World& Component::world() const {
-  return object_->world();
-}
-
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;

@@ -45,7 +45,9 @@ class Component : public Tracked {
   virtual void Destroyed() {}
 
   SceneObject& object() const { return *object_; }
-  World& world() const;
+  // Inline and one load: hooks ask for it every frame (input, time), and a call here would
+  // also make each caller save registers before its early outs.
+  World& world() const { return *world_; }
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
@@ -70,14 +72,20 @@ class Component : public Tracked {
   friend class SceneObject;
   friend class World;
   SceneObject* object_ = nullptr;
+  World* world_ = nullptr;  // its object's world, set by World::RegisterComponent
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;
   bool destroyed_ = false;
   bool activeCached_ = false;  // last state reported through Activated / Deactivated
-  uint8_t hooks_ = 0;          // which hook lists it is in, set by AddComponent
-  uint8_t hookListed_ = 0;     // which of the World's lists of active hooks hold it
-  uint64_t hookSeq_ = 0;       // registration order: the order its hooks run in
+  // activeCached_ && started_ && !destroyed_, kept by the World at each change of the three, so
+  // a hook walk tests one byte per entry. It sits in the padding before hookSeq_: no size change.
+  bool runnable_ = false;
+  uint8_t hooks_ = 0;       // which hook lists it is in, set by AddComponent
+  uint8_t hookListed_ = 0;  // which of the World's lists of active hooks hold it
+  uint64_t hookSeq_ = 0;    // registration order: the order its hooks run in
+
+  void RefreshRunnable() { runnable_ = activeCached_ && started_ && !destroyed_; }
 };
 
 // Hook bits, derived from which virtuals a component class declares.

@@ -76,6 +76,8 @@ class Input {
   int touchCount() const { return touchCount_; }
   const Touch& GetTouch(int i) const { return touches_[static_cast<size_t>(i)]; }
   bool GetKeyDown(Key key) const { return keysDown_[static_cast<size_t>(key)]; }
+  // Any of Key's went down this frame: lets a consumer that only reacts to keys skip its checks.
+  bool anyKeyDown() const { return keysDown_.any(); }
   // The physical key pressed this frame ("" when none), and the text typed this frame.
   std::string_view keyNameDown() const { return {keyName_.data(), keyNameLength_}; }
   std::string_view textTyped() const { return {text_.data(), textLength_}; }

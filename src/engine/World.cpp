@@ -97,6 +97,7 @@ void World::RunStarts() {
     Component* c = pendingStart_[i];
     if (!c || c->destroyed_ || c->started_ || !c->activeCached_) continue;
     c->started_ = true;
+    c->RefreshRunnable();
     c->Started();
   }
   // Keep only those still waiting (deactivated before their start).
@@ -114,8 +115,10 @@ void World::RunPhysicsStep() {
 
 template <void (Component::*Hook)()>
 void World::WalkHooks(HookList& list) {
-  // Components registered during the walk wait for the next one.
-  const uint64_t limit = nextHookSeq_;
+  // Components registered during the walk wait for the next one. That needs no test of its own:
+  // a component is runnable only once started, and starts run only between walks (RunStarts,
+  // from Frame), so one registered at or after `limit` cannot be runnable during this walk.
+  [[maybe_unused]] const uint64_t limit = nextHookSeq_;
   const bool outer = !list.walking;
   const size_t saved = list.cursor;
   list.walking = true;
@@ -125,7 +128,8 @@ void World::WalkHooks(HookList& list) {
   size_t i = 0;
   for (size_t n = list.live.size(); i < n; ++i) {
     Component* c = list.live[i];
-    if (!c->activeCached_ || !c->started_ || c->destroyed_ || c->hookSeq_ >= limit) continue;
+    if (!c->runnable_) continue;
+    assert(c->hookSeq_ < limit);
     list.cursor = i;
     (c->*Hook)();
     i = list.cursor;
@@ -232,6 +236,7 @@ void World::MarkDestroyed(SceneObject* obj) {
   for (auto& c : obj->components_) {
     if (wasActive) ComponentBecameInactive(c.get());
     c->destroyed_ = true;
+    c->RefreshRunnable();
   }
   destroyQueue_.push_back(obj);
 }
@@ -244,6 +249,7 @@ void World::Destroy(Component* c) {
   if (!c || c->destroyed_) return;
   ComponentBecameInactive(c);
   c->destroyed_ = true;
+  c->RefreshRunnable();
   destroyComponentQueue_.push_back(c);
 }
 
@@ -318,6 +324,7 @@ SceneObject* World::FindIncludingInactive(std::string_view name) const {
 // ---------------------------------------------------------------------------------- components
 
 void World::RegisterComponent(Component* c) {
+  c->world_ = this;
   // Its hooks join the lists when it becomes active, in this order.
   if (c->hooks_) c->hookSeq_ = nextHookSeq_++;
 }
@@ -330,6 +337,7 @@ void World::ComponentBecameActive(Component* c) {
   }
   if (c->isLive() && !c->activeCached_) {
     c->activeCached_ = true;
+    c->RefreshRunnable();
     ListActive(c);
     c->Activated();
     if (!c->started_ && c->isLive()) pendingStart_.push_back(c);
@@ -339,6 +347,7 @@ void World::ComponentBecameActive(Component* c) {
 void World::ComponentBecameInactive(Component* c) {
   if (!c->activeCached_) return;
   c->activeCached_ = false;
+  c->RefreshRunnable();
   if (c->hookListed_) hookListsDirty_ = true;
   routines_.StopAll(c);
   c->Deactivated();

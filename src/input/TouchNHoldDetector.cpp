@@ -39,6 +39,9 @@ void TouchNHoldDetector::Destroyed() {
 
 void TouchNHoldDetector::AfterFrame() {
   const engine::Input& input = world().input();
+  // Hold time grows only on a reported touch (a held finger is reported Stationary every frame),
+  // so a frame without touches has nothing to do here.
+  if (input.touchCount() == 0) return;
   const float dt = world().time().frameTime;  // scaled: a paused game holds nothing
   for (int i = 0; i < input.touchCount(); ++i) {
     const engine::Touch& touch = input.GetTouch(i);

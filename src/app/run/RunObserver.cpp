@@ -64,7 +64,9 @@ void RunObserver::Attach() {
 }
 
 void RunObserver::AfterFrame() {
-  if (GameManager* gm = GameManager::gameManager.get(); gm && Score::score) {
+  // Each handle is resolved once a frame (the score's used to be resolved twice).
+  Score* const s = Score::score.get();
+  if (GameManager* gm = GameManager::gameManager.get(); gm && s) {
     const int phase = static_cast<int>(gm->currentPhase);
     if (phase > runPhase_ && !gameOverPending_) runPhase_ = phase;
     if (phase != lastPhase_) {
@@ -74,35 +76,37 @@ void RunObserver::AfterFrame() {
       if (Trace::On()) Trace::Line("phase").Str("phase", ToString(gm->currentPhase)).End();
     }
   }
-  if (Score* s = Score::score.get()) {
+  if (s) {
     if (s->combo > summary_.comboPeak) summary_.comboPeak = s->combo;
     summary_.finalScore = s->currentScore;
     summary_.countedMisses = s->gradeArray[0];
   }
   summary_.bestScore = GameManager::GetMaxScore();
   if (attached_) summary_.walletEnd = CurrencyTracker::GetCurrency();
-  if (gameOverPending_) {
-    // Recorded after the frame: the game-over screen has saved the best score by now.
-    gameOverPending_ = false;
-    RunSummary::Run run;
-    run.grade = pendingGrade_;
-    if (Score* s = Score::score.get()) {
-      run.score = s->currentScore;
-      run.coins = s->coinsEarned;
-    }
-    run.best = GameManager::GetMaxScore();
-    run.highestPhase = runPhase_;
-    run.continuesPaid = runPaid_;
-    run.continuesVideo = runVideo_;
-    const int skin = ItemFlagsHelper::ToIndex(Shop::GetSelectedItem());
-    run.skin = skin >= 0 && skin < game_layout::kSkinCount ? game_layout::kSkinNames[skin]
-                                                           : std::to_string(skin);
-    summary_.coins += run.coins;
-    summary_.runs.push_back(run);
-    // The next run starts again from the phase the game controller picks.
-    runPhase_ = 0;
-    runPaid_ = runVideo_ = 0;
+  if (gameOverPending_) RecordGameOver(s);
+}
+
+void RunObserver::RecordGameOver(const Score* s) {
+  // Recorded after the frame: the game-over screen has saved the best score by now.
+  gameOverPending_ = false;
+  RunSummary::Run run;
+  run.grade = pendingGrade_;
+  if (s) {
+    run.score = s->currentScore;
+    run.coins = s->coinsEarned;
   }
+  run.best = GameManager::GetMaxScore();
+  run.highestPhase = runPhase_;
+  run.continuesPaid = runPaid_;
+  run.continuesVideo = runVideo_;
+  const int skin = ItemFlagsHelper::ToIndex(Shop::GetSelectedItem());
+  run.skin = skin >= 0 && skin < game_layout::kSkinCount ? game_layout::kSkinNames[skin]
+                                                         : std::to_string(skin);
+  summary_.coins += run.coins;
+  summary_.runs.push_back(run);
+  // The next run starts again from the phase the game controller picks.
+  runPhase_ = 0;
+  runPaid_ = runVideo_ = 0;
 }
 
 void RunObserver::TraceLife(const char* why) {

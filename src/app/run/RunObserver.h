@@ -7,6 +7,8 @@
 #include "music/MusicData.h"
 #include "shop/ItemFlags.h"
 
+class Score;
+
 // Watches a run through the game's own channels: fills the summary and, when the trace is on,
 // writes one line per event. Its handlers are plain functions on one live observer.
 class RunObserver {
@@ -39,6 +41,9 @@ class RunObserver {
   static void OnContinued(bool paid);
   static void OnGameOver(int grade);
   void TraceLife(const char* why);
+  // The game over noted by OnGameOver, with the score of the run that ended (null when none).
+  // Out of AfterFrame's own body, so its every-frame path stays small.
+  void RecordGameOver(const Score* s);
   // The menu: a skin bought, a selection changed, a video's coins (trace lines "buy", "select",
   // "reward"). Subscribed for the observer's whole life, from before the first menu.
   static void OnBuy(ItemFlags item, int price);
