@@ -81,26 +81,27 @@ void GameOver::EveryFrame() {
   // Desktop habits: Esc or P pause a running run; Esc again resumes through the count-in. A
   // run left by the player's attention pauses at once.
   const bool esc = input.GetKeyDown(engine::Key::Escape);
-  // Only Esc, P or a focus loss can do anything below; nearly every frame has none of them, and
-  // then this returns after a few loads instead of asking the options screen and the pause
-  // menu first. The rest is kept out of line so that frame pays no register saves either.
+  // Only Esc, P or a focus loss can do anything; nearly every frame has none of them, and then
+  // this returns after a few loads instead of asking the options screen and the pause menu.
   if (!esc && !input.GetKeyDown(engine::Key::P) && !input.focusLost()) return;
-  const auto rest = [ this, &input, esc ]() __attribute__((noinline)) {
-    // The options screen over the pause menu has the keys (its Escape goes back to this menu).
-    if (OptionsScreen::KeysAreTaken(world())) return;
-    if (pauseMenuShown()) {
-      if (esc) Resume();
-      return;
-    }
-    const bool key = esc || input.GetKeyDown(engine::Key::P);
-    // Focus loss pauses also during the intro and the first seconds of play, while the button
-    // is still hidden: a player who alt-tabs at second 3 would otherwise come back to a lost
-    // run. The player can turn that off in the options (on by default).
-    const bool away = input.focusLost() && !ispaused && !shown_ &&
-                      platform::Preferences::Current().values().pauseOnFocusLoss;
-    if ((key && CanPause()) || away) PauseGame();
-  };
-  rest();
+  HandlePauseKeys(esc);
+}
+
+void GameOver::HandlePauseKeys(bool esc) {
+  const engine::Input& input = world().input();
+  // The options screen over the pause menu has the keys (its Escape goes back to this menu).
+  if (OptionsScreen::KeysAreTaken(world())) return;
+  if (pauseMenuShown()) {
+    if (esc) Resume();
+    return;
+  }
+  const bool key = esc || input.GetKeyDown(engine::Key::P);
+  // Focus loss pauses also during the intro and the first seconds of play, while the button is
+  // still hidden: a player who alt-tabs at second 3 would otherwise come back to a lost run.
+  // The player can turn that off in the options (on by default).
+  const bool away = input.focusLost() && !ispaused && !shown_ &&
+                    platform::Preferences::Current().values().pauseOnFocusLoss;
+  if ((key && CanPause()) || away) PauseGame();
 }
 
 bool GameOver::CanPause() const {

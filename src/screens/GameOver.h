@@ -91,6 +91,9 @@ class GameOver : public engine::Component {
 
  private:
   void Leave(bool toMenu);
+  // Esc, P and focus loss, once one of them happened this frame. Out of line, so the frames
+  // without any pay no register saves for it.
+  __attribute__((noinline)) void HandlePauseKeys(bool esc);
   bool CanPause() const;
 
   bool shown_ = false;
