@@ -35,59 +35,60 @@ void SwipeDetector::Destroyed() {
 
 void SwipeDetector::EveryFrame() {
   const engine::Input& input = world().input();
-  // Swipes come only from the four keys below or from reported touches; most frames have
+  // Swipes come only from the four swipe keys or from reported touches; most frames have
   // neither, and return here before any register is saved (the work is out of line).
   if (input.touchCount() == 0 && !input.anyKeyDown()) return;
-  const auto rest = [ this, &input ]() __attribute__((noinline)) {
-    // 1. Keys, in this order; several may fire in one frame.
-    if (input.GetKeyDown(engine::Key::W)) SendSwipe(InputType::SWIPE_UP, kKeyboardSlot);
-    if (input.GetKeyDown(engine::Key::S)) SendSwipe(InputType::SWIPE_DOWN, kKeyboardSlot);
-    if (input.GetKeyDown(engine::Key::A)) SendSwipe(InputType::SWIPE_LEFT, kKeyboardSlot);
-    if (input.GetKeyDown(engine::Key::D)) SendSwipe(InputType::SWIPE_RIGHT, kKeyboardSlot);
+  ReadKeysAndTouches(input);
+}
 
-    // 2. Touches, in the order the input gives them.
-    for (int i = 0; i < input.touchCount(); ++i) {
-      const engine::Touch& touch = input.GetTouch(i);
-      const int f = touch.fingerId;
-      if (f >= kSlots) {
-        kLog.Info("ERROR: Too many fingers!");
-        continue;
-      }
-      if (f < 0) {
-        kLog.Warning(
-            "SwipeDetector ignored a touch with a negative finger index; the input producer must "
-            "number fingers from 0");
-        continue;
-      }
-      const auto s = static_cast<size_t>(f);
-      switch (touch.phase) {
-        case engine::TouchPhase::Began:
-          fingerUpPosition[s] = touch.position;
-          fingerDownPosition[s] = touch.position;
-          // A new touch starts unblocked, even if the last one on this finger was cancelled
-          // or lost before its end cleared the flag.
-          ignoreFinger[s] = false;
-          break;
-        case engine::TouchPhase::Ended:
-          fingerDownPosition[s] = touch.position;
-          DetectSwipe(f);
-          ignoreFinger[s] = false;
-          break;
-        case engine::TouchPhase::Moved:
-          if (detectSwipeOnlyAfterRelease) break;
-          fingerDownPosition[s] = touch.position;
-          DetectSwipe(f);
-          break;
-        case engine::TouchPhase::Cancelled:
-          // Withdrawn by the platform: no swipe, and the slot is left clean.
-          ignoreFinger[s] = false;
-          break;
-        case engine::TouchPhase::Stationary:
-          break;
-      }
+void SwipeDetector::ReadKeysAndTouches(const engine::Input& input) {
+  // 1. Keys, in this order; several may fire in one frame.
+  if (input.GetKeyDown(engine::Key::W)) SendSwipe(InputType::SWIPE_UP, kKeyboardSlot);
+  if (input.GetKeyDown(engine::Key::S)) SendSwipe(InputType::SWIPE_DOWN, kKeyboardSlot);
+  if (input.GetKeyDown(engine::Key::A)) SendSwipe(InputType::SWIPE_LEFT, kKeyboardSlot);
+  if (input.GetKeyDown(engine::Key::D)) SendSwipe(InputType::SWIPE_RIGHT, kKeyboardSlot);
+
+  // 2. Touches, in the order the input gives them.
+  for (int i = 0; i < input.touchCount(); ++i) {
+    const engine::Touch& touch = input.GetTouch(i);
+    const int f = touch.fingerId;
+    if (f >= kSlots) {
+      kLog.Info("ERROR: Too many fingers!");
+      continue;
     }
-  };
-  rest();
+    if (f < 0) {
+      kLog.Warning(
+          "SwipeDetector ignored a touch with a negative finger index; the input producer must "
+          "number fingers from 0");
+      continue;
+    }
+    const auto s = static_cast<size_t>(f);
+    switch (touch.phase) {
+      case engine::TouchPhase::Began:
+        fingerUpPosition[s] = touch.position;
+        fingerDownPosition[s] = touch.position;
+        // A new touch starts unblocked, even if the last one on this finger was cancelled
+        // or lost before its end cleared the flag.
+        ignoreFinger[s] = false;
+        break;
+      case engine::TouchPhase::Ended:
+        fingerDownPosition[s] = touch.position;
+        DetectSwipe(f);
+        ignoreFinger[s] = false;
+        break;
+      case engine::TouchPhase::Moved:
+        if (detectSwipeOnlyAfterRelease) break;
+        fingerDownPosition[s] = touch.position;
+        DetectSwipe(f);
+        break;
+      case engine::TouchPhase::Cancelled:
+        // Withdrawn by the platform: no swipe, and the slot is left clean.
+        ignoreFinger[s] = false;
+        break;
+      case engine::TouchPhase::Stationary:
+        break;
+    }
+  }
 }
 
 void SwipeDetector::TouchNHoldDetector_OnHold(const TouchData& data) {

@@ -9,6 +9,10 @@
 #include "input/SwipeData.h"
 #include "input/TouchData.h"
 
+namespace engine {
+class Input;
+}
+
 // Turns finger strokes (and the keys W, S, A, D) into swipes with one of four directions.
 //
 // Every frame (EveryFrame), before the tap and hold detector looks at the same touches after
@@ -58,5 +62,8 @@ class SwipeDetector : public engine::Component {
   float HorizontalMovementDistance(int fingerId) const;
 
  private:
+  // The keys and touches of a frame that has some. Out of line, so the frames without any pay
+  // no register saves for it.
+  __attribute__((noinline)) void ReadKeysAndTouches(const engine::Input& input);
   static bool ValidSlot(int fingerId);
 };
