@@ -14,10 +14,10 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
-#include "game/GameManager.h"
-#include "player/Player_AnimationController.h"
-#include "screens/ContinueScreen.h"
-#include "screens/GameOver.h"
+#include "game/run/GameManager.h"
+#include "game/player/Player_AnimationController.h"
+#include "game/screens/ContinueScreen.h"
+#include "game/screens/GameOver.h"
 
 namespace {
 

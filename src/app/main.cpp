@@ -31,7 +31,7 @@ constexpr int kBadInputExitCode = 2;
 #include "app/run/RunSummary.h"
 #include "app/run/ScreenshotReport.h"
 #include "engine/World.h"
-#include "game/GameManager.h"
+#include "game/run/GameManager.h"
 #include "platform/preferences/Preferences.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "scenes/GameManagerTemplate.h"
 
 #include "engine/SceneObject.h"
-#include "game/GameManager.h"
+#include "game/run/GameManager.h"
 
 namespace scenes {
 

@@ -14,8 +14,8 @@
 #include "scenes/GameLayout.h"
 #include "scenes/GameScene.h"
 #include "scenes/GameSceneParts.h"
-#include "scoring/Lifebar_Script.h"
-#include "scoring/Score.h"
+#include "game/scoring/Lifebar_Script.h"
+#include "game/scoring/Score.h"
 
 namespace scenes {
 namespace {

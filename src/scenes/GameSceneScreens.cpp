@@ -19,13 +19,13 @@
 #include "scenes/GameSceneParts.h"
 #include "scenes/MenuOptions.h"
 #include "scenes/UiParts.h"
-#include "scoring/Score.h"
-#include "screens/AdController.h"
-#include "screens/ContinueScreen.h"
-#include "screens/CountInDisplay.h"
-#include "screens/GameOver.h"
-#include "screens/GameOverRank.h"
-#include "screens/OptionsScreen.h"
+#include "game/scoring/Score.h"
+#include "game/screens/AdController.h"
+#include "game/screens/ContinueScreen.h"
+#include "game/screens/CountInDisplay.h"
+#include "game/screens/GameOver.h"
+#include "game/screens/GameOverRank.h"
+#include "game/screens/OptionsScreen.h"
 
 namespace scenes {
 namespace {

@@ -12,16 +12,16 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "game/GameLoader.h"
+#include "game/run/GameLoader.h"
 #include "scenes/GameManagerTemplate.h"
 #include "scenes/MenuOptions.h"
 #include "scenes/MenuParts.h"
-#include "scoring/Score.h"
-#include "screens/AdController.h"
-#include "screens/AdMenu.h"
-#include "screens/MenuScript.h"
-#include "screens/OptionsScreen.h"
-#include "shop/Shop.h"
+#include "game/scoring/Score.h"
+#include "game/screens/AdController.h"
+#include "game/screens/AdMenu.h"
+#include "game/screens/MenuScript.h"
+#include "game/screens/OptionsScreen.h"
+#include "game/shop/Shop.h"
 
 namespace scenes {
 namespace menu {

@@ -14,9 +14,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "scenes/MenuParts.h"
-#include "screens/AdController.h"
-#include "screens/AdMenu.h"
-#include "screens/MenuScript.h"
+#include "game/screens/AdController.h"
+#include "game/screens/AdMenu.h"
+#include "game/screens/MenuScript.h"
 
 namespace scenes::menu {
 namespace {

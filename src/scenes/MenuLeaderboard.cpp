@@ -11,7 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "scenes/MenuParts.h"
-#include "screens/LeaderboardPanel.h"
+#include "game/screens/LeaderboardPanel.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"scenes"};

@@ -16,7 +16,7 @@
 #include "engine/ui/Text.h"
 #include "platform/preferences/Preferences.h"
 #include "scenes/MenuParts.h"
-#include "screens/OptionsScreen.h"
+#include "game/screens/OptionsScreen.h"
 
 namespace scenes {
 namespace {

@@ -16,10 +16,10 @@
 #include "engine/ui/Toggle.h"
 #include "scenes/MenuParts.h"
 #include "scenes/PlayerSkins.h"
-#include "screens/MenuScript.h"
-#include "shop/PlayerSkin.h"
-#include "shop/Shop.h"
-#include "shop/ShopScrollView.h"
+#include "game/screens/MenuScript.h"
+#include "game/shop/PlayerSkin.h"
+#include "game/shop/Shop.h"
+#include "game/shop/ShopScrollView.h"
 
 namespace scenes::menu {
 namespace {

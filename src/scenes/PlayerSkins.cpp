@@ -7,8 +7,8 @@
 #include "engine/Log.h"
 #include "engine/animation/AnimationClip.h"
 #include "engine/animation/AnimatorController.h"
-#include "player/Player_AnimationController.h"
-#include "player/Player_StageClearCheer.h"
+#include "game/player/Player_AnimationController.h"
+#include "game/player/Player_StageClearCheer.h"
 #include "scenes/GameLayout.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "Picture.h"
 #include "TraceTail.h"
 #include "WindowFixture.h"
-#include "screens/ContinueScreen.h"
+#include "game/screens/ContinueScreen.h"
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;

@@ -32,7 +32,7 @@
 #include "engine/SceneObject.h"
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
-#include "obstacles/ScrollBackground.h"
+#include "game/obstacles/ScrollBackground.h"
 #include "platform/Services.h"
 #include "support/RunFolderFixture.h"
 

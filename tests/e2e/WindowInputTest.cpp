@@ -22,7 +22,7 @@
 #include "TraceTail.h"
 #include "WindowFixture.h"
 #include "common/Enums.h"
-#include "obstacles/ObstacleManager.h"
+#include "game/obstacles/ObstacleManager.h"
 #include "scenes/GameLayout.h"
 
 using nlohmann::json;

@@ -15,12 +15,12 @@
 #include "engine/animation/AnimationClip.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
-#include "obstacles/ObjectsSkin.h"
-#include "obstacles/ObstacleManager.h"
+#include "game/obstacles/ObjectsSkin.h"
+#include "game/obstacles/ObstacleManager.h"
 #include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
-#include "shop/ItemFlagsHelper.h"
-#include "shop/Shop.h"
+#include "game/shop/ItemFlagsHelper.h"
+#include "game/shop/Shop.h"
 #include "support/EngineFixture.h"
 
 using engine::Animator;

@@ -14,12 +14,12 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "game/CurrencyTracker.h"
-#include "judging/CleaningArea.h"
-#include "obstacles/ObjectSuperClass.h"
-#include "obstacles/Object_DrunkGuy.h"
-#include "screens/ContinueScreen.h"
-#include "screens/GameOver.h"
+#include "game/run/CurrencyTracker.h"
+#include "game/judging/CleaningArea.h"
+#include "game/obstacles/ObjectSuperClass.h"
+#include "game/obstacles/Object_DrunkGuy.h"
+#include "game/screens/ContinueScreen.h"
+#include "game/screens/GameOver.h"
 
 namespace {
 // Frames from the first event of a gesture to the frame that judges it: a swipe's move and a

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "engine/World.h"
-#include "music/SoundEnginePort.h"
-#include "music/SoundPort.h"
+#include "game/music/SoundEnginePort.h"
+#include "game/music/SoundPort.h"
 #include "platform/GameConfig.h"
 #include "platform/Services.h"
 #include "platform/ads/HouseAdService.h"
@@ -21,7 +21,7 @@
 #include "platform/sound/SynthRenderer.h"
 #include "platform/sound/WavFileWriter.h"
 #include "scenes/Scenes.h"
-#include "screens/OptionsScreen.h"
+#include "game/screens/OptionsScreen.h"
 
 GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<engine::World>()) {
   world_->random().Seed(options.seed);

@@ -9,7 +9,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/ui/UiInputRouter.h"
-#include "game/GameManager.h"
+#include "game/run/GameManager.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"headless"};

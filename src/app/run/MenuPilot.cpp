@@ -9,11 +9,11 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiControl.h"
-#include "game/CurrencyTracker.h"
+#include "game/run/CurrencyTracker.h"
 #include "platform/ads/AdService.h"
-#include "screens/AdController.h"
-#include "screens/MenuScript.h"
-#include "shop/ShopItem.h"
+#include "game/screens/AdController.h"
+#include "game/screens/MenuScript.h"
+#include "game/shop/ShopItem.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"autoplay"};

@@ -3,19 +3,19 @@
 #include <string>
 
 #include "common/Trace.h"
-#include "game/CurrencyTracker.h"
-#include "game/GameManager.h"
-#include "input/SwipeDetector.h"
-#include "input/TouchNHoldDetector.h"
-#include "judging/CleaningArea.h"
-#include "music/MusicController.h"
+#include "game/run/CurrencyTracker.h"
+#include "game/run/GameManager.h"
+#include "game/input/SwipeDetector.h"
+#include "game/input/TouchNHoldDetector.h"
+#include "game/judging/CleaningArea.h"
+#include "game/music/MusicController.h"
 #include "scenes/GameLayout.h"
-#include "scoring/Lifebar_Script.h"
-#include "scoring/Score.h"
-#include "screens/AdMenu.h"
-#include "screens/ContinueScreen.h"
-#include "shop/ItemFlagsHelper.h"
-#include "shop/Shop.h"
+#include "game/scoring/Lifebar_Script.h"
+#include "game/scoring/Score.h"
+#include "game/screens/AdMenu.h"
+#include "game/screens/ContinueScreen.h"
+#include "game/shop/ItemFlagsHelper.h"
+#include "game/shop/Shop.h"
 
 RunObserver::RunObserver(RunSummary& summary) : summary_(summary) {
   current_ = this;

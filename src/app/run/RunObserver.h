@@ -2,10 +2,10 @@
 
 #include "app/run/RunSummary.h"
 #include "common/Enums.h"
-#include "input/SwipeData.h"
-#include "input/TouchData.h"
-#include "music/MusicData.h"
-#include "shop/ItemFlags.h"
+#include "game/input/SwipeData.h"
+#include "game/input/TouchData.h"
+#include "game/music/MusicData.h"
+#include "game/shop/ItemFlags.h"
 
 class Score;
 

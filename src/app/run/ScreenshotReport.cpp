@@ -15,12 +15,12 @@
 #include "engine/animation/Animator.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/GameManager.h"
-#include "obstacles/ObjectSuperClass.h"
-#include "player/Player_AnimationController.h"
-#include "scoring/Lifebar_Script.h"
-#include "scoring/Score.h"
-#include "screens/GameOver.h"
+#include "game/run/GameManager.h"
+#include "game/obstacles/ObjectSuperClass.h"
+#include "game/player/Player_AnimationController.h"
+#include "game/scoring/Lifebar_Script.h"
+#include "game/scoring/Score.h"
+#include "game/screens/GameOver.h"
 
 namespace {
 

@@ -30,12 +30,12 @@
 #include "common/Trace.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "game/GameManager.h"
+#include "game/run/GameManager.h"
 #include "platform/Services.h"
 #include "platform/preferences/Preferences.h"
 #include "platform/settings/FileSettingsStore.h"
 #include "platform/settings/SettingsStore.h"
-#include "screens/MenuScript.h"
+#include "game/screens/MenuScript.h"
 
 extern "C" void beatsweep_web_save();
 

@@ -1,0 +1,154 @@
+#include "game/input/SwipeDetector.h"
+
+#include <cmath>
+
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "game/input/TouchNHoldDetector.h"
+
+namespace {
+constexpr engine::LogTopic kLog{"input"};
+}  // namespace
+
+EventChannel<const SwipeData&> SwipeDetector::OnSwipe;
+
+namespace {
+// Keyboard swipes go out on this slot (a second finger's).
+constexpr int kKeyboardSlot = 1;
+}  // namespace
+
+bool SwipeDetector::ValidSlot(int fingerId) {
+  return fingerId >= 0 && fingerId < kSlots;
+}
+
+void SwipeDetector::Started() {
+  fingerDownPosition = {};
+  fingerUpPosition = {};
+  ignoreFinger = {};
+  TouchNHoldDetector::OnHold.Subscribe(this, &SwipeDetector::TouchNHoldDetector_OnHold);
+}
+
+void SwipeDetector::Destroyed() {
+  TouchNHoldDetector::OnHold.Unsubscribe(this, &SwipeDetector::TouchNHoldDetector_OnHold);
+}
+
+void SwipeDetector::EveryFrame() {
+  const engine::Input& input = world().input();
+  // Swipes come only from the four swipe keys or from reported touches; most frames have
+  // neither, and return here before any register is saved (the work is out of line).
+  if (input.touchCount() == 0 && !input.anyKeyDown()) return;
+  ReadKeysAndTouches(input);
+}
+
+void SwipeDetector::ReadKeysAndTouches(const engine::Input& input) {
+  // 1. Keys, in this order; several may fire in one frame.
+  if (input.GetKeyDown(engine::Key::W)) SendSwipe(InputType::SWIPE_UP, kKeyboardSlot);
+  if (input.GetKeyDown(engine::Key::S)) SendSwipe(InputType::SWIPE_DOWN, kKeyboardSlot);
+  if (input.GetKeyDown(engine::Key::A)) SendSwipe(InputType::SWIPE_LEFT, kKeyboardSlot);
+  if (input.GetKeyDown(engine::Key::D)) SendSwipe(InputType::SWIPE_RIGHT, kKeyboardSlot);
+
+  // 2. Touches, in the order the input gives them.
+  for (int i = 0; i < input.touchCount(); ++i) {
+    const engine::Touch& touch = input.GetTouch(i);
+    const int f = touch.fingerId;
+    if (f >= kSlots) {
+      kLog.Info("ERROR: Too many fingers!");
+      continue;
+    }
+    if (f < 0) {
+      kLog.Warning(
+          "SwipeDetector ignored a touch with a negative finger index; the input producer must "
+          "number fingers from 0");
+      continue;
+    }
+    const auto s = static_cast<size_t>(f);
+    switch (touch.phase) {
+      case engine::TouchPhase::Began:
+        fingerUpPosition[s] = touch.position;
+        fingerDownPosition[s] = touch.position;
+        // A new touch starts unblocked, even if the last one on this finger was cancelled
+        // or lost before its end cleared the flag.
+        ignoreFinger[s] = false;
+        break;
+      case engine::TouchPhase::Ended:
+        fingerDownPosition[s] = touch.position;
+        DetectSwipe(f);
+        ignoreFinger[s] = false;
+        break;
+      case engine::TouchPhase::Moved:
+        if (detectSwipeOnlyAfterRelease) break;
+        fingerDownPosition[s] = touch.position;
+        DetectSwipe(f);
+        break;
+      case engine::TouchPhase::Cancelled:
+        // Withdrawn by the platform: no swipe, and the slot is left clean.
+        ignoreFinger[s] = false;
+        break;
+      case engine::TouchPhase::Stationary:
+        break;
+    }
+  }
+}
+
+void SwipeDetector::TouchNHoldDetector_OnHold(const TouchData& data) {
+  if (!ValidSlot(data.FingerId)) {
+    kLog.Warning("SwipeDetector ignored a hold that named finger " + std::to_string(data.FingerId) +
+                 ", outside slots 0 to 4");
+    return;
+  }
+  ignoreFinger[static_cast<size_t>(data.FingerId)] = true;
+}
+
+void SwipeDetector::SendSwipe(InputType direction, int fingerId) {
+  if (!ValidSlot(fingerId)) {
+    kLog.Warning("SwipeDetector::SendSwipe needs a finger slot from 0 to 4, got " +
+                 std::to_string(fingerId) + "; no swipe sent");
+    return;
+  }
+  const auto s = static_cast<size_t>(fingerId);
+  SwipeData data;
+  data.StartPosition = fingerDownPosition[s];
+  data.EndPosition = fingerUpPosition[s];
+  data.Direction = direction;
+  data.FingerId = fingerId;
+  OnSwipe.Raise(data);
+}
+
+void SwipeDetector::DetectSwipe(int fingerId) {
+  if (!ValidSlot(fingerId)) return;
+  const auto s = static_cast<size_t>(fingerId);
+  if (!SwipeDistanceCheckMet(fingerId) || ignoreFinger[s]) return;
+  InputType direction;
+  if (IsVerticalSwipe(fingerId)) {
+    direction = fingerDownPosition[s].y - fingerUpPosition[s].y > 0 ? InputType::SWIPE_UP
+                                                                    : InputType::SWIPE_DOWN;
+  } else {  // equal distances go to the horizontal
+    direction = fingerDownPosition[s].x - fingerUpPosition[s].x > 0 ? InputType::SWIPE_RIGHT
+                                                                    : InputType::SWIPE_LEFT;
+  }
+  SendSwipe(direction, fingerId);
+  // The next swipe of this stroke is measured from here.
+  fingerUpPosition[s] = fingerDownPosition[s];
+}
+
+bool SwipeDetector::SwipeDistanceCheckMet(int fingerId) const {
+  return VerticalMovementDistance(fingerId) > minDistanceForSwipe ||
+         HorizontalMovementDistance(fingerId) > minDistanceForSwipe;
+}
+
+bool SwipeDetector::IsVerticalSwipe(int fingerId) const {
+  return VerticalMovementDistance(fingerId) > HorizontalMovementDistance(fingerId);
+}
+
+float SwipeDetector::VerticalMovementDistance(int fingerId) const {
+  if (!ValidSlot(fingerId)) return 0.0f;
+  const auto s = static_cast<size_t>(fingerId);
+  return std::fabs(fingerDownPosition[s].y - fingerUpPosition[s].y);
+}
+
+float SwipeDetector::HorizontalMovementDistance(int fingerId) const {
+  if (!ValidSlot(fingerId)) return 0.0f;
+  const auto s = static_cast<size_t>(fingerId);
+  return std::fabs(fingerDownPosition[s].x - fingerUpPosition[s].x);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+
+#include "common/Enums.h"
+#include "common/EventChannel.h"
+#include "engine/Component.h"
+#include "engine/Vec2.h"
+#include "game/input/SwipeData.h"
+#include "game/input/TouchData.h"
+
+namespace engine {
+class Input;
+}
+
+// Turns finger strokes (and the keys W, S, A, D) into swipes with one of four directions.
+//
+// Every frame (EveryFrame), before the tap and hold detector looks at the same touches after
+// the frame:
+//   1. Keys that went down this frame, in the order W (UP), S (DOWN), A (LEFT), D (RIGHT):
+//      each sends a swipe on finger slot 1 with whatever positions slot 1 holds.
+//   2. Each touch, f its finger index: f >= 5 logs "ERROR: Too many fingers!" and is skipped;
+//      Began sets both points; Moved (unless detectSwipeOnlyAfterRelease) stores the point and
+//      runs DetectSwipe; Ended stores the point, runs DetectSwipe, then clears the slot.
+// DetectSwipe: when one axis of the movement since the reference point is strictly more than
+// minDistanceForSwipe, and the slot is not a hold: the larger axis decides the direction (a tie
+// goes to the horizontal), the swipe is raised, and the reference point moves to the current
+// point, so one long stroke gives a swipe every 20-odd pixels: a 100-pixel stroke up in 10-pixel
+// frames gives SWIPE_UP at 30, 60 and 90 pixels.
+class SwipeDetector : public engine::Component {
+ public:
+  static constexpr int kSlots = 5;
+
+  // Per slot: the finger's latest tracked position.
+  std::array<engine::Vec2, kSlots> fingerDownPosition{};
+  // Per slot: the reference point the next swipe is measured from.
+  std::array<engine::Vec2, kSlots> fingerUpPosition{};
+  // Per slot: the touch became a hold and gives no swipe.
+  std::array<bool, kSlots> ignoreFinger{};
+
+  // True: a touch is judged once, when the finger is lifted, from touch-down to lift.
+  bool detectSwipeOnlyAfterRelease = false;
+  // Pixels one axis of the movement must exceed (strictly).
+  float minDistanceForSwipe = 20.0f;
+
+  static EventChannel<const SwipeData&> OnSwipe;
+
+  void Started() override;
+  void EveryFrame() override;
+  void Destroyed() override;
+
+  // OnHold of the tap and hold detector: this touch gives no swipe any more.
+  void TouchNHoldDetector_OnHold(const TouchData& data);
+
+  // Raises OnSwipe from slot fingerId: StartPosition = fingerDownPosition, EndPosition =
+  // fingerUpPosition.
+  void SendSwipe(InputType direction, int fingerId);
+  void DetectSwipe(int fingerId);
+  bool SwipeDistanceCheckMet(int fingerId) const;
+  bool IsVerticalSwipe(int fingerId) const;
+  float VerticalMovementDistance(int fingerId) const;
+  float HorizontalMovementDistance(int fingerId) const;
+
+ private:
+  // The keys and touches of a frame that has some. Out of line, so the frames without any pay
+  // no register saves for it.
+  __attribute__((noinline)) void ReadKeysAndTouches(const engine::Input& input);
+  static bool ValidSlot(int fingerId);
+};

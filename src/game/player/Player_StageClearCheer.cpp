@@ -1,0 +1,25 @@
+#include "game/player/Player_StageClearCheer.h"
+
+#include "engine/SceneObject.h"
+#include "engine/animation/Animator.h"
+#include "game/run/GameManager.h"
+#include "game/music/MusicController.h"
+
+void Player_StageClearCheer::Started() {
+  anim_ = object().GetComponent<engine::Animator>();
+  MusicController::onExit.Subscribe(this, &Player_StageClearCheer::MusicController_OnExit);
+}
+
+void Player_StageClearCheer::Destroyed() {
+  MusicController::onExit.Unsubscribe(this, &Player_StageClearCheer::MusicController_OnExit);
+}
+
+void Player_StageClearCheer::MusicController_OnExit() {
+  StartRoutine(CheerWithTheBanner());
+}
+
+engine::Routine Player_StageClearCheer::CheerWithTheBanner() {
+  co_await engine::WaitSeconds{GameManager::kStageClearStopDelay +
+                               GameManager::kStageClearPhaseDelay};
+  if (engine::Animator* a = anim_.get()) a->SetTrigger(kTrigger);
+}

@@ -1,0 +1,323 @@
+#include "game/scoring/Score.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "common/ProcessState.h"
+#include "common/StaticInstance.h"
+#include "engine/Log.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/World.h"
+#include "engine/animation/Animator.h"
+#include "engine/ui/Text.h"
+#include "game/run/CurrencyTracker.h"
+#include "game/run/GameManager.h"
+#include "game/obstacles/ObstacleManager.h"
+#include "platform/GameConfig.h"
+#include "platform/leaderboard/LeaderboardClient.h"
+#include "platform/leaderboard/LeaderboardService.h"
+#include "game/scoring/Lifebar_Script.h"
+#include "game/screens/GameOver.h"
+
+namespace {
+constexpr engine::LogTopic kLog{"scoring"};
+// The leaderboard service's notice that it is ready, as a player reading the log knows it.
+constexpr engine::LogTopic kLeaderboardLog{"leaderboard"};
+}  // namespace
+
+engine::Handle<Score> Score::score;
+EventChannel<int> Score::OnLost;
+
+namespace {
+[[maybe_unused]] const int kReset = ProcessState::Register([] { Score::score.reset(); });
+// The leaderboard client and the configuration the score reads are process-wide too: a new
+// process has neither set (and the stand-in board, with its one warning, is made afresh).
+[[maybe_unused]] const int kResetServices = ProcessState::Register([] {
+  platform::LeaderboardService::Reset();
+  platform::GameConfig::Reset();
+});
+
+// The spawner's shares as it ships, by pool index (trash, drunk, liquid, sofa, table); used
+// only when no spawner is in the scene.
+constexpr float kDefaultShares[5] = {0.3f, 0.25f, 0.0f, 0.2f, 0.25f};
+
+// Shortest text that reads back as the same float: 2.5, 1, 2.3333333; NaN for no judgements.
+std::string FloatText(float v) {
+  if (std::isnan(v)) return "NaN";
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+void Score::Created() {
+  if (!static_instance::Claim(score, this)) return;
+  if (world().FindIncludingInactive(kMaxScore)) WriteMaxScore();
+  NewHighscoreText = world().FindIncludingInactive(kNewHighscoreText);
+}
+
+void Score::Started() {
+  // The notice is only logged; nothing in the game waits for it.
+  platform::LeaderboardClient& board = platform::LeaderboardService::Client();
+  leaderboardListener_ = board.AddInitialisedListener([self = engine::Handle<Score>(this)] {
+    if (Score* s = self.get(); s && !s->destroyed()) s->Leaderboard_OnInitialised();
+  });
+  board.Initialise({.cloudSaving = false, .autoSignIn = true, .autoCloudLoad = true});
+  Lifebar_Script::OnNoHPLeft.Subscribe(this, &Score::Lifebar_Script_OnNoHPLeft);
+}
+
+void Score::Destroyed() {
+  Lifebar_Script::OnNoHPLeft.Unsubscribe(this, &Score::Lifebar_Script_OnNoHPLeft);
+  if (leaderboardListener_ != 0) {
+    platform::LeaderboardService::Client().RemoveInitialisedListener(leaderboardListener_);
+    leaderboardListener_ = 0;
+  }
+}
+
+void Score::Leaderboard_OnInitialised() {
+  platform::LeaderboardService::Client().RemoveInitialisedListener(leaderboardListener_);
+  leaderboardListener_ = 0;
+  kLeaderboardLog.Warning("Initialized");
+}
+
+// ---------------------------------------------------------------- judgements
+
+void Score::Hit(ObjectType obj, InputGrade grade) {
+  const float worth = ObjectToScore(obj);
+  const float factor = GradeToScore(grade);
+  // The combo before this hit: 0..99 single, 100..199 double, ...
+  const int multiplier = combo / 100 + 1;
+  const float points = factor * (worth * static_cast<float>(multiplier));
+  AddScore(static_cast<int>(points));  // truncated toward zero
+  AddToCombo(obj, grade);
+  UpdateCombo();
+  Lifebar_Script::ReceiveGradeEvent(combo);
+}
+
+void Score::Miss(ObjectType /*obj*/, InputType inputType) {
+  if (GameOver::GetPaused()) return;
+  combo = 0;
+  // A swipe up or down that nothing wanted only breaks the combo; its text keeps the old value
+  // until the next rewrite.
+  if (inputType == InputType::SWIPE_UP || inputType == InputType::SWIPE_DOWN) return;
+  gradeArray[0] += 1;
+  UpdateCombo();
+  Lifebar_Script::ReceiveGradeEvent(kMissLife);
+}
+
+void Score::AddScore(int points) {
+  if (static_cast<float>(world().time().timeSinceSceneLoad) < WaitToChangeScore) return;
+  currentScore += points;
+  WriteCurrScore();
+}
+
+float Score::ObjectToScore(ObjectType obj) {
+  const std::vector<float>* shares = nullptr;
+  if (ObstacleManager* spawner = static_instance::Get(ObstacleManager::obstacleManager))
+    shares = &spawner->GetObstaclePercentage();
+  else
+    WarnOnce(
+        "Score finds no ObstacleManager, so kinds are worth their shipped values; add the "
+        "spawner to the scene.");
+  // By pool index; a share list shorter than five reads the rest as 0, as the spawner does.
+  auto share = [shares](int pool) {
+    if (!shares) return kDefaultShares[pool];
+    return static_cast<size_t>(pool) < shares->size() ? (*shares)[static_cast<size_t>(pool)] : 0.0f;
+  };
+  switch (obj) {
+    case ObjectType::TABLE:
+      return 50.0f * (1.0f - share(ObstacleManager::kTable));
+    case ObjectType::SOFA:
+      return 50.0f * (1.0f - share(ObstacleManager::kSofa));
+    case ObjectType::TRASH:
+      return 10.0f * (1.0f - share(ObstacleManager::kCup));
+    case ObjectType::DRUNK:
+      return 50.0f * (1.0f - share(ObstacleManager::kDrunk));
+    case ObjectType::LIQUID:
+      return 50.0f * (1.0f - share(ObstacleManager::kLiquid));
+    case ObjectType::NONE:
+      return 0.0f;
+  }
+  return 0.0f;
+}
+
+float Score::GradeToScore(InputGrade grade) {
+  switch (grade) {
+    case InputGrade::GOOD:
+      gradeArray[1] += 1;
+      return 0.3f;
+    case InputGrade::GREAT:
+      gradeArray[2] += 1;
+      return 0.6f;
+    case InputGrade::EXCELLENT:
+      gradeArray[3] += 1;
+      return 1.0f;
+  }
+  return 0.0f;
+}
+
+void Score::AddToCombo(ObjectType /*obj*/, InputGrade grade) {
+  combo += 1;
+  if (grade == InputGrade::EXCELLENT) combo += 1;
+}
+
+void Score::UpdateCombo() {
+  engine::SceneObject* panel = topPanel.get();
+  if (!panel)
+    WarnOnce(
+        "Score has no topPanel, so the combo is not shown; set it to the panel "
+        "holding \"Combo\" and \"Combo Back\".");
+  else
+    WritePair(comboTexts_, kCombo, panel, "COMBO\nx" + std::to_string(combo));
+
+  // Fades only a lit highlight: 0.2475 at combo 1, 0.125 at 50, 0 from 100 on. Once at 0 it
+  // stays off here, also when the combo falls again; only the life bar lights it again.
+  if (engine::SpriteRenderer* sprite = Highlight(); sprite && sprite->color.a > 0.0f) {
+    float alpha = (1.0f - static_cast<float>(combo) / 100.0f) * 0.25f;
+    if (alpha < 0.0f) alpha = 0.0f;
+    sprite->color = engine::Color{1.0f, 1.0f, 1.0f, alpha};
+  }
+}
+
+// ---------------------------------------------------------------- texts and best score
+
+void Score::SetCurrScore(int value) {
+  currentScore = value;
+  WriteCurrScore();
+}
+
+void Score::WriteCurrScore() {
+  WritePair(currentTexts_, kCurrentScore, nullptr, "SCORE\n" + std::to_string(currentScore));
+}
+
+void Score::WriteMaxScore() {
+  WritePair(maxTexts_, kMaxScore, nullptr,
+            "HIGHSCORE\n" + std::to_string(GameManager::GetMaxScore()));
+}
+
+void Score::SetupScore() {
+  if (world().FindIncludingInactive(kMaxScore)) WriteMaxScore();
+}
+
+void Score::UpdateMaxScore() {
+  if (!NewHighscoreText) NewHighscoreText = world().FindIncludingInactive(kNewHighscoreText);
+  engine::SceneObject* notice = NewHighscoreText.get();
+  if (notice)
+    notice->SetActive(false);
+  else
+    WarnOnce(std::string("Score finds no \"") + kNewHighscoreText +
+             "\", so a new best score is not announced; add it to the scene.");
+
+  // Strictly above the stored best only: an equal score is not a new best.
+  if (!GameManager::UpdateMaxScore(currentScore)) return;
+  if (notice) notice->SetActive(true);
+  WriteMaxScore();
+  platform::LeaderboardService::Client().SubmitScore(GameManager::GetMaxScore(),
+                                                     platform::GameConfig::Current().leaderboardId);
+}
+
+// ---------------------------------------------------------------- final grade
+
+float Score::CalculateGrade() {
+  const int weighted =
+      1 * gradeArray[0] + 2 * gradeArray[1] + 3 * gradeArray[2] + 4 * gradeArray[3];
+  const int count = gradeArray[0] + gradeArray[1] + gradeArray[2] + gradeArray[3];
+  return static_cast<float>(weighted) / static_cast<float>(count);  // NaN when count is 0
+}
+
+int Score::ScoreToGrade() {
+  const float mean = CalculateGrade();
+  kLog.Info(FloatText(mean));
+  // No judgement at all: nothing was cleaned, the worst grade (the comparisons below would
+  // give a NaN mean the best one).
+  if (std::isnan(mean)) return 0;
+  if (mean < 1.5f) return 0;
+  if (mean <= 2.5f) return 1;
+  return 2;
+}
+
+void Score::Lifebar_Script_OnNoHPLeft() {
+  OnLost.Raise(ScoreToGrade());
+}
+
+// ---------------------------------------------------------------- coins
+
+int Score::GradeToCoins() {
+  if (currentScore <= 0) return 0;
+  return currentScore / 100 + 1;
+}
+
+void Score::AddCoins() {
+  coinsEarned = GradeToCoins();
+  CurrencyTracker::IncreaseCurrency(coinsEarned);
+}
+
+// ---------------------------------------------------------------- stage banner
+
+void Score::SetupStageUI() {
+  // The banner is usually hidden until the first stage clear, so look among inactive objects.
+  engine::SceneObject* banner = world().FindIncludingInactive(kStageCleared);
+  stageCleared = banner;
+  stageAnim = banner ? banner->GetComponent<engine::Animator>() : nullptr;
+  if (!banner)
+    WarnOnce(std::string("Score finds no \"") + kStageCleared +
+             "\", so stage clears show no banner; add it to the scene.");
+  else if (!stageAnim)
+    WarnOnce(std::string("\"") + kStageCleared +
+             "\" has no Animator, so its banner does not play; give it one with the triggers "
+             "\"Music N\".");
+}
+
+void Score::NextStage(int musicNumber) {
+  if (!stageCleared) SetupStageUI();
+  if (engine::SceneObject* banner = stageCleared.get()) banner->SetActive(true);
+  // The banner's animation plays it and takes it out of sight again; the score never hides it.
+  if (engine::Animator* anim = stageAnim.get())
+    anim->SetTrigger("Music " + std::to_string(musicNumber));
+}
+
+// ---------------------------------------------------------------- helpers
+
+engine::Text* Score::FindText(std::string_view name, engine::SceneObject* under) {
+  engine::SceneObject* obj = nullptr;
+  if (under) {
+    obj = under->FindChild(name);
+    if (!obj) obj = under->FindDescendant(name);
+  } else {
+    obj = world().FindIncludingInactive(name);
+  }
+  return obj ? obj->GetComponent<engine::Text>() : nullptr;
+}
+
+void Score::WritePair(TextPair& pair, std::string_view name, engine::SceneObject* under,
+                      const std::string& text) {
+  // The names are built only while a text is still unfound: a hit rewrites texts every time,
+  // and "Current Score Back" is too long for a string without the heap.
+  if (!pair.main) pair.main = FindText(name, under);
+  if (!pair.back) pair.back = FindText(std::string(name) + kBackSuffix, under);
+  if (engine::Text* t = pair.main.get())
+    t->text = text;
+  else
+    WarnOnce("Score finds no Text \"" + std::string(name) + "\"; add it to the scene.");
+  if (engine::Text* t = pair.back.get())
+    t->text = text;
+  else
+    WarnOnce("Score finds no Text \"" + std::string(name) + kBackSuffix +
+             "\"; add it to the scene.");
+}
+
+engine::SpriteRenderer* Score::Highlight() {
+  if (engine::SpriteRenderer* s = highlight_.get(); s && !s->destroyed()) return s;
+  engine::SceneObject* obj = world().FindIncludingInactive(kHighlightObject);
+  highlight_ = obj ? obj->GetComponent<engine::SpriteRenderer>() : nullptr;
+  return highlight_.get();
+}
+
+void Score::WarnOnce(const std::string& what) {
+  if (warned_.find(what + '\n') != std::string::npos) return;
+  warned_ += what + '\n';
+  kLog.Warning(what);
+}

@@ -1,0 +1,208 @@
+#include "game/shop/Shop.h"
+
+#include <string>
+
+#include "common/ProcessState.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/run/CurrencyTracker.h"
+#include "platform/Services.h"
+#include "platform/settings/SettingsStore.h"
+#include "game/shop/ItemFlagsHelper.h"
+#include "game/shop/ShopItem.h"
+
+namespace {
+constexpr engine::LogTopic kLog{"shop"};
+}  // namespace
+
+ItemFlags Shop::itemsThatHaveBeenBought = ItemFlags::Item1;
+ItemFlags Shop::selectedItem = ItemFlags::Item1;
+EventChannel<ItemFlags, int> Shop::OnBought;
+EventChannel<ItemFlags> Shop::OnSelected;
+
+namespace {
+[[maybe_unused]] const int kReset = ProcessState::Register([] {
+  Shop::itemsThatHaveBeenBought = ItemFlags::Item1;
+  Shop::selectedItem = ItemFlags::Item1;
+});
+
+ShopItem* Live(const engine::Handle<ShopItem>& h) {
+  ShopItem* item = h.get();
+  return item && !item->destroyed() ? item : nullptr;
+}
+
+void SetActive(const engine::ObjectHandle& h, bool active) {
+  if (engine::SceneObject* o = h.get(); o && !o->destroyed()) o->SetActive(active);
+}
+}  // namespace
+
+ItemFlags Shop::GetSelectedItem() {
+  return selectedItem;
+}
+
+void Shop::Created() {
+  InitializeShop();
+}
+
+void Shop::Destroyed() {
+  SaveBoughtItems();
+}
+
+void Shop::InitializeShop() {
+  SetActive(ConfirmWindow, false);
+  InitializeCurrency();
+  LoadBoughtItems();
+  InitializeItemFlags();
+  InitializeItemsBought();
+  InitializeSelectedItem();
+  SetContentWindowSize();
+  // The entries' locked looks follow the wallet: the first DisplayCurrency ran before they were
+  // numbered and marked.
+  DisplayCurrency();
+}
+
+void Shop::InitializeCurrency() {
+  CurrencyTracker::LoadCurrencyPersistent();
+  DisplayCurrency();
+}
+
+void Shop::DisplayCurrency() {
+  const int coins = CurrencyTracker::GetCurrency();
+  if (engine::Text* t = CurrencyIndicator.get()) t->text = std::to_string(coins);
+  for (const auto& h : items_)
+    if (ShopItem* item = Live(h)) item->ShowAffordable(coins);
+}
+
+void Shop::LoadBoughtItems() {
+  platform::SettingsStore& store = platform::Services::Settings();
+  if (!store.HasKey(kItemFlagsKey)) store.SetInt(kItemFlagsKey, 1);
+  itemsThatHaveBeenBought = ItemFlagsHelper::FromInt(store.GetInt(kItemFlagsKey, 1));
+}
+
+void Shop::SaveBoughtItems() {
+  platform::Services::Settings().SetInt(kItemFlagsKey,
+                                        ItemFlagsHelper::ToInt(itemsThatHaveBeenBought));
+}
+
+void Shop::LoadSelectedItem() {
+  platform::SettingsStore& store = platform::Services::Settings();
+  if (!store.HasKey(kSelectedItemKey)) store.SetInt(kSelectedItemKey, 1);
+  selectedItem = ItemFlagsHelper::FromInt(store.GetInt(kSelectedItemKey, 1));
+}
+
+void Shop::SaveSelectedItem() {
+  platform::Services::Settings().SetInt(kSelectedItemKey, ItemFlagsHelper::ToInt(selectedItem));
+  kLog.Info(ToString(selectedItem));
+}
+
+void Shop::InitializeItemFlags() {
+  std::vector<ShopItem*> found;
+  object().GetComponentsInChildren<ShopItem>(found);
+  items_.clear();
+  ItemFlags flag = ItemFlags::Item1;
+  for (ShopItem* item : found) {
+    items_.emplace_back(item);
+    item->Initialize(flag);
+    flag = ItemFlagsHelper::Next(flag);
+  }
+}
+
+void Shop::InitializeItemsBought() {
+  for (const auto& h : items_)
+    if (ShopItem* item = Live(h))
+      item->Initialize(ItemFlagsHelper::IsSet(itemsThatHaveBeenBought, item->ItemNumber()));
+}
+
+void Shop::InitializeSelectedItem() {
+  LoadSelectedItem();
+  for (const auto& h : items_) {
+    ShopItem* item = Live(h);
+    if (!item) continue;
+    if (item->ItemNumber() == selectedItem)
+      Activate(item);
+    else
+      item->Deselect();
+  }
+}
+
+void Shop::SetContentWindowSize() {
+  engine::SceneObject* content = object().FindDescendant(kContent);
+  if (!content) content = world().Find(kContent);
+  auto* rect = content ? content->GetComponent<engine::RectTransform>() : nullptr;
+  if (!rect) {
+    kLog.Warning(
+        "Shop finds no \"Content\" object with a RectTransform under the shop, so the list keeps "
+        "its "
+        "size; put the entries' buttons under one named \"Content\"");
+    return;
+  }
+  std::vector<engine::Button*> buttons;
+  content->GetComponentsInChildren<engine::Button>(buttons);
+  float height = 0.0f;
+  for (const engine::Button* b : buttons)
+    if (const auto* r = b->object().GetComponent<engine::RectTransform>()) height += r->size().y;
+  rect->sizeDelta = {0.0f, height};
+}
+
+void Shop::OnSelect(engine::SceneObject* go) {
+  ShopItem* item = go ? go->GetComponent<ShopItem>() : nullptr;
+  if (!item) return;
+  if (!item->GetHasBeenSold() && CurrencyTracker::GetCurrency() >= item->GetPrice()) {
+    BufferedItemToBuy = item;
+    if (engine::Text* t = ConfirmText.get())
+      t->text = "Buy " +
+                (item->displayName.empty() ? std::string("this skin") : item->displayName) +
+                "\nfor " + std::to_string(item->GetPrice()) + " coins?";
+    SetActive(ConfirmWindow, true);
+    return;
+  }
+  Activate(item);
+}
+
+void Shop::ConfirmSale() {
+  Buy(Live(BufferedItemToBuy));
+  BufferedItemToBuy.reset();
+  SetActive(ConfirmWindow, false);
+}
+
+void Shop::CancelSale() {
+  BufferedItemToBuy.reset();
+  SetActive(ConfirmWindow, false);
+}
+
+void Shop::Buy(ShopItem* itemToBuy) {
+  if (!itemToBuy) return;
+  const int price = itemToBuy->GetPrice();
+  if (!CurrencyTracker::MakeSale(price)) return;
+  const bool sold = itemToBuy->Buy();
+  if (!sold) CurrencyTracker::IncreaseCurrency(price);
+  DisplayCurrency();
+  if (sold) OnBought.Raise(itemToBuy->ItemNumber(), price);
+  if (itemToBuy->GetHasBeenSold()) {
+    UpdateItemFlags(itemToBuy);
+    Activate(itemToBuy);
+  }
+  SaveBoughtItems();
+}
+
+void Shop::UpdateItemFlags(ShopItem* itemBought) {
+  itemsThatHaveBeenBought = itemsThatHaveBeenBought | itemBought->ItemNumber();
+}
+
+void Shop::Activate(ShopItem* itemToActivate) {
+  if (!itemToActivate || !itemToActivate->GetHasBeenSold()) return;
+  itemToActivate->Select();
+  const ItemFlags before = selectedItem;
+  selectedItem = itemToActivate->ItemNumber();
+  SaveSelectedItem();
+  if (selectedItem != before) OnSelected.Raise(selectedItem);
+}
+
+void Shop::ResetItems() {
+  itemsThatHaveBeenBought = ItemFlags::Item1;
+  selectedItem = ItemFlags::Item1;
+  SaveBoughtItems();
+}

@@ -1,7 +1,0 @@
-#include "input/TouchData.h"
-
-#include "input/VectorText.h"
-
-std::string TouchData::ToString() const {
-  return "ID: " + std::to_string(FingerId) + "; Position: " + VectorText(Position);
-}
