@@ -3,9 +3,11 @@
 // (a tap for the trash, swipes up, down, left and right for the rest), and reads the game's
 // trace from the console to see each obstacle cleaned and graded. Two fingers at once are two
 // fingers. A reload keeps the tutorial as done: PLAY then starts a real run. Pictures at phone
-// size go to build/web/shots. The music plays along on the page's audio clock (its level and beats
-// against the desktop's are sound.test.js's). A second case plays a desktop browser with the
-// mouse and the keys.
+// size go to build/web/shots. The browser keeps its default rules: no sound before a gesture it
+// accepts, and nothing here calls into the page as a gesture (see peek). The first tap's lift
+// starts the music, which plays along on the page's audio clock (its level and beats against
+// the desktop's are sound.test.js's). A second case plays a desktop browser with the mouse and
+// the keys.
 //
 // Run by scripts/web-test.sh (which installs chromium and playwright-core first):
 //   node --test tests/web/play.test.js
@@ -104,6 +106,24 @@ class Trace {
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Chromium with its default policies (sound only after a gesture the browser accepts); no
+// sandbox only for root, which it refuses to sandbox.
+function launch() {
+  const args = ["--enable-unsafe-swiftshader", "--use-angle=swiftshader",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--no-first-run"];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  return chromium.launch({ executablePath: browserPath, args });
+}
+// Reads the page without lending it a gesture: playwright's page.evaluate runs as the user's
+// gesture, which would let the page start its sound before any touch.
+async function peek(cdp, expression) {
+  const r = await cdp.send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true,
+                                                 userGesture: false });
+  if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.text} ${JSON.stringify(r.exceptionDetails.exception)}`);
+  return r.result.value;
+}
+
 // ---- real touches, through the browser's own input pipeline (CDP Input.dispatchTouchEvent)
 async function touch(cdp, type, points) {
   await cdp.send("Input.dispatchTouchEvent", {
@@ -180,11 +200,7 @@ test("the page plays the tutorial by touch on a phone and remembers it", { timeo
   fs.mkdirSync(shotDir, { recursive: true });
   const server = await serve(pageDir);
   const url = `http://127.0.0.1:${server.address().port}/?trace`;
-  const browser = await chromium.launch({
-    executablePath: browserPath,
-    args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
-           "--autoplay-policy=no-user-gesture-required"],
-  });
+  const browser = await launch();
   try {
     const context = await browser.newContext({
       viewport: PHONE, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
@@ -192,17 +208,34 @@ test("the page plays the tutorial by touch on a phone and remembers it", { timeo
     let { page, trace, cdp, firstFrameMs } = await openPage(context, url);
     console.log(`first frame ${firstFrameMs} ms after the page started`);
     // The canvas is the phone's whole screen, at the device's pixels.
-    const canvas = await page.evaluate(() => {
+    const canvas = await peek(cdp, `(() => {
       const c = document.getElementById("canvas");
       return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight,
                scrollable: document.scrollingElement.scrollHeight > innerHeight };
-    });
+    })()`);
     assert.deepEqual(canvas, { w: 1170, h: 2532, cw: 390, ch: 844, scrollable: false });
     await sleep(1500);
     await page.screenshot({ path: path.join(shotDir, "menu.png") });
 
+    // No sound before a touch: the browser allows none.
+    const heardBefore = await peek(cdp, "Module.beatsweepAudio.heardFrames");
+    assert.equal(heardBefore, 0, "music before the first touch");
+
     // ---- PLAY, then the tutorial: each obstacle as it comes, until the game moves on
     const start = await pressPlay(page, cdp, trace);
+    // The first tap (a finger's lift) started the sound: the context runs and the worklet
+    // plays the game's blocks, not silence, within a few seconds of it.
+    const heardBy = Date.now() + 8000;
+    let heard = null;
+    while (Date.now() < heardBy) {
+      heard = await peek(cdp, `(() => { const a = Module.beatsweepAudio;
+        return { context: a.ctx && a.ctx.state, heard: a.heardFrames, tries: a.unlockTries }; })()`);
+      if (heard.context === "running" && heard.heard > 4800) break;
+      await sleep(100);
+    }
+    console.log(`after the first tap: ${JSON.stringify(heard)}`);
+    assert.equal(heard.context, "running", "the first tap did not start the page's audio" + trace.tail());
+    assert.ok(heard.heard > 4800, `music after the first tap: ${heard.heard} frames heard`);
     const firstPhase = trace.since(start, "phase")[0] || (await trace.waitFor((l) => l.ev === "phase", 10, "phase"));
     assert.equal(firstPhase.phase, "TUTORIAL", "a fresh browser starts with the tutorial");
     const coming = [];
@@ -246,11 +279,11 @@ test("the page plays the tutorial by touch on a phone and remembers it", { timeo
 
     // The music played along: the first touch started the page's audio, every stem decoded,
     // and the game posted its mixed blocks to the audio clock every frame since.
-    const sound = await page.evaluate(() => {
+    const sound = await peek(cdp, `(() => {
       const a = Module.beatsweepAudio;
       return { state: a.state, failed: a.failed, decoded: a.decoded, blocks: a.blocks,
-               context: a.ctx && a.ctx.state };
-    });
+               heard: a.heardFrames, context: a.ctx && a.ctx.state };
+    })()`);
     console.log(`sound: ${JSON.stringify(sound)}`);
     assert.equal(sound.failed, 0, "stems the browser could not decode" + trace.tail());
     assert.equal(sound.state, "playing", "the page's music did not start" + trace.tail());
@@ -297,11 +330,11 @@ test("the page plays the tutorial by touch on a phone and remembers it", { timeo
     // ---- the tutorial is kept: wait for the save to reach IndexedDB, then reload
     const saved = Date.now() + 10000;
     while (Date.now() < saved) {
-      const s = await page.evaluate(() => Module.beatsweepSaves);
+      const s = await peek(cdp, "Module.beatsweepSaves");
       if (s.finished > 0 && s.started === s.finished + s.failed) break;
       await sleep(100);
     }
-    const saves = await page.evaluate(() => Module.beatsweepSaves);
+    const saves = await peek(cdp, "Module.beatsweepSaves");
     assert.ok(saves.finished > 0 && saves.failed === 0, `saves: ${JSON.stringify(saves)}`);
     await page.close();
     ({ page, trace, cdp } = await openPage(context, url));
@@ -325,9 +358,7 @@ test("a desktop browser plays with the mouse as finger 0 and with the keys", { t
   assert.ok(fs.existsSync(path.join(pageDir, "beatsweep.wasm")),
             `no page in ${pageDir}: build it with scripts/web.sh --build`);
   const server = await serve(pageDir);
-  const browser = await chromium.launch({
-    executablePath: browserPath, args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader"],
-  });
+  const browser = await launch();
   try {
     const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
     const page = await context.newPage();
@@ -355,6 +386,9 @@ test("a desktop browser plays with the mouse as finger 0 and with the keys", { t
       while (Date.now() < until && !(started = trace.lines.some((l) => l.ev === "entry"))) await sleep(50);
     }
     assert.ok(started, "a click on PLAY did not start a run" + trace.tail());
+    const cdp = await context.newCDPSession(page);
+    assert.equal(await peek(cdp, "Module.beatsweepAudio.ctx && Module.beatsweepAudio.ctx.state"),
+                 "running", "a click starts the sound");
     const swipesAfter = async (from, count) => {
       const until = Date.now() + 3000;
       while (Date.now() < until && trace.since(from, "swipe").length < count) await sleep(25);

@@ -68,10 +68,6 @@ EM_JS(void, beatsweep_audio_held, (double bytes), {
 WebAudio::WebAudio(platform::sound::SoundEngine& engine)
     : engine_(engine), block_(static_cast<size_t>(2 * kMaxBlockFrames), 0.0f) {
   g_audio = this;
-  // audio.js starts the sound on a touch from now on (one before this finds no bank to play).
-  EM_ASM({
-    if (Module.beatsweepAudio) Module.beatsweepAudio.gameReady = true;
-  });
 }
 
 WebAudio::~WebAudio() {

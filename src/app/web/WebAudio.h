@@ -24,10 +24,10 @@ namespace web {
 // a callback is released when its sound is heard (the context's time less its output latency,
 // the renderer's latency and the player's audio offset), as on the desktop.
 //
-// Sound starts on the page's first touch, click or key (browsers allow no sound before one):
-// until then, and whenever the context stops running (a phone's call, a closed device), the
-// engine keeps its beat on the frame clock as a silent page would, and takes the context's
-// clock (again) once it runs. The stems arrive as the page decodes them, the short ones first;
+// Sound starts on the page's first finger lift, click or key (browsers allow no sound before
+// one; a finger going down is not enough): until then, and whenever the context stops running
+// (a phone's call, a closed device), the engine keeps its beat on the frame clock as a silent
+// page would, and takes the context's clock (again) once it runs. The stems arrive as the page decodes them, the short ones first;
 // a piece whose stems are not there yet plays on silently and joins in where it is.
 //
 // Memory: decoded, the bank's stems take ~216 MB (16-bit), the songs ~200 MB of it, far too

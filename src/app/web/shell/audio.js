@@ -1,25 +1,26 @@
-// The page's sound (see WebAudio.h): an AudioContext at 48 kHz made on the first touch, click
-// or key (a browser allows no sound before one), a small AudioWorklet that plays the blocks the
-// game posts at the context frames they are stamped with, and the stems packed at /stems,
-// decoded by the browser and handed to the game's mixer, the short ones first.
+// The page's sound (see WebAudio.h): an AudioContext at 48 kHz made on the first finger lift,
+// click or key (a browser allows no sound before one; see the gestures below), a small
+// AudioWorklet that plays the blocks the game posts at the context frames they are stamped
+// with, and the stems packed at /stems, decoded by the browser and handed to the game's mixer, the short ones first.
 //
 // A browser without Web Audio or its worklets, or one that cannot decode the stems, gets one
 // console line and a silent page that plays the same: the beat then keeps to the frame clock.
 //
-// The page (and its test) can read Module.beatsweepAudio: {state, blocks, decoded, failed}, and
+// The page (and its test) can read Module.beatsweepAudio: {state, blocks, decoded, failed,
+// heardFrames (output frames so far that were not silence), unlockTries}, and
 // the memory the stems take: clipBytes now, peakClipBytes, heapBytes (the wasm heap, which
 // never shrinks).
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
-  var audio = { state: "waiting", blocks: 0, decoded: 0, failed: 0, ctx: null, node: null,
-                gameReady: false };
+  var audio = { state: "waiting", blocks: 0, decoded: 0, failed: 0, heardFrames: 0, ctx: null,
+                node: null };
   Module.beatsweepAudio = audio;
 
   // Blocks of interleaved stereo floats, each stamped with the context frame of its first
   // frame; a frame no block covers (a stall on the main thread) is silence.
   var processor =
     "class BeatSweepOutput extends AudioWorkletProcessor {\n" +
-    "  constructor() { super(); this.queue = [];\n" +
+    "  constructor() { super(); this.queue = []; this.heard = 0; this.told = 0;\n" +
     "    this.port.onmessage = (e) => this.queue.push(e.data); }\n" +
     "  process(inputs, outputs) {\n" +
     "    const left = outputs[0][0], right = outputs[0][1] || left, n = left.length;\n" +
@@ -33,8 +34,11 @@ Module.preRun.push(function () {
     "      for (let f = from; f < to; ++f) {\n" +
     "        const i = 2 * (f - block.at);\n" +
     "        left[f - now] = data[i]; right[f - now] = data[i + 1];\n" +
+    "        if (data[i] !== 0 || data[i + 1] !== 0) this.heard++;\n" +
     "      }\n" +
     "    }\n" +
+    // Twice a second: how many frames so far were not silence (the page's figures, its test).
+    "    if (now - this.told >= 24000) { this.told = now; this.port.postMessage(this.heard); }\n" +
     "    return true;\n" +
     "  }\n" +
     "}\n" +
@@ -137,22 +141,44 @@ Module.preRun.push(function () {
     }
     if (!audio.ctx.audioWorklet) { silent("no audio worklets"); return; }
     audio.state = "starting";
+    audio.ctx.onstatechange = function () { audio.onStateChange(); };
     audio.ctx.resume();
     var url = URL.createObjectURL(new Blob([processor], { type: "application/javascript" }));
     audio.ctx.audioWorklet.addModule(url).then(function () {
       audio.node = new AudioWorkletNode(audio.ctx, "beatsweep-output",
                                         { numberOfInputs: 0, outputChannelCount: [2] });
       // From the next frame the game renders ahead of this context's clock (WebAudio).
+      audio.node.port.onmessage = function (e) { audio.heardFrames = e.data; };
       audio.node.connect(audio.ctx.destination);
       // The game asks for its stems from its next frame on (audio.want).
     }, function (e) { silent("the audio worklet did not load: " + e); });
   }
 
-  var gestures = ["pointerdown", "touchend", "mousedown", "keydown"];
-  function onGesture() {
-    if (!audio.gameReady) return;  // still loading: the next touch starts the sound
+  // The gestures a browser counts as the user's activation, which alone may start sound: a
+  // finger's lift (touchend; its pointerup), a click, a mouse press, a key other than Escape. A
+  // finger going down (touchstart, a finger's pointerdown) is not one: a context resumed there
+  // stays suspended on a touch-only phone. Every such gesture tries again until the context runs
+  // (a browser may refuse the first, or suspend the context later: a call, another tab's sound).
+  var gestures = ["touchend", "pointerup", "click", "mousedown", "keydown"];
+  audio.unlockTries = 0;
+  function onGesture(e) {
+    if (e.type === "keydown" && e.key === "Escape") return;
+    if (audio.state === "silent") { stopListening(); return; }
+    audio.unlockTries++;
+    if (!audio.ctx) {
+      start();
+    } else if (audio.ctx.state !== "running") {
+      audio.ctx.resume();
+    }
+    if (audio.ctx && audio.ctx.state === "running") stopListening();
+  }
+  function stopListening() {
     gestures.forEach(function (type) { document.removeEventListener(type, onGesture, true); });
-    start();
   }
   gestures.forEach(function (type) { document.addEventListener(type, onGesture, true); });
+  // A context that stops later (a phone's call, a device change) is resumed by the next gesture.
+  audio.onStateChange = function () {
+    if (audio.ctx && audio.ctx.state !== "running" && audio.state !== "silent")
+      gestures.forEach(function (type) { document.addEventListener(type, onGesture, true); });
+  };
 });
