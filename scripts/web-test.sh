@@ -5,6 +5,8 @@
 # build/web/shots. Then the page's music against the desktop's: tests/web/sound.test.js, a
 # seeded run through the page's mixer under node and through the desktop's synthesizer
 # (beatsweep_levels, built here in the page's native tools folder).
+# tests/web/app.test.js: the page as a phone's app (one tab plays and saves at a time, saving
+# survives the site's data being cleared).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -44,4 +46,4 @@ fi
 
 export NODE_PATH="$node_dir/node_modules"
 export BEATSWEEP_CHROMIUM=${BEATSWEEP_CHROMIUM:-/usr/bin/chromium}
-exec node --test tests/web/play.test.js tests/web/sound.test.js
+exec node --test tests/web/play.test.js tests/web/app.test.js tests/web/sound.test.js
