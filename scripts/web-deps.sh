@@ -15,7 +15,7 @@ prefix="$deps/prefix"
 jobs=$(($(nproc 2>/dev/null || echo 2) > 4 ? 4 : $(nproc 2>/dev/null || echo 2)))
 mkdir -p "$deps/download" "$deps/src" "$prefix"
 
-need=(emscripten cmake ninja-build fonts-dejavu-core python3 dpkg-dev)
+need=(emscripten cmake ninja-build fonts-dejavu-core python3 dpkg-dev brotli librsvg2-bin)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

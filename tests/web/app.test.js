@@ -7,9 +7,12 @@
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
-const { pageDir, shotDir, PHONE, serve, sleep, launch, peek, gesture, openPage, waitForLine, Trace } =
-  require("./page.js");
+const {
+  pageDir, shotDir, PHONE, serve, sleep, launch, peek, gesture, openPage, waitForLine, Trace,
+  canvasPoint,
+} = require("./page.js");
 
 const needPage = () => assert.ok(fs.existsSync(path.join(pageDir, "beatsweep.wasm")),
                                  `no page in ${pageDir}: build it with scripts/web.sh --build`);
@@ -121,6 +124,232 @@ test("one tab plays and saves: a second waits, takes over on Play here, the firs
     await b.page.close();
     const c = await openPage(context, origin + "/");
     assert.equal(await peek(c.cdp, "FS.analyzePath('/save/after-clear').exists"), true);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
+
+// The first visit on a phone's connection: 10 Mbit/s down, 40 ms round trips (CDP's network
+// emulation, on a fresh profile). The menu needs the code, the art and the fonts only, sent
+// compressed; the music streams in after the first frame. The figures (bytes and the page's
+// own first-frame time) are printed; the bytes are held to the 4 MB a phone should wait for.
+test("a first visit at 10 Mbit/s: the menu on at most 4 MB, a loading bar with the logo, the music streamed in behind",
+     { timeout: 180000 }, async () => {
+  needPage();
+  fs.mkdirSync(shotDir, { recursive: true });
+  const server = await serve(pageDir);
+  const browser = await launch();
+  try {
+    const context = await browser.newContext({ viewport: PHONE, deviceScaleFactor: 3, isMobile: true,
+                                               hasTouch: true });
+    const page = await context.newPage();
+    const trace = new Trace(page);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Network.enable");
+    await cdp.send("Network.emulateNetworkConditions", {
+      offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 5e6 / 8,
+    });
+    const urls = new Map();
+    const done = [];  // {url, bytes, at}
+    let firstFrameAt = null;
+    cdp.on("Network.requestWillBeSent", (e) => urls.set(e.requestId, { url: e.request.url, at: Date.now() }));
+    cdp.on("Network.loadingFinished", (e) => {
+      const r = urls.get(e.requestId);
+      if (r) done.push({ url: r.url, bytes: e.encodedDataLength, asked: r.at, at: Date.now() });
+    });
+    page.on("console", (m) => { if (firstFrameAt === null && /^web: first frame drawn/.test(m.text())) firstFrameAt = Date.now(); });
+    await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: "commit" });
+    // The loading card: the logo over a bar that fills.
+    let loading = null;
+    const until = Date.now() + 30000;
+    while (firstFrameAt === null && Date.now() < until) {
+      const l = await peek(cdp, `(() => { const bar = document.querySelector("#bar div");
+        const logo = document.querySelector("#loader img");
+        return { shown: getComputedStyle(document.getElementById("loader")).display !== "none",
+                 bar: bar ? parseFloat(bar.style.width) || 0 : -1,
+                 logo: !!logo && logo.complete && logo.naturalWidth > 0 }; })()`).catch(() => null);
+      if (l && l.shown && l.logo && l.bar > 20 && l.bar < 90 && !loading) {
+        loading = l;
+        await page.screenshot({ path: path.join(shotDir, "loading.png") });
+      }
+      await sleep(100);
+    }
+    const first = await waitForLine(trace, /^web: first frame drawn (\d+) ms/, 60);
+    const before = done.filter((d) => d.at <= firstFrameAt);
+    const menuBytes = before.reduce((sum, d) => sum + d.bytes, 0);
+    console.log(`throttled first visit (10 Mbit/s, 40 ms RTT): first frame ${first[1]} ms after the page started, ` +
+                `${(menuBytes / 1e6).toFixed(2)} MB in ${before.length} responses before it`);
+    for (const d of before) console.log(`  ${(d.bytes / 1e3).toFixed(0).padStart(7)} kB ${new URL(d.url).pathname}`);
+    assert.ok(loading, "no loading bar with the logo while the page loaded");
+    assert.ok(menuBytes <= 4e6, `${menuBytes} bytes before the menu`);
+    assert.ok(!before.some((d) => /\/stems\//.test(d.url)), "music fetched before the first frame");
+    assert.ok(!await peek(cdp, "getComputedStyle(document.getElementById('loader')).display !== 'none'"),
+              "the loading card stays over the game");
+
+    // Behind the menu, before any touch: the short pieces and the first song arrive and decode.
+    const soundBy = Date.now() + 60000;
+    let decoded = 0;
+    while (Date.now() < soundBy && (decoded = await peek(cdp, "Module.beatsweepAudio.decoded")) < 21) await sleep(250);
+    // (Their sizes from the page's list: once the service worker controls the page, the network
+    // sees its requests, not the page's.)
+    const music = await peek(cdp, `Module.beatsweepAudio.fetched.reduce((sum, u) => sum + (Module.fileSizes[u] || 0), 0)`);
+    console.log(`then ${decoded} stems, ${(music / 1e6).toFixed(2)} MB, decoded ` +
+                `${((Date.now() - firstFrameAt) / 1000).toFixed(1)} s after the first frame`);
+    assert.ok(decoded >= 21, `only ${decoded} stems decoded behind the menu` + trace.tail());
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
+
+// Installable and offline: the manifest and its icons as a browser reads them, nothing the
+// browser holds against installing; a second visit with the network gone starts and plays its
+// music from the service worker's caches; a new build is fetched during the next visit and
+// runs from the start after it. Served from a copy of the page, which the update case changes.
+test("installable and offline: a manifest, icons, a second visit without the network, an update at the next start",
+     { timeout: 240000 }, async () => {
+  needPage();
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), "beatsweep-site-"));
+  fs.cpSync(pageDir, site, { recursive: true });
+  const server = await serve(site);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await launch();
+  try {
+    const context = await browser.newContext({ viewport: PHONE, deviceScaleFactor: 3, isMobile: true,
+                                               hasTouch: true });
+    let visit = await openPage(context, url);
+    const manifest = await visit.cdp.send("Page.getAppManifest");
+    assert.deepEqual(manifest.errors, [], "the manifest's errors");
+    const app = JSON.parse(manifest.data);
+    assert.equal(app.name, "Beat Sweep");
+    assert.equal(app.display, "standalone");
+    assert.equal(app.orientation, "portrait");
+    assert.match(app.theme_color, /^#[0-9a-f]{6}$/);
+    for (const size of ["192x192", "512x512"])
+      assert.ok(app.icons.some((i) => i.sizes === size && i.type === "image/png"), `an icon of ${size}`);
+    for (const icon of app.icons) {
+      const got = await peek(visit.cdp, `fetch(${JSON.stringify(icon.src)}).then(async (r) =>
+        ({ ok: r.ok, type: r.headers.get("content-type"), bytes: (await r.arrayBuffer()).byteLength }))`);
+      assert.ok(got.ok && /^image\//.test(got.type) && got.bytes > 500, `${icon.src}: ${JSON.stringify(got)}`);
+    }
+
+    // The worker takes over, keeps the page and every stem the game fetched.
+    const kept = async (cdp) => peek(cdp, `(async () => {
+      const out = { page: 0, music: 0, names: await caches.keys() };
+      for (const name of out.names) {
+        const n = (await (await caches.open(name)).keys()).length;
+        if (name.startsWith("beatsweep-page-")) out.page += n; else out.music += n;
+      }
+      out.controlled = !!navigator.serviceWorker.controller;
+      out.fetched = Module.beatsweepAudio.fetched.length;
+      out.decoded = Module.beatsweepAudio.decoded;
+      return out; })()`);
+    let cached;
+    const until = Date.now() + 90000;
+    do {
+      await sleep(500);
+      cached = await kept(visit.cdp);
+    } while (Date.now() < until &&
+             !(cached.controlled && cached.page >= 11 && cached.decoded >= 21 && cached.music >= cached.fetched));
+    console.log(`first visit kept: ${JSON.stringify(cached)}`);
+    assert.ok(cached.controlled && cached.page >= 11, `the page's cache: ${JSON.stringify(cached)}`);
+    assert.ok(cached.music >= cached.fetched && cached.fetched >= 21, `the music's cache: ${JSON.stringify(cached)}`);
+    // (A test's browser context is a private one, which no browser installs from: that one
+    // reason is the context's, not the page's.)
+    const installable = (await visit.cdp.send("Page.getInstallabilityErrors")).installabilityErrors
+      .filter((e) => e.errorId !== "in-incognito");
+    assert.deepEqual(installable, [], "chromium would not install the page");
+
+    // Offline: the next start draws its menu and decodes its music from the caches.
+    await visit.page.close();
+    await context.setOffline(true);
+    visit = await openPage(context, url);
+    const offlineBy = Date.now() + 60000;
+    let sound;
+    while (Date.now() < offlineBy &&
+           (sound = await peek(visit.cdp, "({ decoded: Module.beatsweepAudio.decoded, failed: Module.beatsweepAudio.failed })")).decoded < 21)
+      await sleep(250);
+    console.log(`offline visit: ${JSON.stringify(sound)}`);
+    assert.ok(sound.decoded >= 21 && sound.failed === 0, `music offline: ${JSON.stringify(sound)}` + visit.trace.tail());
+    await visit.page.close();
+    await context.setOffline(false);
+
+    // A new build on the server (its page and its worker changed; no compressed copies of
+    // those two, so these are what is sent). The next visit finds it and keeps it; the one
+    // after starts on it.
+    const html = path.join(site, "index.html");
+    fs.writeFileSync(html, fs.readFileSync(html, "utf8").replace("</body>", "<!-- build 2 -->\n</body>"));
+    const sw = path.join(site, "sw.js");
+    fs.writeFileSync(sw, fs.readFileSync(sw, "utf8").replace(/const PAGE_VERSION = "[^"]*"/, 'const PAGE_VERSION = "build-2"'));
+    for (const f of ["index.html", "sw.js"]) for (const ext of [".gz", ".br"]) fs.rmSync(path.join(site, f + ext), { force: true });
+    visit = await openPage(context, url);
+    const updateBy = Date.now() + 60000;
+    let names;
+    const pageCaches = (list) => list.filter((n) => n.startsWith("beatsweep-page-"));
+    while (Date.now() < updateBy &&
+           pageCaches(names = await peek(visit.cdp, "caches.keys()")).join() !== "beatsweep-page-build-2")
+      await sleep(250);
+    assert.ok(names.includes("beatsweep-page-build-2"), `caches after the update: ${names}`);
+    assert.deepEqual(pageCaches(names), ["beatsweep-page-build-2"], "the old page's cache stays");
+    assert.equal(names.length, 2, `the music's cache is kept: ${names}`);
+    await visit.page.close();
+    visit = await openPage(context, url);
+    assert.ok(await peek(visit.cdp, "document.documentElement.outerHTML.includes('build 2')"),
+              "the start after the update runs the new build");
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(site, { recursive: true, force: true });
+  }
+});
+
+// What a phone's app does on the page: no Quit in the menu (a tap where it stood on the desktop
+// quits nothing), Fullscreen from the options through the browser's Fullscreen API, and a hint
+// to turn the phone upright when it is held sideways.
+test("on a phone: no Quit, Fullscreen from the option, a rotate hint in landscape", { timeout: 120000 }, async () => {
+  needPage();
+  fs.mkdirSync(shotDir, { recursive: true });
+  const server = await serve(pageDir);
+  const browser = await launch();
+  try {
+    const context = await browser.newContext({ viewport: PHONE, deviceScaleFactor: 3, isMobile: true,
+                                               hasTouch: true });
+    const v = await openPage(context, `http://127.0.0.1:${server.address().port}/`);
+    await sleep(1000);
+    await gesture(v.cdp, canvasPoint(PHONE, 0, 0), 0, 0);  // past the first launch's intro
+    await sleep(2500);
+    // Quit's place: the bottom right corner button (130, 190 canvas pixels in from the corner).
+    await gesture(v.cdp, canvasPoint(PHONE, 540 - 130, -960 + 190), 0, 0);
+    await sleep(1500);
+    assert.ok(!v.trace.other.some((l) => /the game quit/.test(l)), "a tap on the menu quit the page");
+    assert.equal(await peek(v.cdp, "getComputedStyle(document.getElementById('notice')).display"), "none",
+                 "a card over the menu");
+
+    // OPTIONS, then its Fullscreen row (the 13th, 90 canvas pixels a row from y = 720).
+    await gesture(v.cdp, canvasPoint(PHONE, 0, -878), 0, 0);
+    await sleep(1000);
+    await gesture(v.cdp, canvasPoint(PHONE, 0, 720 - 90 * 12), 0, 0);
+    const until = Date.now() + 5000;
+    let full = false;
+    while (Date.now() < until && !(full = await peek(v.cdp, "!!document.fullscreenElement"))) await sleep(100);
+    assert.ok(full, "the Fullscreen option did not take the page to fullscreen: " +
+              JSON.stringify(await peek(v.cdp, "Module.beatsweepFullscreen || null")));
+    await gesture(v.cdp, canvasPoint(PHONE, 0, 720 - 90 * 12), 0, 0);
+    const out = Date.now() + 5000;
+    while (Date.now() < out && (full = await peek(v.cdp, "!!document.fullscreenElement"))) await sleep(100);
+    assert.ok(!full, "turning the option off left fullscreen on");
+
+    // Sideways: the hint covers the game; upright again, it goes.
+    const hint = () => peek(v.cdp, "getComputedStyle(document.getElementById('rotate')).display");
+    assert.equal(await hint(), "none");
+    await v.page.setViewportSize({ width: PHONE.height, height: PHONE.width });
+    await sleep(500);
+    assert.equal(await hint(), "flex", "no rotate hint in landscape");
+    await v.page.screenshot({ path: path.join(shotDir, "rotate-hint.png") });
+    await v.page.setViewportSize(PHONE);
+    await sleep(500);
+    assert.equal(await hint(), "none");
   } finally {
     await browser.close();
     server.close();

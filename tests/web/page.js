@@ -19,9 +19,13 @@ const SWIPE_CSS = 60;        // 180 screen pixels at a ratio of 3: far past the 
 const POOLS = ["TRASH", "DRUNK", "LIQUID", "SOFA", "TABLE"];  // ObstacleManager's pool order
 
 // ---- the page's files over HTTP on a port of this machine's loopback
+// Each file as its brotli or gzip copy (made with the page) when the browser takes one, as
+// scripts/web.sh serves it.
 function serve(dir) {
   const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                  ".data": "application/octet-stream" };
+                  ".data": "application/octet-stream", ".json": "application/json",
+                  ".svg": "image/svg+xml", ".png": "image/png", ".opus": "audio/ogg",
+                  ".webmanifest": "application/manifest+json" };
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
     const file = path.join(dir, name === "/" ? "index.html" : name);
@@ -29,9 +33,20 @@ function serve(dir) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream",
-                         "Cache-Control": "no-store" });
-    fs.createReadStream(file).pipe(res);
+    const accept = req.headers["accept-encoding"] || "";
+    let send = file;
+    const headers = { "Content-Type": types[path.extname(file)] || "application/octet-stream",
+                      "Cache-Control": "no-cache", "Vary": "Accept-Encoding" };
+    for (const [ext, encoding] of [[".br", "br"], [".gz", "gzip"]]) {
+      if (accept.includes(encoding) && fs.existsSync(file + ext)) {
+        send = file + ext;
+        headers["Content-Encoding"] = encoding;
+        break;
+      }
+    }
+    headers["Content-Length"] = fs.statSync(send).size;
+    res.writeHead(200, headers);
+    fs.createReadStream(send).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
@@ -44,6 +59,11 @@ const viewY = (PHONE.height - viewH) / 2;
 const world = (x, y) => ({ x: viewX + viewW / 2 + (x * viewH) / 16, y: viewY + ((8 - y) * viewH) / 16 });
 const canvasFromCentre = (x, y) => ({ x: viewX + viewW / 2 + (x * viewH) / 1920,
                                       y: viewY + viewH / 2 - (y * viewH) / 1920 });
+// The same for any screen: a point of the 1920-pixel-tall UI canvas, from its centre (y up).
+function canvasPoint(screen, x, y) {
+  const h = Math.min(screen.height, (screen.width * 16) / 9);
+  return { x: screen.width / 2 + (x * h) / 1920, y: screen.height / 2 - (y * h) / 1920 };
+}
 const LANE_X = [-2.5, 0, 2.5];
 const ZONE_Y = -4;
 
@@ -179,7 +199,8 @@ async function waitForLine(trace, re, seconds) {
 
 
 module.exports = {
-  root, pageDir, shotDir, PHONE, TRAVEL_SECONDS, POOLS, serve, world, canvasFromCentre, LANE_X,
+  root, pageDir, shotDir, PHONE, TRAVEL_SECONDS, POOLS, serve, world, canvasFromCentre, canvasPoint,
+  LANE_X,
   ZONE_Y, Trace, sleep, launch, peek, touch, gesture, GESTURES, gestureFor, pressPlay, openPage,
   waitForLine,
 };

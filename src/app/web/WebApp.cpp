@@ -17,6 +17,35 @@ namespace web {
 
 namespace {
 constexpr engine::LogTopic kLog{"web"};
+
+// clang-format off
+// The Fullscreen API, from the option: a browser enters only within a few seconds of a gesture
+// (the option's own tap is one), so a refused request (the option saved on, at the page's
+// start) is made again at the next touch, click or key. Leaving by the browser's own means
+// (its back gesture, Escape) is the player's choice: nothing asks again until the option turns
+// on again. In fullscreen a phone is also held upright where it allows (orientation lock).
+EM_JS(void, beatsweep_page_fullscreen, (int on), {
+  var d = document, root = d.documentElement;
+  var state = Module.beatsweepFullscreen = Module.beatsweepFullscreen || { wanted: false, refused: 0 };
+  state.wanted = !!on;
+  if (!root.requestFullscreen) return;  // a phone's browser without it: the page stays as it is
+  var retry = function () {
+    ["touchend", "click", "keydown"].forEach(function (t) { d.removeEventListener(t, retry, true); });
+    if (state.wanted && !d.fullscreenElement) request();
+  };
+  var request = function () {
+    root.requestFullscreen({ navigationUI: "hide" }).then(function () {
+      if (screen.orientation && screen.orientation.lock)
+        screen.orientation.lock("portrait").catch(function () {});
+    }, function () {
+      state.refused++;
+      ["touchend", "click", "keydown"].forEach(function (t) { d.addEventListener(t, retry, true); });
+    });
+  };
+  if (on && !d.fullscreenElement) request();
+  if (!on && d.fullscreenElement) d.exitFullscreen().catch(function () {});
+});
+// clang-format on
 }  // namespace
 
 WebApp::WebApp(engine::World& world) : world_(world), router_(world), input_(world, router_) {}
@@ -43,12 +72,17 @@ bool WebApp::Open() {
 }
 
 void WebApp::ApplyPreferences() {
-  // The visual offset follows the options screen; display mode and frame cap are the
-  // browser's.
+  // The visual offset and fullscreen follow the options screen; the frame cap is the
+  // browser's (one frame per display refresh).
   const platform::Preferences& prefs = platform::Preferences::Current();
   if (prefs.version() == prefsVersion_) return;
   prefsVersion_ = prefs.version();
   renderer_.SetVisualOffsetSeconds(static_cast<float>(prefs.values().visualOffsetMs) / 1000.0f);
+  // Off at the start: only a saved "on" asks the browser (a page starts in its tab).
+  if (prefs.values().fullscreen != fullscreen_) {
+    fullscreen_ = prefs.values().fullscreen;
+    beatsweep_page_fullscreen(fullscreen_ ? 1 : 0);
+  }
 }
 
 void WebApp::Frame() {

@@ -69,6 +69,7 @@ class WebApp {
   double lastNow_ = -1.0;
   double firstFrameMs_ = 0.0;
   uint64_t prefsVersion_ = 0;
+  bool fullscreen_ = false;  // what the page last asked the browser for
 };
 
 }  // namespace web

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/Log.h"
 #include "platform/preferences/Preferences.h"
@@ -100,6 +101,9 @@ void WebAudio::Stop() {
 }
 
 void WebAudio::RenderAhead() {
+  // The stems are fetched and decoded before the sound may start (the menu waits for a first
+  // touch with its music ready).
+  KeepNeededStems();
   const double now = beatsweep_audio_now();
   if (now < 0) {
     if (running_) Stop();
@@ -114,7 +118,6 @@ void WebAudio::RenderAhead() {
     }
     Start(now);
   }
-  KeepNeededStems();
   const auto current = static_cast<int64_t>(now);
   // Behind what the context already plays (a stall, a tab in the background): skip ahead, the
   // frames in between are silent.
@@ -298,10 +301,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int16_t* beatsweep_audio_clip(int piece, int ste
       web::g_audio->playback().PrepareClip(piece, stem, frames, mono != 0);
   return clip ? clip->left.data() : nullptr;
 }
-extern "C" EMSCRIPTEN_KEEPALIVE int16_t* beatsweep_audio_clip_right(int piece, int stem) {
-  if (!web::g_audio) return nullptr;
+// Where channel 0 (left or only) or 1 (right) of the clip of (piece, stem) is now, or null when
+// the clip no longer has `frames` frames there (freed meanwhile). audio.js fills the clip in
+// slices and asks before each one.
+extern "C" EMSCRIPTEN_KEEPALIVE int16_t* beatsweep_audio_clip_data(int piece, int stem, int channel,
+                                                                   int frames) {
+  if (!web::g_audio || !web::g_audio->Wants(piece)) return nullptr;
   platform::sound::StemClip* clip = web::g_audio->playback().FindClip(piece, stem);
-  return clip && !clip->right.empty() ? clip->right.data() : nullptr;
+  if (!clip) return nullptr;
+  std::vector<int16_t>& samples = channel == 0 ? clip->left : clip->right;
+  return samples.size() == static_cast<size_t>(frames) ? samples.data() : nullptr;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int beatsweep_audio_wants(int piece) {
+  return web::g_audio && web::g_audio->Wants(piece) ? 1 : 0;
 }
 extern "C" EMSCRIPTEN_KEEPALIVE void beatsweep_audio_arrived(int piece) {
   if (web::g_audio) web::g_audio->StemArrived(piece);

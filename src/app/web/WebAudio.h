@@ -24,22 +24,23 @@ namespace web {
 // a callback is released when its sound is heard (the context's time less its output latency,
 // the renderer's latency and the player's audio offset), as on the desktop.
 //
-// Sound starts on the page's first finger lift, click or key (browsers allow no sound before
-// one; a finger going down is not enough): until then, and whenever the context stops running
-// (a phone's call, a closed device), the engine keeps its beat on the frame clock as a silent
-// page would, and takes the context's clock (again) once it runs. The stems arrive as the page decodes them, the short ones first;
-// a piece whose stems are not there yet plays on silently and joins in where it is.
+// Sound starts on the page's first finger lift, click or key (browsers allow no sound before one; a
+// finger going down is not enough): until then, and whenever the context stops running (a phone's
+// call, a closed device), the engine keeps its beat on the frame clock as a silent page would, and
+// takes the context's clock (again) once it runs. The stems arrive as the page decodes them, the
+// short ones first; a piece whose stems are not there yet plays on silently and joins in where it
+// is. They are fetched and decoded from the page's first frame on, before any touch.
 //
-// Memory: decoded, the bank's stems take ~216 MB (16-bit), the songs ~200 MB of it, far too
-// much for a phone's tab. The compressed files stay in the page's data (the browser holds them
-// anyway) and the heap keeps only what the music needs: every short piece (the count-ins, the
-// menu's loop, the clicks and stings, ~13 MB) always, and a song (the pieces the switch "Song"
-// names, 40 to 80 MB each) while it plays or is paused, and the one the switch selects until a
-// song plays (the page's first, decoded during the menu). A song neither playing nor selected
-// has its clips freed once its stems are no longer read (the renderer's FreeClips), at the top
-// of a frame, on this thread, between two renders. A song that starts before its stems are
-// decoded (~0.5 s a stem) plays on silently and joins where it is; one console line says how
-// late.
+// Memory: decoded, the bank's stems take ~216 MB (16-bit), the songs ~200 MB of it, far too much
+// for a phone's tab. The compressed files are fetched from the page's stems/ when needed (again
+// from the browser's cache after the first time) and the heap keeps only what the music needs:
+// every short piece (the count-ins, the menu's loop, the clicks and stings, ~13 MB) always, and a
+// song (the pieces the switch "Song" names, 40 to 80 MB each) while it plays or is paused, and the
+// one the switch selects until a song plays (the page's first, decoded during the menu). A song
+// neither playing nor selected has its clips freed once its stems are no longer read (the
+// renderer's FreeClips), at the top of a frame, on this thread, between two renders. A song that
+// starts before its stems are decoded (~0.5 s a stem) plays on silently and joins where it is; one
+// console line says how late.
 class WebAudio final : public platform::sound::ReleaseGate {
  public:
   static constexpr int64_t kLeadFrames = 6000;  // 125 ms: two animation frames and a stall

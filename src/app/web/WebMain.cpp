@@ -29,13 +29,14 @@
 #include "app/web/WebLinkOpener.h"
 #include "common/Trace.h"
 #include "engine/Log.h"
+#include "engine/SceneObject.h"
 #include "engine/World.h"
 #include "game/run/GameManager.h"
+#include "game/screens/MenuScript.h"
 #include "platform/Services.h"
 #include "platform/preferences/Preferences.h"
 #include "platform/settings/FileSettingsStore.h"
 #include "platform/settings/SettingsStore.h"
-#include "game/screens/MenuScript.h"
 
 extern "C" void beatsweep_web_save();
 
@@ -120,15 +121,31 @@ void SaveWhatChanged() {
   platform::Preferences::Current().SaveIfChanged();
 }
 
-// The menu's Quit: a page cannot close its own tab, so the game stops where it is, saved, and
-// says how to play again.
+// A web app has no Quit: the browser or the phone closes it (and the page saves whenever it is
+// hidden). The menu's Quit button is taken away on the page; should the game still ask to quit,
+// it stops where it is, saved, under a card that offers to play again (not over buttons that
+// look alive).
 void Quit() {
   beatsweep_web_save();
   emscripten_cancel_main_loop();
   EM_ASM({
-    if (Module.setStatus) Module.setStatus("Beat Sweep has quit. Reload the page to play again.");
+    if (Module.showNotice)
+      Module.showNotice(
+          "Beat Sweep is closed. You can close this tab.", "Play again",
+          function() { location.reload(); });
   });
   std::printf("web: the game quit\n");
+}
+
+// The menu's Quit button, taken away once per load of the menu.
+uint64_t quitHiddenForLoad = ~uint64_t{0};
+void HideQuitButton() {
+  engine::World& world = page->session->world();
+  if (world.sceneLoadCount() == quitHiddenForLoad || world.sceneName() != "MainMenuScene") return;
+  if (engine::SceneObject* quit = world.FindIncludingInactive("ExitButton")) {
+    quit->SetActive(false);
+    quitHiddenForLoad = world.sceneLoadCount();
+  }
 }
 
 void Frame(void*) {
@@ -200,6 +217,7 @@ int main() {
   if (Trace::On()) page->observer = std::make_unique<RunObserver>(page->summary);
   page->app->afterFrame = [] {
     SaveWhatChanged();
+    HideQuitButton();
     if (!page->observer) return;
     if (GameManager::gameManager) page->observer->Attach();
     page->observer->AfterFrame();

@@ -7,13 +7,14 @@
 // console line and a silent page that plays the same: the beat then keeps to the frame clock.
 //
 // The page (and its test) can read Module.beatsweepAudio: {state, blocks, decoded, failed,
-// heardFrames (output frames so far that were not silence), unlockTries}, and
+// heardFrames (output frames so far that were not silence), unlockTries, fetched (the stems'
+// addresses, for the service worker)}, and
 // the memory the stems take: clipBytes now, peakClipBytes, heapBytes (the wasm heap, which
 // never shrinks).
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   var audio = { state: "waiting", blocks: 0, decoded: 0, failed: 0, heardFrames: 0, ctx: null,
-                node: null };
+                node: null, fetched: [] };
   Module.beatsweepAudio = audio;
 
   // Blocks of interleaved stereo floats, each stamped with the context frame of its first
@@ -51,28 +52,35 @@ Module.preRun.push(function () {
   }
 
   // The stems the game asks for (WebAudio: the short pieces at once, a song when it is about to
-  // play), decoded two at a time, the smallest first, so what plays first is heard first; each
-  // joins its piece where it is. The compressed files stay at /stems: a song freed from the
-  // heap is decoded again from them when it comes back.
-  var stemsOf = null;  // piece -> [{piece, stem, path, size}]
+  // play, and the next one ahead of its start), fetched from stems/ next to the page (they are
+  // not in its packed data: the page opens without them), decoded two at a time, the smallest
+  // first, so what plays first is heard first; each joins its piece where it is. A song freed
+  // from the heap is fetched again when it comes back (from the browser's cache or the service
+  // worker's, not the network).
+  var stemsOf = null;  // piece -> [{piece, stem, url, size}]
   var queue = [];
   // Two at a time: a browser decodes on threads of its own, so a song's four stems are ready in
   // about half the time of one after another, and at most two decoded stems wait in floats.
   var kInFlight = 2;
-  var decoding = [];  // the items being decoded
+  var decoding = [];  // the items being fetched or decoded
   var firstError = null;
+  // Converting a decoded stem into the game's 16-bit clip runs in slices of about this long, so
+  // no animation frame waits for a whole song's samples (~75 ms at once on a laptop).
+  var kSliceMs = 3;
   function readList() {
     stemsOf = {};
     var raw = Module._beatsweep_audio_stems();
     var text = UTF8ToString(raw);
     Module._free(raw);
+    // The page's sizes.json lists the stems it was built with (index.html reads it).
+    var sizes = Module.fileSizes || null;
     var count = 0;
     text.split("\n").forEach(function (line) {
       var parts = line.split(" ");
       if (parts.length !== 3) return;
-      var path = "/stems/" + parts[2];
-      if (!FS.analyzePath(path).exists) return;
-      var item = { piece: +parts[0], stem: +parts[1], path: path, size: FS.stat(path).size };
+      var url = "stems/" + parts[2];
+      if (sizes && !(url in sizes)) return;
+      var item = { piece: +parts[0], stem: +parts[1], url: url, size: sizes ? sizes[url] : 0 };
       (stemsOf[item.piece] = stemsOf[item.piece] || []).push(item);
       count++;
     });
@@ -94,40 +102,98 @@ Module.preRun.push(function () {
     if (!decoding.length) {
       if (audio.failed) {
         if (audio.state !== "silent")
-          silent(audio.failed + " stems could not be decoded: " + firstError);
-      } else if (audio.state !== "silent") {
+          silent(audio.failed + " stems could not be fetched or decoded: " + firstError);
+      } else if (audio.state === "starting" && audio.node) {
         audio.state = "playing";
       }
     }
   }
-  function decode(item) {
-    decoding.push(item);
-    var bytes = FS.readFile(item.path);
-    audio.ctx.decodeAudioData(bytes.buffer.slice(bytes.byteOffset,
-                                                 bytes.byteOffset + bytes.byteLength))
-      .then(function (buffer) {
-        var mono = buffer.numberOfChannels === 1 ? 1 : 0;
-        // Null: the game no longer wants the piece (a song freed while this decoded).
-        var left = Module._beatsweep_audio_clip(item.piece, item.stem, buffer.length, mono);
-        if (!left) return;
-        var right = mono ? 0 : Module._beatsweep_audio_clip_right(item.piece, item.stem);
-        // After the allocation: the heap may have grown and moved.
-        [left, right].forEach(function (ptr, channel) {
-          if (!ptr) return;
-          var from = buffer.getChannelData(channel), to = HEAP16.subarray(ptr >> 1,
-                                                                      (ptr >> 1) + from.length);
-          for (var k = 0; k < from.length; ++k) {
+  // The file, tried three times a second apart (a phone's connection drops for a moment).
+  function fetchStem(url, tries) {
+    return fetch(url).then(function (response) {
+      if (!response.ok) throw new Error(url + ": HTTP " + response.status);
+      if (audio.fetched.indexOf(url) < 0) audio.fetched.push(url);
+      return response.arrayBuffer();
+    }).catch(function (err) {
+      if (tries <= 1) throw err;
+      return new Promise(function (resolve) { setTimeout(resolve, 1000); })
+        .then(function () { return fetchStem(url, tries - 1); });
+    });
+  }
+  // Fills the clip's channel from `from` (floats in [-1, 1]) in slices; false as soon as the
+  // clip is gone (the game freed the song meanwhile). The heap may grow and move between
+  // slices: its view and the clip's address are taken again each time.
+  function fill(item, channel, from) {
+    return new Promise(function (resolve) {
+      var k = 0;
+      function slice() {
+        var ptr = Module._beatsweep_audio_clip_data(item.piece, item.stem, channel, from.length);
+        if (!ptr) { resolve(false); return; }
+        var to = HEAP16.subarray(ptr >> 1, (ptr >> 1) + from.length);
+        var until = performance.now() + kSliceMs;
+        while (k < from.length) {
+          var end = Math.min(from.length, k + 16384);
+          for (; k < end; ++k) {
             var v = from[k] > 1 ? 1 : from[k] < -1 ? -1 : from[k];
             to[k] = Math.round(v * 32767);
           }
+          if (performance.now() > until) break;
+        }
+        if (k < from.length) setTimeout(slice, 0); else resolve(true);
+      }
+      slice();
+    });
+  }
+  // Stems are decoded by an offline context of their own, which needs no gesture: the music is
+  // fetched and ready while the menu waits for the first touch. (A browser without one decodes
+  // with the page's context once it exists.)
+  var offline = null;
+  function decoder() {
+    if (!offline) {
+      var Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+      try {
+        offline = Offline ? new Offline(2, 48000, 48000) : null;
+      } catch (e) {
+        offline = null;
+      }
+      if (!offline) offline = audio.ctx;
+    }
+    return offline;
+  }
+  function decode(item) {
+    decoding.push(item);
+    fetchStem(item.url, 3)
+      .then(function (bytes) {
+        var ctx = decoder();
+        if (!ctx) throw new Error("no audio context decodes here");
+        return ctx.decodeAudioData(bytes);
+      })
+      .then(function (buffer) {
+        var mono = buffer.numberOfChannels === 1 ? 1 : 0;
+        // Null: the game no longer wants the piece (a song freed while this decoded).
+        if (!Module._beatsweep_audio_clip(item.piece, item.stem, buffer.length, mono)) return;
+        return fill(item, 0, buffer.getChannelData(0)).then(function (ok) {
+          return ok && (mono || fill(item, 1, buffer.getChannelData(1)));
+        }).then(function (ok) {
+          if (!ok) return;
+          audio.decoded++;
+          Module._beatsweep_audio_arrived(item.piece);
+          item.done = true;
         });
-        audio.decoded++;
-        Module._beatsweep_audio_arrived(item.piece);
-      }, function (err) {
+      })
+      .catch(function (err) {
+        item.failed = true;
         audio.failed++;
         if (!firstError) firstError = (err && err.message) || String(err);
       })
-      .then(function () { decoding.splice(decoding.indexOf(item), 1); next(); });
+      .then(function () {
+        decoding.splice(decoding.indexOf(item), 1);
+        // Freed and asked for again while this ran (its want found it still running).
+        if (!item.done && !item.failed && Module._beatsweep_audio_wants(item.piece))
+          queue.push(item);
+        item.done = false;
+        next();
+      });
   }
 
   function start() {
@@ -150,6 +216,7 @@ Module.preRun.push(function () {
       // From the next frame the game renders ahead of this context's clock (WebAudio).
       audio.node.port.onmessage = function (e) { audio.heardFrames = e.data; };
       audio.node.connect(audio.ctx.destination);
+      next();
       // The game asks for its stems from its next frame on (audio.want).
     }, function (e) { silent("the audio worklet did not load: " + e); });
   }
