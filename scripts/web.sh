@@ -136,7 +136,7 @@ esac
 # offline copy; an update shows at the next start).
 serve_page() {
   exec python3 - "$1" "$2" <<'PY'
-import http.server, os, sys
+import functools, http.server, os, sys
 root, port = os.path.abspath(sys.argv[1]), int(sys.argv[2])
 types = {".html": "text/html; charset=utf-8", ".js": "text/javascript",
          ".wasm": "application/wasm", ".json": "application/json",
@@ -168,7 +168,8 @@ class Page(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         return f
 http.server.ThreadingHTTPServer.allow_reuse_address = True
-with http.server.ThreadingHTTPServer(("127.0.0.1", port), Page) as server:
+with http.server.ThreadingHTTPServer(("127.0.0.1", port),
+                                     functools.partial(Page, directory=root)) as server:
     server.serve_forever()
 PY
 }
