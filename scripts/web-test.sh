@@ -11,6 +11,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+# scripts/web-test.sh --measure [MINUTES]: instead of the tests, a long autoplay run of the page
+# measured (tests/web/measure.js: main-thread time per frame, long tasks, WebAssembly memory).
+measure=
+if [ "${1:-}" = "--measure" ]; then
+  measure=${2:-10}
+elif [ -n "${1:-}" ]; then
+  echo "web-test.sh: unknown option '$1' (use --measure [MINUTES] or nothing)" >&2
+  exit 2
+fi
+
 [ "${WEB_TEST_NO_BUILD:-}" = 1 ] || ./scripts/web.sh --build
 jobs=$(($(nproc 2>/dev/null || echo 2) > 4 ? 4 : $(nproc 2>/dev/null || echo 2)))
 # The desktop side of sound.test.js, in the page's native tools folder (scripts/web.sh makes it).
@@ -46,4 +56,5 @@ fi
 
 export NODE_PATH="$node_dir/node_modules"
 export BEATSWEEP_CHROMIUM=${BEATSWEEP_CHROMIUM:-/usr/bin/chromium}
+[ -z "$measure" ] || exec node tests/web/measure.js "$measure"
 exec node --test tests/web/play.test.js tests/web/app.test.js tests/web/sound.test.js

@@ -35,10 +35,15 @@ constexpr Color kRowFill{1.0f, 1.0f, 1.0f, 0.07f};
 constexpr Color kHighlight{1.0f, 0.82f, 0.25f, 0.30f};
 constexpr Color kSliderBack{0.05f, 0.03f, 0.12f, 0.9f};
 
-// 17 rows of 84 pixels, 90 apart, from y = 720 down to y = -720.
+// 17 rows of 84 pixels, 90 apart, from y = 720 down to y = -720. For fingers (OptionsScreen::
+// forFingers) the 10 rows shown are 134 pixels tall, 150 apart, from y = 690 down to y = -660:
+// 44.7 CSS pixels on a 360 x 640 phone, whose 640 CSS pixels show the canvas's 1920.
 constexpr float kFirstRowY = 720.0f;
 constexpr float kRowStep = 90.0f;
 constexpr Vec2 kRowSize{1000.0f, 84.0f};
+constexpr float kFingerFirstRowY = 690.0f;
+constexpr float kFingerRowStep = 150.0f;
+constexpr Vec2 kFingerRowSize{1000.0f, 134.0f};
 
 struct RowInfo {
   const char* name;
@@ -69,10 +74,17 @@ constexpr RowInfo kRows[OptionsScreen::kRowCount] = {
     {"Back", "BACK"},
 };
 
-void BuildRow(engine::World& world, SceneObject* list, OptionsScreen* screen, int row) {
+// `place`: the row's place among the rows shown.
+void BuildRow(engine::World& world, SceneObject* list, OptionsScreen* screen, int row, int place) {
   const RowInfo& info = kRows[row];
+  const bool fingers = OptionsScreen::forFingers;
+  const Vec2 size = fingers ? kFingerRowSize : kRowSize;
   SceneObject* obj = world.CreateObject(std::string("Options") + info.name + "Row", list);
-  Place(obj, {0.0f, kFirstRowY - kRowStep * static_cast<float>(row)}, kRowSize);
+  Place(obj,
+        {0.0f, fingers ? kFingerFirstRowY - kFingerRowStep * static_cast<float>(place)
+                       : kFirstRowY - kRowStep * static_cast<float>(place)},
+        size);
+  if (!OptionsScreen::Shown(row)) obj->SetActive(false);
   obj->AddComponent<engine::Image>("", kRowFill);
   auto* button = obj->AddComponent<engine::Button>();
   const bool back = row == OptionsScreen::kBack;
@@ -85,17 +97,18 @@ void BuildRow(engine::World& world, SceneObject* list, OptionsScreen* screen, in
     else
       screen->Activate(row);
   });
+  const int font = fingers ? 46 : 40;
   Label(world, obj, std::string("Options") + info.name + "Label", info.label,
-        back ? Vec2{0.0f, 2.0f} : Vec2{-280.0f, 2.0f}, {back ? 900.0f : 420.0f, 84.0f}, 40,
+        back ? Vec2{0.0f, 2.0f} : Vec2{-280.0f, 2.0f}, {back ? 900.0f : 420.0f, size.y}, font,
         back ? menu::kGold : menu::kCream, back ? TextAlignment::Center : TextAlignment::Left);
   OptionsScreen::RowParts& parts = screen->rows[static_cast<size_t>(row)];
   parts.object = obj;
   if (!back)
     parts.value = Label(world, obj, std::string("Options") + info.name + "Value", "",
-                        {340.0f, 2.0f}, {280.0f, 84.0f}, 40, menu::kGold, TextAlignment::Right);
+                        {340.0f, 2.0f}, {280.0f, size.y}, font, menu::kGold, TextAlignment::Right);
   if (slider) {
     SceneObject* bar = world.CreateObject(std::string("Options") + info.name + "Slider", obj);
-    Place(bar, {70.0f, 0.0f}, {260.0f, 40.0f});
+    Place(bar, {70.0f, 0.0f}, {260.0f, fingers ? 72.0f : 40.0f});
     bar->AddComponent<engine::Image>("", kSliderBack);
     auto* s = bar->AddComponent<engine::Slider>();
     s->SetRange(info.sliderMin, info.sliderMax);
@@ -164,10 +177,17 @@ OptionsScreen* BuildOptionsScreen(engine::World& world, const std::string& sorti
   SceneObject* list = world.CreateObject("OptionsList", root);
   Stretch(list);
   SceneObject* highlight = world.CreateObject("OptionsHighlight", list);
-  Place(highlight, {0.0f, kFirstRowY}, {kRowSize.x + 16.0f, kRowSize.y + 8.0f});
+  const Vec2 rowSize = OptionsScreen::forFingers ? kFingerRowSize : kRowSize;
+  Place(highlight, {0.0f, OptionsScreen::forFingers ? kFingerFirstRowY : kFirstRowY},
+        {rowSize.x + 16.0f, rowSize.y + 8.0f});
   highlight->AddComponent<engine::Image>("", kHighlight);
   screen->highlight = highlight;
-  for (int row = 0; row < OptionsScreen::kRowCount; ++row) BuildRow(world, list, screen, row);
+  // A row left out keeps the place of the last one shown (it is inactive).
+  int place = 0;
+  for (int row = 0; row < OptionsScreen::kRowCount; ++row) {
+    BuildRow(world, list, screen, row, place);
+    if (OptionsScreen::Shown(row)) ++place;
+  }
   screen->message =
       Label(world, list, "OptionsMessage", "", {0.0f, -830.0f}, {1020.0f, 100.0f}, 32, kLilac);
   screen->list = list;

@@ -14,6 +14,9 @@ const {
   canvasPoint,
 } = require("./page.js");
 
+// What the menu has ready before the first tap: the 12 stems of the short pieces (count-ins,
+// the menu's loop, the clicks, the stings) and the first song's 5 (the tutorial).
+const MENU_STEMS = 17;
 const needPage = () => assert.ok(fs.existsSync(path.join(pageDir, "beatsweep.wasm")),
                                  `no page in ${pageDir}: build it with scripts/web.sh --build`);
 
@@ -190,13 +193,13 @@ test("a first visit at 10 Mbit/s: the menu on at most 4 MB, a loading bar with t
     // Behind the menu, before any touch: the short pieces and the first song arrive and decode.
     const soundBy = Date.now() + 60000;
     let decoded = 0;
-    while (Date.now() < soundBy && (decoded = await peek(cdp, "Module.beatsweepAudio.decoded")) < 21) await sleep(250);
+    while (Date.now() < soundBy && (decoded = await peek(cdp, "Module.beatsweepAudio.decoded")) < MENU_STEMS) await sleep(250);
     // (Their sizes from the page's list: once the service worker controls the page, the network
     // sees its requests, not the page's.)
     const music = await peek(cdp, `Module.beatsweepAudio.fetched.reduce((sum, u) => sum + (Module.fileSizes[u] || 0), 0)`);
     console.log(`then ${decoded} stems, ${(music / 1e6).toFixed(2)} MB, decoded ` +
                 `${((Date.now() - firstFrameAt) / 1000).toFixed(1)} s after the first frame`);
-    assert.ok(decoded >= 21, `only ${decoded} stems decoded behind the menu` + trace.tail());
+    assert.ok(decoded >= MENU_STEMS, `only ${decoded} stems decoded behind the menu` + trace.tail());
   } finally {
     await browser.close();
     server.close();
@@ -251,10 +254,10 @@ test("installable and offline: a manifest, icons, a second visit without the net
       await sleep(500);
       cached = await kept(visit.cdp);
     } while (Date.now() < until &&
-             !(cached.controlled && cached.page >= 11 && cached.decoded >= 21 && cached.music >= cached.fetched));
+             !(cached.controlled && cached.page >= 11 && cached.decoded >= MENU_STEMS && cached.music >= cached.fetched));
     console.log(`first visit kept: ${JSON.stringify(cached)}`);
     assert.ok(cached.controlled && cached.page >= 11, `the page's cache: ${JSON.stringify(cached)}`);
-    assert.ok(cached.music >= cached.fetched && cached.fetched >= 21, `the music's cache: ${JSON.stringify(cached)}`);
+    assert.ok(cached.music >= cached.fetched && cached.fetched >= MENU_STEMS, `the music's cache: ${JSON.stringify(cached)}`);
     // (A test's browser context is a private one, which no browser installs from: that one
     // reason is the context's, not the page's.)
     const installable = (await visit.cdp.send("Page.getInstallabilityErrors")).installabilityErrors
@@ -268,10 +271,10 @@ test("installable and offline: a manifest, icons, a second visit without the net
     const offlineBy = Date.now() + 60000;
     let sound;
     while (Date.now() < offlineBy &&
-           (sound = await peek(visit.cdp, "({ decoded: Module.beatsweepAudio.decoded, failed: Module.beatsweepAudio.failed })")).decoded < 21)
+           (sound = await peek(visit.cdp, "({ decoded: Module.beatsweepAudio.decoded, failed: Module.beatsweepAudio.failed })")).decoded < MENU_STEMS)
       await sleep(250);
     console.log(`offline visit: ${JSON.stringify(sound)}`);
-    assert.ok(sound.decoded >= 21 && sound.failed === 0, `music offline: ${JSON.stringify(sound)}` + visit.trace.tail());
+    assert.ok(sound.decoded >= MENU_STEMS && sound.failed === 0, `music offline: ${JSON.stringify(sound)}` + visit.trace.tail());
     await visit.page.close();
     await context.setOffline(false);
 
@@ -291,7 +294,10 @@ test("installable and offline: a manifest, icons, a second visit without the net
            pageCaches(names = await peek(visit.cdp, "caches.keys()")).join() !== "beatsweep-page-build-2")
       await sleep(250);
     assert.ok(names.includes("beatsweep-page-build-2"), `caches after the update: ${names}`);
-    assert.deepEqual(pageCaches(names), ["beatsweep-page-build-2"], "the old page's cache stays");
+    assert.deepEqual(pageCaches(names), ["beatsweep-page-build-2"], "the old page's cache stays: " +
+      JSON.stringify(await peek(visit.cdp, `navigator.serviceWorker.getRegistration().then((r) => r && ({
+        installing: r.installing && r.installing.state, waiting: r.waiting && r.waiting.state,
+        active: r.active && r.active.state }))`)));
     assert.equal(names.length, 2, `the music's cache is kept: ${names}`);
     await visit.page.close();
     visit = await openPage(context, url);
@@ -326,16 +332,17 @@ test("on a phone: no Quit, Fullscreen from the option, a rotate hint in landscap
     assert.equal(await peek(v.cdp, "getComputedStyle(document.getElementById('notice')).display"), "none",
                  "a card over the menu");
 
-    // OPTIONS, then its Fullscreen row (the 13th, 90 canvas pixels a row from y = 720).
+    // OPTIONS, then its Fullscreen row: for fingers the 7th row shown, 150 canvas pixels a row
+    // from y = 690 (the key rows are left out on a phone).
     await gesture(v.cdp, canvasPoint(PHONE, 0, -878), 0, 0);
     await sleep(1000);
-    await gesture(v.cdp, canvasPoint(PHONE, 0, 720 - 90 * 12), 0, 0);
+    await gesture(v.cdp, canvasPoint(PHONE, 0, 690 - 150 * 6), 0, 0);
     const until = Date.now() + 5000;
     let full = false;
     while (Date.now() < until && !(full = await peek(v.cdp, "!!document.fullscreenElement"))) await sleep(100);
     assert.ok(full, "the Fullscreen option did not take the page to fullscreen: " +
               JSON.stringify(await peek(v.cdp, "Module.beatsweepFullscreen || null")));
-    await gesture(v.cdp, canvasPoint(PHONE, 0, 720 - 90 * 12), 0, 0);
+    await gesture(v.cdp, canvasPoint(PHONE, 0, 690 - 150 * 6), 0, 0);
     const out = Date.now() + 5000;
     while (Date.now() < out && (full = await peek(v.cdp, "!!document.fullscreenElement"))) await sleep(100);
     assert.ok(!full, "turning the option off left fullscreen on");
@@ -350,6 +357,47 @@ test("on a phone: no Quit, Fullscreen from the option, a rotate hint in landscap
     await v.page.setViewportSize(PHONE);
     await sleep(500);
     assert.equal(await hint(), "none");
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
+
+// Pictures of the menu, the shop, the options and a run at two phones' sizes (touch) and a
+// small desktop window (mouse), into build/web/shots/<width>x<height>-<screen>.png, for a
+// person to look at. Each opens the menu fresh and presses its button as a player would.
+test("pictures of the menu, the shop, the options and a run at 390x844, 360x640 and 1024x768",
+     { timeout: 240000 }, async () => {
+  needPage();
+  fs.mkdirSync(shotDir, { recursive: true });
+  const server = await serve(pageDir);
+  const url = `http://127.0.0.1:${server.address().port}/?no-intro`;
+  const browser = await launch();
+  try {
+    for (const screen of [{ width: 390, height: 844, phone: true }, { width: 360, height: 640, phone: true },
+                          { width: 1024, height: 768, phone: false }]) {
+      const size = { width: screen.width, height: screen.height };
+      const context = await browser.newContext(screen.phone
+        ? { viewport: size, deviceScaleFactor: 3, isMobile: true, hasTouch: true }
+        : { viewport: size });
+      const press = async (v, x, y) => {
+        const at = canvasPoint(size, x, y);
+        if (screen.phone) await gesture(v.cdp, at, 0, 0); else await v.page.mouse.click(at.x, at.y);
+      };
+      const name = (what) => path.join(shotDir, `${screen.width}x${screen.height}-${what}.png`);
+      for (const [what, button, wait] of [["menu", null, 0], ["shop", [0, -360], 1500],
+                                          ["options", [0, -878], 1500], ["run", [0, -200], 14000]]) {
+        const v = await openPage(context, url);
+        await sleep(2000);
+        if (button) {
+          await press(v, ...button);
+          await sleep(wait);
+        }
+        await v.page.screenshot({ path: name(what) });
+        await v.page.close();
+      }
+      await context.close();
+    }
   } finally {
     await browser.close();
     server.close();

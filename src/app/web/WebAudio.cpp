@@ -49,6 +49,12 @@ EM_JS(void, beatsweep_audio_want, (int piece), {
   var a = Module.beatsweepAudio;
   if (a && a.want) a.want(piece);
 });
+// Fetches the files of `piece`'s stems without decoding them (the browser's caches keep them for
+// when the piece is wanted).
+EM_JS(void, beatsweep_audio_fetch_ahead, (int piece), {
+  var a = Module.beatsweepAudio;
+  if (a && a.fetchAhead) a.fetchAhead(piece);
+});
 // The stems of `piece` are no longer wanted: the page drops those still waiting to decode.
 EM_JS(void, beatsweep_audio_drop, (int piece), {
   var a = Module.beatsweepAudio;
@@ -173,21 +179,24 @@ void WebAudio::KeepNeededStems() {
     selectionPending_ = true;
   }
   if (songPlays) selectionPending_ = false;
-  // A song starts at a phase change, without warning, and its stems take about a second to
-  // decode: the one that comes after the playing (or selected) song is decoded ahead, so it
-  // starts on time. That holds two songs at once (at most about 125 MB of clips, the tutorial
-  // and the first song) instead of all four (216 MB).
-  // Between two songs (the exit of one to the start of the next) nothing plays: the one after
-  // the last song is still the one to keep.
+  // One song in the heap at a time (a song's clips are 40 to 80 MB; two at once took the page
+  // past 150 MB): while a song plays, only it; when none plays, the one that plays next (the
+  // switch's until a song played, then the one after the last). The next song's files are
+  // fetched while the one before plays, and decoded in the gap between the two: the stage-clear
+  // sequence stops the music about 8 s before the next song starts, and a song's stems decode
+  // in about a second (a start without that gap, a restart after a loss, joins late and the
+  // console says how late).
   if (playingSong >= 0) lastSong_ = playingSong;
-  const int next = NextSong(playingSong >= 0    ? playingSong
-                            : selectionPending_ ? selected
-                                                : lastSong_);
+  const int upcoming = playingSong >= 0 ? -1 : selectionPending_ ? selected : NextSong(lastSong_);
+  const int ahead = playingSong >= 0 ? NextSong(playingSong) : -1;
   for (size_t i = 0; i < pieces_.size(); ++i) {
     PieceStems& p = pieces_[i];
     const int piece = static_cast<int>(i);
-    const bool needed =
-        !p.song || p.plays || (selectionPending_ && piece == selected) || piece == next;
+    const bool needed = !p.song || p.plays || piece == upcoming;
+    if (piece == ahead && !p.fetched) {
+      p.fetched = true;
+      beatsweep_audio_fetch_ahead(piece);
+    }
     if (needed && p.held == Held::None) {
       p.held = Held::Asked;
       p.arrived = 0;

@@ -36,11 +36,11 @@ namespace web {
 // from the browser's cache after the first time) and the heap keeps only what the music needs:
 // every short piece (the count-ins, the menu's loop, the clicks and stings, ~13 MB) always, and a
 // song (the pieces the switch "Song" names, 40 to 80 MB each) while it plays or is paused, and the
-// one the switch selects until a song plays (the page's first, decoded during the menu). A song
-// neither playing nor selected has its clips freed once its stems are no longer read (the
-// renderer's FreeClips), at the top of a frame, on this thread, between two renders. A song that
-// starts before its stems are decoded (~0.5 s a stem) plays on silently and joins where it is; one
-// console line says how late.
+// one the switch selects until a song plays (the page's first, decoded during the menu), or between
+// two songs the one that comes next: one song at a time (KeepNeededStems). A song not needed has
+// its clips freed once its stems are no longer read (the renderer's FreeClips), at the top of a
+// frame, on this thread, between two renders. A song that starts before its stems are decoded
+// (~0.5 s a stem) plays on silently and joins where it is; one console line says how late.
 class WebAudio final : public platform::sound::ReleaseGate {
  public:
   static constexpr int64_t kLeadFrames = 6000;  // 125 ms: two animation frames and a stall
@@ -79,8 +79,9 @@ class WebAudio final : public platform::sound::ReleaseGate {
     bool song = false;   // decoded on demand; the rest always
     bool plays = false;  // a voice plays it or holds it paused (this frame)
     Held held = Held::None;
-    int arrived = 0;     // stems decoded since asked
-    double askedMs = 0;  // when the page was asked for them
+    bool fetched = false;  // its files were fetched ahead (once: the browser keeps them)
+    int arrived = 0;       // stems decoded since asked
+    double askedMs = 0;    // when the page was asked for them
   };
 
   platform::sound::SoundEngine& engine_;

@@ -33,6 +33,7 @@
 #include "engine/World.h"
 #include "game/run/GameManager.h"
 #include "game/screens/MenuScript.h"
+#include "game/screens/OptionsScreen.h"
 #include "platform/Services.h"
 #include "platform/preferences/Preferences.h"
 #include "platform/settings/FileSettingsStore.h"
@@ -46,6 +47,11 @@ namespace {
 constexpr const char* kSaveFolder = "/save";
 
 // clang-format off
+// 1 when the screen has fingers only: a touch screen and no mouse or trackpad (a phone).
+EM_JS(int, beatsweep_page_for_fingers, (), {
+  return self.matchMedia && matchMedia("(pointer: coarse)").matches &&
+         !matchMedia("(any-pointer: fine)").matches ? 1 : 0;
+});
 EM_JS(char*, beatsweep_page_query, (), {
   return stringToNewUTF8(self.location && self.location.search ? self.location.search : "");
 });
@@ -183,6 +189,8 @@ int main() {
     return *parsed.exitNow;
   }
 
+  // A phone's options: rows for a finger, none for keys (before any scene is built).
+  OptionsScreen::forFingers = beatsweep_page_for_fingers() != 0;
   page = new Page;
   page->options = parsed.options;
   const AppOptions& options = page->options;

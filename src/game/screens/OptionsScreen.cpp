@@ -21,6 +21,12 @@ constexpr engine::LogTopic kLog{"options"};
 }  // namespace
 
 platform::PlayerIdentity* OptionsScreen::playerIdentity = nullptr;
+bool OptionsScreen::forFingers = false;
+
+bool OptionsScreen::Shown(int row) {
+  if (!forFingers) return true;
+  return !(row >= kKeySwipeUp && row <= kResetKeys) && row != kFrameRateCap;
+}
 
 namespace {
 
@@ -36,6 +42,7 @@ uint64_t g_closedFrame = UINT64_MAX;
   g_open = 0;
   g_closedFrame = UINT64_MAX;
   OptionsScreen::playerIdentity = nullptr;
+  OptionsScreen::forFingers = false;
   Preferences::Reset();
 });
 
@@ -107,7 +114,7 @@ void OptionsScreen::Open() {
   if (engine::SceneObject* l = list.get()) l->SetActive(true);
   if (engine::SceneObject* c = calibrationPanel.get()) c->SetActive(false);
   selected_ = 0;
-  Say("Arrows: choose and change    Enter: select    Esc: back");
+  Say(forFingers ? "" : "Arrows: choose and change    Enter: select    Esc: back");
   Refresh();
 }
 
@@ -148,8 +155,15 @@ void OptionsScreen::KeysInList(engine::World& w) {
     Close();
     return;
   }
-  if (in.GetKeyDown(Key::Up)) Select((selected_ + kRowCount - 1) % kRowCount);
-  if (in.GetKeyDown(Key::Down)) Select((selected_ + 1) % kRowCount);
+  // Up and Down step over the rows that are not shown (a keyboard on a phone).
+  const auto step = [this](int by) {
+    int row = selected_;
+    do row = (row + by + kRowCount) % kRowCount;
+    while (!Shown(row) && row != selected_);
+    Select(row);
+  };
+  if (in.GetKeyDown(Key::Up)) step(-1);
+  if (in.GetKeyDown(Key::Down)) step(+1);
   if (in.GetKeyDown(Key::Left)) Change(selected_, -1);
   if (in.GetKeyDown(Key::Right)) Change(selected_, +1);
   if (in.GetKeyDown(Key::Enter)) Activate(selected_);

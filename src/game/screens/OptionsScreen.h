@@ -89,6 +89,13 @@ class OptionsScreen : public engine::Component {
   // The player's name on the shared board, when there is one (the session sets it); without
   // it the name row says so and cannot be edited.
   static platform::PlayerIdentity* playerIdentity;
+  // A screen with fingers only (a phone's page; its front end sets it before the scenes are
+  // built): the rows are laid out for a finger (at least 44 CSS pixels tall on a phone), the
+  // rows for keys (the gesture keys, their reset) and the frame-rate cap (a browser's own) are
+  // left out, and no key hints are shown.
+  static bool forFingers;
+  // Whether `row` is shown (the rows left out for fingers are not).
+  static bool Shown(int row);
 
   void Created() override;
   void EveryFrame() override;

@@ -129,3 +129,59 @@ TEST_F(OptionsScreenTest, CalibrationPlaysTheClickTrackAndCountsTaps) {
 }
 
 }  // namespace
+
+// For fingers (a phone's page): the rows for keys and the frame-rate cap are left out, the rest
+// are tall enough for a finger and do not overlap, no key hint shows, a tap on a row still works,
+// and keys (a keyboard on a phone) step over the rows left out.
+class OptionsForFingersTest : public MenuSceneFixture {
+ protected:
+  void SetUp() override {
+    MenuSceneFixture::SetUp();
+    Preferences::Reset();
+    OptionsScreen::forFingers = true;  // before the menu is built, as the page sets it
+    world().developmentMode = true;
+    LoadMenu();
+    Tap("OptionsButton");
+    screen = world().Find("OptionsCanvas")->GetComponent<OptionsScreen>();
+  }
+  void TearDown() override {
+    OptionsScreen::forFingers = false;
+    Preferences::Reset();
+    MenuSceneFixture::TearDown();
+  }
+  OptionsScreen* screen = nullptr;
+};
+
+TEST_F(OptionsForFingersTest, RowsForAFingerWithoutTheKeysRows) {
+  ASSERT_NE(screen, nullptr);
+  const char* leftOut[] = {"KeySwipeUp", "KeySwipeDown", "KeySwipeLeft", "KeySwipeRight",
+                           "KeyTap",     "ResetKeys",    "FrameRateCap"};
+  for (const char* name : leftOut)
+    EXPECT_FALSE(Active(std::string("Options") + name + "Row")) << name;
+  const engine::Vec2 canvasSize{1080.0f, 1920.0f};
+  float lastTop = 1e9f;
+  int shown = 0;
+  for (int row = 0; row < OptionsScreen::kRowCount; ++row) {
+    engine::SceneObject* obj = screen->rows[static_cast<size_t>(row)].object.get();
+    ASSERT_NE(obj, nullptr);
+    if (!obj->activeInHierarchy()) continue;
+    ++shown;
+    const engine::Rect r = obj->GetComponent<engine::RectTransform>()->CanvasRect(canvasSize);
+    EXPECT_GE(r.height, 134.0f) << obj->name();  // 44.7 CSS pixels on a 360 x 640 phone
+    EXPECT_LE(r.yMax(), lastTop) << obj->name() << " overlaps the row above";
+    EXPECT_GE(r.yMin(), 0.0f) << obj->name() << " runs off the canvas";
+    lastTop = r.yMin();
+  }
+  EXPECT_EQ(shown, 10);
+  EXPECT_EQ(screen->messageText(), "");
+
+  Tap("OptionsFullscreenRow");
+  EXPECT_TRUE(Preferences::Current().values().fullscreen);
+  screen->Select(OptionsScreen::kVisualOffset);
+  input().KeyPressed(Key::Down);
+  Step();
+  EXPECT_EQ(screen->selected(), OptionsScreen::kFullscreen);
+  input().KeyPressed(Key::Down);
+  Step();
+  EXPECT_EQ(screen->selected(), OptionsScreen::kPauseOnFocusLoss);
+}

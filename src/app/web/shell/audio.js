@@ -94,6 +94,14 @@ Module.preRun.push(function () {
     queue.sort(function (a, b) { return a.size - b.size; });
     next();
   };
+  // The next song's files while the one before plays: kept by the browser's caches (the
+  // service worker's, or its HTTP cache) for the gap in which they are decoded.
+  audio.fetchAhead = function (piece) {
+    if (!stemsOf) readList();
+    (stemsOf[piece] || []).forEach(function (item) {
+      fetchStem(item.url, 3).catch(function () {});  // a miss now is fetched again when wanted
+    });
+  };
   audio.drop = function (piece) {
     queue = queue.filter(function (item) { return item.piece !== piece; });
   };
@@ -132,7 +140,9 @@ Module.preRun.push(function () {
         var to = HEAP16.subarray(ptr >> 1, (ptr >> 1) + from.length);
         var until = performance.now() + kSliceMs;
         while (k < from.length) {
-          var end = Math.min(from.length, k + 16384);
+          // Small steps between looks at the clock: the first slices run before the browser
+          // has compiled this loop (a 16384-sample step took 39 ms there).
+          var end = Math.min(from.length, k + 2048);
           for (; k < end; ++k) {
             var v = from[k] > 1 ? 1 : from[k] < -1 ? -1 : from[k];
             to[k] = Math.round(v * 32767);

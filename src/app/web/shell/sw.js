@@ -65,8 +65,14 @@ self.addEventListener("fetch", (event) => {
   })());
 });
 
-// {music: [urls]}: stems the page fetched before this worker controlled it.
+// {music: [urls]}: stems the page fetched before this worker controlled it. "take-over": a new
+// build's worker still waiting (its install's skipWaiting did not take: Chromium keeps a worker
+// waiting while the old one has events in hand) is asked by the page to take over.
 self.addEventListener("message", (event) => {
+  if (event.data === "take-over") {
+    event.waitUntil(self.skipWaiting());
+    return;
+  }
   const urls = event.data && Array.isArray(event.data.music) ? event.data.music : [];
   event.waitUntil((async () => {
     const music = await caches.open(MUSIC_CACHE);
