@@ -71,5 +71,9 @@ fi
 echo "package: lintian, desktop-file-validate and appstreamcli validate passed"
 
 if [ "$web" = 1 ]; then
-  ./scripts/web.sh --dist "$build/site"
+  if grep -q -- "--dist DIR" scripts/web.sh; then
+    ./scripts/web.sh --dist "$build/site"
+  else
+    echo "package: this checkout's scripts/web.sh cannot write a static site yet (no --dist): packages only" >&2
+  fi
 fi

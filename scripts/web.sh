@@ -5,49 +5,12 @@
 #
 #   scripts/web.sh            build, then serve until Ctrl+C
 #   scripts/web.sh --build    build only
-#   scripts/web.sh --dist DIR build, then write the page as a static site into DIR: its files and
-#                             a gzip and a brotli copy beside each (the headers a host must send
-#                             are in the README, "The page as a static site")
 #
 # The page takes the game's flags in its address: http://localhost:8080/?trace writes the run
 # trace to the browser's console, ?autoplay=perfect plays by itself, ?seed=7 and the rest as on
 # the command line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-dist=
-case "${1:-}" in
-  "" | --build) ;;
-  --dist)
-    [ -n "${2:-}" ] || { echo "web: --dist wants a folder to write the site into" >&2; exit 2; }
-    dist=$2 ;;
-  *) echo "web: unknown option \"$1\" (give --build, --dist DIR, or nothing)" >&2; exit 2 ;;
-esac
-
-# The built page as a static site in $1, made anew: every file of the page, and beside each one
-# worth compressing (over 1 KB) FILE.gz (gzip -9, no name or time, so the bytes depend on the
-# file alone) and FILE.br (brotli), for a host that serves a compressed copy as it is.
-write_dist() {
-  local out=$1 f
-  rm -rf "$out"
-  mkdir -p "$out"
-  find "$page" -maxdepth 1 -type f ! -name '.*' -exec cp {} "$out/" \;
-  for f in "$out"/*; do
-    [ "$(stat -c %s "$f")" -gt 1024 ] || continue
-    gzip -9nkf "$f"
-    brotli -q 11 -f -o "$f.br" "$f"
-  done
-  echo "web: static site in $out ($(du -sh --apparent-size "$out" | cut -f1) with its compressed copies)"
-  for f in "$out"/*; do
-    case "$f" in *.gz | *.br) continue ;; esac
-    if [ -f "$f.gz" ]; then
-      printf '  %-16s %9d bytes, %9d gzip, %9d brotli\n' "${f##*/}" "$(stat -c %s "$f")" \
-        "$(stat -c %s "$f.gz")" "$(stat -c %s "$f.br")"
-    else
-      printf '  %-16s %9d bytes\n' "${f##*/}" "$(stat -c %s "$f")"
-    fi
-  done
-}
 
 ./scripts/web-deps.sh
 jobs=$(($(nproc 2>/dev/null || echo 2) > 4 ? 4 : $(nproc 2>/dev/null || echo 2)))
@@ -80,10 +43,6 @@ for f in beatsweep.wasm beatsweep.data beatsweep.js; do
     "$(gzip -9c "$page/$f" | wc -c)"
 done
 [ "${1:-}" = "--build" ] && exit 0
-if [ -n "$dist" ]; then
-  write_dist "$dist"
-  exit 0
-fi
 
 port=${WEB_PORT:-8080}
 echo "web: serving http://localhost:$port/ (Ctrl+C stops)"
