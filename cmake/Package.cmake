@@ -61,6 +61,7 @@ The boards every Beat Sweep player shares: a small JSON-over-HTTP service
 keeping them in SQLite (or Redis), run by systemd under its own system user.
 It listens on the loopback address; put a reverse proxy in front for TLS.")
 set(beatsweep_leaderboard_depends "adduser, passwd")
+set(CPACK_DEBIAN_LEADERBOARD_PACKAGE_SUGGESTS "redis-server")  # for --redis
 set(CPACK_DEBIAN_LEADERBOARD_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/packaging/debian/leaderboard/postinst
     ${CMAKE_SOURCE_DIR}/packaging/debian/leaderboard/prerm
