@@ -3,7 +3,8 @@
 # desktop-file-validate and appstreamcli validate), installs them into a scratch root with dpkg,
 # and checks the installed copy the way a player's machine would use it:
 #
-#   - every dependency the packages declare is one this machine's package lists can satisfy;
+#   - every dependency the packages declare is one this machine's package lists can satisfy,
+#     and each library the game loads on first use is one of them;
 #   - `beatsweep --version`, a seeded headless run and the window's menu (SDL's display-less
 #     driver) from the installed path, with this source tree hidden under an empty folder (a
 #     private mount namespace) so nothing can come from it, and the installed assets chosen over
@@ -51,6 +52,21 @@ if ! apt-get install --simulate --no-install-recommends "$(realpath "$game_deb")
   cat "$scratch/apt.log" >&2
   fail "the packages' dependencies cannot be satisfied here"
 fi
+
+# The game opens SDL, FluidSynth, libcurl and libsndfile on first use instead of linking them
+# (cmake/LazyLink.cmake): each library its stubs load must come from a package it depends on,
+# or a machine without them would install the game and fail at its first sound or window.
+depends=$(dpkg-deb -f "$game_deb" Depends)
+lazy_tables=$(find "$build" -path '*/lazy/*.cpp')  # none when built with BEATSWEEP_LAZY_LIBS=OFF
+for soname in $([ -z "$lazy_tables" ] ||
+  sed -n '/kLibraries\[\] = {/,/};/s/^ *"\([^"]*\)",$/\1/p' $lazy_tables); do
+  # (Whole outputs read, never cut short: under pipefail a closed pipe would end the script.)
+  file=$(ldconfig -p | awk -v so="$soname" '$1 == so && !found { print $NF; found = 1 }')
+  owner=$(dpkg -S "$(realpath "$file")" 2>/dev/null | awk -F: 'NR == 1 { print $1 }')
+  [ -n "$owner" ] || fail "no package here holds $soname, which the game loads"
+  grep -Eq "(^|, )$owner( |,|$)" <<<"$depends" ||
+    fail "the game loads $soname from $owner, but does not depend on it: $depends"
+done
 
 # 2. Install into the scratch root. Its dpkg database knows none of this machine's packages,
 #    hence --force-depends (step 1 checked them); the maintainer scripts run here with
