@@ -17,7 +17,7 @@
 # The scratch root is a folder with its own dpkg database (dpkg --root --admindir, maintainer
 # scripts run with DPKG_ROOT), not a chroot: the installed programs run on this machine's
 # libraries, the ones the dependency check found. Needs root (dpkg and the mount namespace);
-# exits 77 (skipped) without it. About 1.5 minutes on 2 cores when the packaging build is cold,
+# exits 77 (skipped) without it. About 2 minutes on 2 cores when the packaging build is cold,
 # 15 s when it is up to date.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -7,7 +7,7 @@
 #   build/package/site/                                                the page (scripts/web.sh --dist)
 #
 #   scripts/package.sh              all of it (the page's first build takes about 9 minutes)
-#   scripts/package.sh --no-web     the packages only (about 1.5 minutes on 2 cores from clean)
+#   scripts/package.sh --no-web     the packages only (about 2 minutes on 2 cores from clean)
 #
 # The packages are checked with lintian (an error or a warning fails; the info lines that remain
 # are explained in docs/packaging.md), desktop-file-validate and appstreamcli validate.

@@ -24,7 +24,7 @@ BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/soak.sh 1
 
 # The Debian packages: built (a Release build of their own: the sanitizer build is not what
 # ships), checked with lintian and the desktop and AppStream validators, installed into a scratch
-# root, run from there and removed (about 1.5 minutes on 2 cores when cold; 77: skipped, not root).
+# root, run from there and removed (about 2 minutes on 2 cores when cold; 77: skipped, not root).
 ./scripts/package-test.sh || [ $? -eq 77 ]
 
 # The browser build and its test: the page built with Emscripten from the same sources (about
