@@ -166,6 +166,21 @@ SubmitOutcome RedisStore::Submit(const Submission& s) {
   return {n(0) != 0, n(1) != 0, n(2), n(3)};
 }
 
+bool RedisStore::AddPlayer(std::string_view player) {
+  const ReplyPtr r = Command({"SET", "lb:player:{" + std::string(player) + "}", "1", "NX"});
+  return r->type == REDIS_REPLY_STATUS;
+}
+
+bool RedisStore::HasPlayer(std::string_view player) {
+  const ReplyPtr r = Command({"EXISTS", "lb:player:{" + std::string(player) + "}"});
+  return r->type == REDIS_REPLY_INTEGER && r->integer == 1;
+}
+
+void RedisStore::Ping() {
+  const ReplyPtr r = Command({"PING"});
+  if (r->type != REDIS_REPLY_STATUS) throw StoreError("redis: PING answered in an unexpected form");
+}
+
 std::vector<BoardEntry> RedisStore::ReadLines(const redisReply& reply, int64_t firstRank) {
   std::vector<BoardEntry> out;
   for (size_t i = 1; i + 1 < reply.elements; i += 2) {

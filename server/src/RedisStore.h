@@ -22,7 +22,9 @@ namespace lbserver {
 //   lb:{<board>}:names      hash player -> name of their latest submission
 //   lb:{<board>}:seq        counter of improvements on the board
 //   lb:{<board>}:seen:<player>:<id>   a submission id already applied (kept 30 days)
-//   lb:rate:{<player>}:<minute>       submissions of the player in that minute (kept 2 minutes)
+//   lb:rate:{<who>}:<minute>          submissions of a player or an address in that minute
+//                                     (kept 2 minutes)
+//   lb:player:{<player>}              the player was created (paid its proof of work)
 //
 // The braces are Redis Cluster hash tags: every key of one board lives in one slot, so a
 // submission is one atomic script on one node while the boards spread over the cluster; the
@@ -45,6 +47,9 @@ class RedisStore : public ScoreStore {
   std::string Describe() const override;
   int64_t CountSubmission(std::string_view player, int64_t minute) override;
   SubmitOutcome Submit(const Submission& submission) override;
+  bool AddPlayer(std::string_view player) override;
+  bool HasPlayer(std::string_view player) override;
+  void Ping() override;
   std::vector<BoardEntry> Top(std::string_view board, int64_t n) override;
   std::optional<BoardEntry> Find(std::string_view board, std::string_view player) override;
   std::vector<BoardEntry> Around(std::string_view board, std::string_view player,

@@ -4,9 +4,12 @@
 //   beatsweep-leaderboard --redis 127.0.0.1:6379        Redis
 //
 // Prints one line "serving <engine> on http://<host>:<port>" once it accepts requests (with
-// --port 0 that line tells the port it picked). SIGINT or SIGTERM ends it cleanly.
+// --port 0 that line tells the port it picked). SIGINT or SIGTERM ends it within a second, with
+// clients connected or not.
 
 #include <CLI/CLI.hpp>
+
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
@@ -18,6 +21,19 @@
 #include "RedisStore.h"
 #include "SqliteStore.h"
 
+namespace {
+
+// Every connection is a descriptor: take the hard limit, not the 1024 a shell usually gives.
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   CLI::App app{
       "beatsweep-leaderboard: the Beat Sweep boards every player shares (plain HTTP; "
@@ -27,6 +43,7 @@ int main(int argc, char** argv) {
   std::string host = "127.0.0.1";
   int port = 8080;
   lbserver::BoardService::Options options;
+  lbserver::HttpApi::Options http;
   app.add_option("--db", db, "SQLite file to keep the boards in (created when missing)");
   app.add_option("--redis", redis, "Keep the boards in Redis at HOST:PORT instead of SQLite");
   app.add_option("--host", host, "Address to listen on");
@@ -38,6 +55,29 @@ int main(int argc, char** argv) {
   app.add_option("--max-bpm", options.maxBeatsPerMinute,
                  "Fastest tempo a run can have, for the impossible-score check")
       ->check(CLI::Range(30.0, 1000.0));
+  app.add_option("--max-per-address", options.maxPerAddressPerMinute,
+                 "Submissions one client address may make in a minute")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--max-new-players", options.maxNewPlayersPerMinute,
+                 "Players one client address may create in a minute")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--work-bits", options.workBits,
+                 "Zero bits of the proof of work a new player pays (0: none)")
+      ->check(CLI::Range(0, 28));
+  app.add_option("--threads", http.networkThreads, "Network threads")->check(CLI::Range(1, 64));
+  app.add_option("--workers", http.workers, "Threads that answer requests (and wait on storage)")
+      ->check(CLI::Range(1, 256));
+  app.add_option("--max-connections-per-address", http.maxPerAddress,
+                 "Open connections one client address may hold (trusted proxies are exempt)")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--request-seconds", http.requestSeconds,
+                 "Time a request's headers and body have to arrive, from its first byte")
+      ->check(CLI::Range(0.1, 600.0));
+  app.add_option("--idle-seconds", http.idleSeconds,
+                 "Time a kept-alive connection may wait for its next request")
+      ->check(CLI::Range(0.1, 600.0));
+  app.add_option("--trusted-proxy", http.trustedProxies,
+                 "Address of a balancer whose X-Forwarded-For names the client (repeatable)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -70,15 +110,17 @@ int main(int argc, char** argv) {
   }
 
   lbserver::BoardService service(*store, options);
-  lbserver::HttpApi api(service);
-  const int bound = api.Bind(host, port);
+  lbserver::HttpApi api(service, http);
+  std::string why;
+  const int bound = api.Bind(host, port, &why);
   if (bound < 0) {
     std::fprintf(stderr,
-                 "beatsweep-leaderboard: cannot listen on %s:%d (in use or not allowed); give "
-                 "another --port, or --port 0 for any free one\n",
-                 host.c_str(), port);
+                 "beatsweep-leaderboard: cannot listen on %s:%d (%s); stop what holds it or give "
+                 "another --port (0 for any free one)\n",
+                 host.c_str(), port, why.c_str());
     return 1;
   }
+  RaiseDescriptorLimit();
 
   // Signals go to one waiting thread, which stops the server outside any signal handler.
   sigset_t stopSignals;
