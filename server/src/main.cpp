@@ -35,6 +35,15 @@ void RaiseDescriptorLimit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Signals go to one waiting thread, which stops the server outside any signal handler. Blocked
+  // first, before any thread starts, so that every thread inherits the mask and none of them
+  // takes SIGTERM's default action.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app{
       "beatsweep-leaderboard: the Beat Sweep boards every player shares (plain HTTP; "
       "put TLS in a reverse proxy in front)"};
@@ -122,13 +131,6 @@ int main(int argc, char** argv) {
   }
   RaiseDescriptorLimit();
 
-  // Signals go to one waiting thread, which stops the server outside any signal handler.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
   std::thread waiter([&] {
     int sig = 0;
     sigwait(&stopSignals, &sig);
