@@ -2,6 +2,7 @@
 //
 //   beatsweep-leaderboard --db scores.sqlite            SQLite, serves at once
 //   beatsweep-leaderboard --redis 127.0.0.1:6379        Redis
+//   beatsweep-leaderboard --sentinels 127.0.0.1:26379,127.0.0.1:26380 --master beatsweep
 //
 // Prints one line "serving <engine> on http://<host>:<port>" once it accepts requests (with
 // --port 0 that line tells the port it picked). SIGINT or SIGTERM ends it within a second, with
@@ -55,6 +56,17 @@ int main(int argc, char** argv) {
   lbserver::HttpApi::Options http;
   app.add_option("--db", db, "SQLite file to keep the boards in (created when missing)");
   app.add_option("--redis", redis, "Keep the boards in Redis at HOST:PORT instead of SQLite");
+  std::string sentinels;
+  lbserver::RedisStore::Sentinels sentinel;
+  app.add_option(
+      "--sentinels", sentinels,
+      "Keep the boards in Redis under Sentinel: HOST:PORT,HOST:PORT,... of the sentinels");
+  app.add_option("--master", sentinel.master, "The name the sentinels know the primary by");
+  app.add_option("--wait-replicas", sentinel.waitReplicas,
+                 "Replicas that must have a score before it is acknowledged (with --sentinels)")
+      ->check(CLI::Range(0, 16));
+  app.add_flag("!--no-replica-reads", sentinel.readReplicas,
+               "Read boards from the primary only (with --sentinels)");
   app.add_option("--host", host, "Address to listen on");
   app.add_option("--port", port, "Port to listen on; 0 picks a free one")
       ->check(CLI::Range(0, 65535));
@@ -95,7 +107,15 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<lbserver::ScoreStore> store;
   try {
-    if (!redis.empty()) {
+    if (!sentinels.empty()) {
+      if (!lbserver::RedisStore::ParseNodes(sentinels, sentinel.sentinels)) {
+        std::fprintf(stderr,
+                     "beatsweep-leaderboard: --sentinels wants HOST:PORT,HOST:PORT, not \"%s\"\n",
+                     sentinels.c_str());
+        return 2;
+      }
+      store = std::make_unique<lbserver::RedisStore>(sentinel);
+    } else if (!redis.empty()) {
       const size_t colon = redis.rfind(':');
       int redisPort = 6379;
       std::string redisHost = redis;
