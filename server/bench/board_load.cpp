@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "PlayerId.h"
+#include "RedisFill.h"
 
 namespace {
 
@@ -294,7 +295,16 @@ int main(int argc, char** argv) {
   app.add_option("--acks", config.acks, "Write each acknowledged score here");
   app.add_option("--verify", verify,
                  "Check every score in this file is on the board; exit 1 if not");
+  int fillPort = 0;
+  int64_t fill = 0;
+  app.add_option("--fill-redis", fillPort,
+                 "Before the load, fill --board in the Redis at this port");
+  app.add_option("--fill", fill, "How many players the fill writes");
   CLI11_PARSE(app, argc, argv);
+  if (fillPort > 0 && fill > 0) {
+    lbbench::FillRedis(fillPort, config.board, fill);
+    return 0;
+  }
   rlimit limit{};  // a connection is a descriptor: take the hard limit
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
     limit.rlim_cur = limit.rlim_max;
