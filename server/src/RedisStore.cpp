@@ -111,6 +111,7 @@ bool RedisStore::ParseNodes(std::string_view list, std::vector<Node>& out) {
     out.push_back({std::string(item.substr(0, colon)), port});
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
+    if (list.empty()) return false;  // "h:1," names a node it does not give
   }
   return !out.empty();
 }
