@@ -213,6 +213,11 @@ bool OnlineLeaderboard::EnsurePlayer() {
     if (work_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
     nonce_ = work_.get();
   }
+  if (searchBits_ > 0) {  // no threads: a slice of the search each pump
+    nonce_ = proof_of_work::SearchWork(identity_.token(), searchBits_, searchNext_, 2048);
+    if (nonce_.empty()) return false;
+    searchBits_ = 0;
+  }
   json body = json::object();
   if (!nonce_.empty()) body["work"] = nonce_;
   inFlight_.push_back({Send(true, url_ + "/v1/players", body.dump()), Kind::Create, 0, {}});
@@ -234,10 +239,15 @@ void OnlineLeaderboard::OnCreated(const HttpWorker::Result& result) {
       WholeNumber(doc, "workBits", 1, proof_of_work::kMaxBits) && work_.valid() == false) {
     // The price of a new player: found off the main thread, then sent at the next pump.
     nonce_.clear();
+#ifdef __EMSCRIPTEN__
+    searchBits_ = doc["workBits"].get<int>();
+    searchNext_ = 0;
+#else
     work_ = std::async(std::launch::async, [token = identity_.token(),
                                             bits = doc["workBits"].get<int>(), stop = stopWork_] {
       return proof_of_work::FindWork(token, bits, stop.get());
     });
+#endif
     return;
   }
   Failed(result.status == 0 ? result.error

@@ -37,7 +37,8 @@ namespace platform {
 // the next pump after Initialise, whether or not the service is up. Before its first score of
 // a session the client makes sure the service knows the player (POST /v1/players); a new
 // player pays the proof of work the service asks for (proof_of_work), found on a thread of its
-// own, since it takes a good fraction of a second.
+// own, since it takes a good fraction of a second (in the browser build, which has no threads,
+// a slice of 2,048 tries each pump).
 //
 // Answers are checked before they change anything: a submission's "rank" and "best" must be
 // whole numbers, a board's entries at most 100 lines of a whole rank and score, a name and a
@@ -133,6 +134,9 @@ class OnlineLeaderboard : public LeaderboardClient, public engine::FramePump {
   bool creating_ = false;     // a creation request is in flight
   std::future<std::string> work_;
   std::string nonce_;  // the proof of work, once found (kept for a resend)
+  // The browser build has no threads: the search goes a slice a pump from searchNext_.
+  int searchBits_ = 0;
+  uint64_t searchNext_ = 0;
   std::shared_ptr<std::atomic<bool>> stopWork_ = std::make_shared<std::atomic<bool>>(false);
 };
 

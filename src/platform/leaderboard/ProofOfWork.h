@@ -89,15 +89,25 @@ inline int ZeroBits(std::string_view token, std::string_view nonce) {
   return bits;
 }
 
-// A nonce for `token` worth at least `bits` zero bits (decimal digits; `bits` clamped to
-// kMaxBits). Takes 2^bits tries on average; gives up with "" once `*stop` turns true.
+// Tries the nonces `next`, `next` + 1, ... (decimal digits), at most `count` of them, for one
+// worth at least `bits` zero bits; returns it, or "" with `next` moved past the ones tried. A
+// search in slices, for a caller without threads (the browser build, a slice a frame).
+inline std::string SearchWork(std::string_view token, int bits, uint64_t& next, uint64_t count) {
+  if (bits > kMaxBits) bits = kMaxBits;
+  for (const uint64_t end = next + count; next < end; ++next) {
+    std::string nonce = std::to_string(next);
+    if (ZeroBits(token, nonce) >= bits) return nonce;
+  }
+  return {};
+}
+
+// A nonce for `token` worth at least `bits` zero bits (`bits` clamped to kMaxBits). Takes
+// 2^bits tries on average; gives up with "" once `*stop` turns true.
 inline std::string FindWork(std::string_view token, int bits,
                             const std::atomic<bool>* stop = nullptr) {
-  if (bits > kMaxBits) bits = kMaxBits;
-  for (uint64_t n = 0;; ++n) {
-    if (stop && (n & 1023) == 0 && stop->load(std::memory_order_relaxed)) return {};
-    std::string nonce = std::to_string(n);
-    if (ZeroBits(token, nonce) >= bits) return nonce;
+  for (uint64_t next = 0;;) {
+    if (stop && stop->load(std::memory_order_relaxed)) return {};
+    if (std::string nonce = SearchWork(token, bits, next, 1024); !nonce.empty()) return nonce;
   }
 }
 
