@@ -36,6 +36,14 @@ trap 'bash "$here/cluster.sh" stop "$dir"; rm -rf "$dir"' EXIT
 SERVICE_FLAGS="--work-bits 0 --max-new-players 1000000 --max-per-address 1000000 --max-per-minute 10000" \
   LEADERBOARD="$exe" bash "$here/cluster.sh" start "$dir" "$base"
 balancer=$((base + 88))
+# The balancer ends TLS: /health over https, with the certificate cluster.sh made.
+if ! printf 'GET /health HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n' |
+  timeout 5 openssl s_client -quiet -CAfile "$dir/tls.crt" -verify_return_error \
+    -connect "127.0.0.1:$((base + 443))" 2>/dev/null | grep -q '"ok":true'; then
+  echo "failover-test: no healthy answer over TLS from the balancer" >&2
+  exit 1
+fi
+echo "failover-test: /health answers over TLS through the balancer"
 
 "$load" --port "$balancer" --connections 32 --seconds 8 --mode submit --board failover \
   --acks "$dir/acks.txt" > "$dir/load.txt" &
