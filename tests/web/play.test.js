@@ -223,6 +223,8 @@ test("a desktop browser plays with the mouse as finger 0 and with the keys", { t
     const cdp = await context.newCDPSession(page);
     assert.equal(await peek(cdp, "Module.beatsweepAudio.ctx && Module.beatsweepAudio.ctx.state"),
                  "running", "a click starts the sound");
+    // The clicks reached the game with the browser's own time stamps, not the frame's time.
+    await waitForLine(trace, /^web: pointer events carry the browser's own time stamps/, 10);
     const swipesAfter = async (from, count) => {
       const until = Date.now() + 3000;
       while (Date.now() < until && trace.since(from, "swipe").length < count) await sleep(25);
