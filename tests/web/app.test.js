@@ -14,8 +14,8 @@ const {
   canvasPoint,
 } = require("./page.js");
 
-// What the menu has ready before the first tap: the 12 stems of the short pieces (count-ins,
-// the menu's loop, the clicks, the stings) and the first song's 5 (the tutorial).
+// What the menu has ready before the first tap, at least: the 12 stems of the short pieces
+// (count-ins, the menu's loop, the clicks, the stings) and the first song's 5 (the tutorial).
 const MENU_STEMS = 17;
 const needPage = () => assert.ok(fs.existsSync(path.join(pageDir, "beatsweep.wasm")),
                                  `no page in ${pageDir}: build it with scripts/web.sh --build`);
