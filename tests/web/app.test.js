@@ -287,20 +287,24 @@ test("installable and offline: a manifest, icons, a second visit without the net
     fs.writeFileSync(sw, fs.readFileSync(sw, "utf8").replace(/const PAGE_VERSION = "[^"]*"/, 'const PAGE_VERSION = "build-2"'));
     for (const f of ["index.html", "sw.js"]) for (const ext of [".gz", ".br"]) fs.rmSync(path.join(site, f + ext), { force: true });
     visit = await openPage(context, url);
+    // The new build's worker installs during this visit (its cache filled); it takes over at
+    // once or, if the old one is busy, when this tab closes.
+    const installed = `navigator.serviceWorker.getRegistration().then(async (r) => ({
+      caches: await caches.keys(),
+      installing: !!(r && r.installing) }))`;
     const updateBy = Date.now() + 60000;
-    let names;
-    const pageCaches = (list) => list.filter((n) => n.startsWith("beatsweep-page-"));
+    let state;
     while (Date.now() < updateBy &&
-           pageCaches(names = await peek(visit.cdp, "caches.keys()")).join() !== "beatsweep-page-build-2")
+           !((state = await peek(visit.cdp, installed)).caches.includes("beatsweep-page-build-2") &&
+             !state.installing))
       await sleep(250);
-    assert.ok(names.includes("beatsweep-page-build-2"), `caches after the update: ${names}`);
-    assert.deepEqual(pageCaches(names), ["beatsweep-page-build-2"], "the old page's cache stays: " +
-      JSON.stringify(await peek(visit.cdp, `navigator.serviceWorker.getRegistration().then((r) => r && ({
-        installing: r.installing && r.installing.state, waiting: r.waiting && r.waiting.state,
-        active: r.active && r.active.state }))`)));
-    assert.equal(names.length, 2, `the music's cache is kept: ${names}`);
+    assert.ok(state.caches.includes("beatsweep-page-build-2"), `no new build found: ${JSON.stringify(state)}`);
     await visit.page.close();
     visit = await openPage(context, url);
+    const pageCaches = (list) => list.filter((n) => n.startsWith("beatsweep-page-"));
+    const names = await peek(visit.cdp, "caches.keys()");
+    assert.deepEqual(pageCaches(names), ["beatsweep-page-build-2"], "the old page's cache stays");
+    assert.equal(names.length, 2, `the music's cache is kept: ${names}`);
     assert.ok(await peek(visit.cdp, "document.documentElement.outerHTML.includes('build 2')"),
               "the start after the update runs the new build");
   } finally {

@@ -150,6 +150,9 @@ void WebAudio::KeepNeededStems() {
         if (p >= 0) {
           pieces_[static_cast<size_t>(p)].song = true;
           songOrder_.push_back(p);
+          const int ending = bank.pieces()[static_cast<size_t>(p)].ending;
+          if (ending >= 0 && static_cast<size_t>(ending) < pieces_.size())
+            pieces_[static_cast<size_t>(ending)].endingOf = p;
         }
       }
   }
@@ -179,20 +182,27 @@ void WebAudio::KeepNeededStems() {
     selectionPending_ = true;
   }
   if (songPlays) selectionPending_ = false;
-  // One song in the heap at a time (a song's clips are 40 to 80 MB; two at once took the page
+  // One song in the heap at a time (a song's clips are 40 to 90 MB; two at once took the page
   // past 150 MB): while a song plays, only it; when none plays, the one that plays next (the
   // switch's until a song played, then the one after the last). The next song's files are
   // fetched while the one before plays, and decoded in the gap between the two: the stage-clear
-  // sequence stops the music about 8 s before the next song starts, and a song's stems decode
-  // in about a second (a start without that gap, a restart after a loss, joins late and the
-  // console says how late).
+  // sequence stops the song (its ending rings on) several seconds before the next one starts,
+  // and a song's stems decode in about a second (a start without that gap, a restart after a
+  // loss, joins late and the console says how late).
   if (playingSong >= 0) lastSong_ = playingSong;
   const int upcoming = playingSong >= 0 ? -1 : selectionPending_ ? selected : NextSong(lastSong_);
   const int ahead = playingSong >= 0 ? NextSong(playingSong) : -1;
+  // A song's ending (it plays when the song is stopped at a stage clear) is held with its song,
+  // and while it plays: the next song decodes while the ending rings.
+  const auto songNeeded = [this, upcoming](int song) {
+    return pieces_[static_cast<size_t>(song)].plays || song == upcoming;
+  };
   for (size_t i = 0; i < pieces_.size(); ++i) {
     PieceStems& p = pieces_[i];
     const int piece = static_cast<int>(i);
-    const bool needed = !p.song || p.plays || piece == upcoming;
+    const bool needed = p.song            ? songNeeded(piece)
+                        : p.endingOf >= 0 ? p.plays || songNeeded(p.endingOf)
+                                          : true;
     if (piece == ahead && !p.fetched) {
       p.fetched = true;
       beatsweep_audio_fetch_ahead(piece);
@@ -224,6 +234,14 @@ int WebAudio::NextSong(int piece) const {
   if (piece < 0 || at == songOrder_.end() || songOrder_.size() < 2) return -1;
   if (at + 1 != songOrder_.end()) return *(at + 1);
   return songOrder_[1];
+}
+
+bool WebAudio::RoomFor(int piece) const {
+  if (!Wants(piece) || !pieces_[static_cast<size_t>(piece)].song) return true;
+  for (size_t i = 0; i < pieces_.size(); ++i)
+    if (static_cast<int>(i) != piece && pieces_[i].song && pieces_[i].held != Held::None)
+      return false;
+  return true;
 }
 
 bool WebAudio::Wants(int piece) const {
@@ -301,11 +319,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* beatsweep_audio_stems() {
 
 // Room for a decoded stem of `frames` frames, 16-bit, one channel when `mono`: the left (or
 // only) channel's samples; beatsweep_audio_clip_right gives the right's. Null when the stem
-// is unknown or no longer wanted (a song freed while it decoded). Then, once filled,
+// is unknown or no longer wanted (a song freed while it decoded), or, for a song, while another
+// song's clips are still held (RoomFor: audio.js asks again). Then, once filled,
 // beatsweep_audio_arrived.
 extern "C" EMSCRIPTEN_KEEPALIVE int16_t* beatsweep_audio_clip(int piece, int stem, int frames,
                                                               int mono) {
-  if (!web::g_audio || !web::g_audio->Wants(piece)) return nullptr;
+  if (!web::g_audio || !web::g_audio->Wants(piece) || !web::g_audio->RoomFor(piece)) return nullptr;
   platform::sound::StemClip* clip =
       web::g_audio->playback().PrepareClip(piece, stem, frames, mono != 0);
   return clip ? clip->left.data() : nullptr;

@@ -34,13 +34,14 @@ namespace web {
 // Memory: decoded, the bank's stems take ~216 MB (16-bit), the songs ~200 MB of it, far too much
 // for a phone's tab. The compressed files are fetched from the page's stems/ when needed (again
 // from the browser's cache after the first time) and the heap keeps only what the music needs:
-// every short piece (the count-ins, the menu's loop, the clicks and stings, ~13 MB) always, and a
-// song (the pieces the switch "Song" names, 40 to 80 MB each) while it plays or is paused, and the
-// one the switch selects until a song plays (the page's first, decoded during the menu), or between
-// two songs the one that comes next: one song at a time (KeepNeededStems). A song not needed has
-// its clips freed once its stems are no longer read (the renderer's FreeClips), at the top of a
-// frame, on this thread, between two renders. A song that starts before its stems are decoded
-// (~0.5 s a stem) plays on silently and joins where it is; one console line says how late.
+// every short piece (the count-ins, the menu's loop, the clicks and stings) always, a song's ending
+// with its song, and a song (the pieces the switch "Song" names, 40 to 90 MB each) while it plays
+// or is paused, and the one the switch selects until a song plays (the page's first, decoded during
+// the menu), or between two songs the one that comes next: one song at a time (KeepNeededStems). A
+// song not needed has its clips freed once its stems are no longer read (the renderer's FreeClips),
+// at the top of a frame, on this thread, between two renders. A song that starts before its stems
+// are decoded (~0.5 s a stem) plays on silently and joins where it is; one console line says how
+// late.
 class WebAudio final : public platform::sound::ReleaseGate {
  public:
   static constexpr int64_t kLeadFrames = 6000;  // 125 ms: two animation frames and a stall
@@ -64,6 +65,9 @@ class WebAudio final : public platform::sound::ReleaseGate {
   bool running() const { return running_; }
   // Whether a decoded stem of `piece` is still wanted (a late one for a freed song is not).
   bool Wants(int piece) const;
+  // Whether the clips of `piece` may be made now: a song's wait while another song's clips are
+  // held (still read as it rings out), so two songs never fill the heap at once.
+  bool RoomFor(int piece) const;
   // A stem of `piece` arrived: the last one of a piece that plays tells how late it joined.
   void StemArrived(int piece);
 
@@ -76,7 +80,8 @@ class WebAudio final : public platform::sound::ReleaseGate {
   // Per piece of the bank, what the heap holds of it.
   enum class Held : uint8_t { None, Asked, Ready };
   struct PieceStems {
-    bool song = false;   // decoded on demand; the rest always
+    bool song = false;   // decoded on demand; the rest always, but endings
+    int endingOf = -1;   // the song whose ending this is: held with it (or while it plays)
     bool plays = false;  // a voice plays it or holds it paused (this frame)
     Held held = Held::None;
     bool fetched = false;  // its files were fetched ahead (once: the browser keeps them)

@@ -170,6 +170,18 @@ Module.preRun.push(function () {
     }
     return offline;
   }
+  // The clip made in the game's heap; false when the game no longer wants the piece (a song
+  // freed while this decoded). A song waits (its decoded samples here, outside the heap) while
+  // the song before it still rings out of its own clips.
+  function room(item, frames, mono) {
+    return new Promise(function (resolve) {
+      (function attempt() {
+        if (Module._beatsweep_audio_clip(item.piece, item.stem, frames, mono)) resolve(true);
+        else if (!Module._beatsweep_audio_wants(item.piece)) resolve(false);
+        else setTimeout(attempt, 200);
+      })();
+    });
+  }
   function decode(item) {
     decoding.push(item);
     fetchStem(item.url, 3)
@@ -180,9 +192,9 @@ Module.preRun.push(function () {
       })
       .then(function (buffer) {
         var mono = buffer.numberOfChannels === 1 ? 1 : 0;
-        // Null: the game no longer wants the piece (a song freed while this decoded).
-        if (!Module._beatsweep_audio_clip(item.piece, item.stem, buffer.length, mono)) return;
-        return fill(item, 0, buffer.getChannelData(0)).then(function (ok) {
+        return room(item, buffer.length, mono).then(function (ok) {
+          return ok && fill(item, 0, buffer.getChannelData(0));
+        }).then(function (ok) {
           return ok && (mono || fill(item, 1, buffer.getChannelData(1)));
         }).then(function (ok) {
           if (!ok) return;

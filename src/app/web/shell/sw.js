@@ -4,7 +4,7 @@
 // Two caches. The page's (its HTML, code, packed art and fonts, manifest and icons) is named
 // after the build it holds: a new build's worker (scripts/web.sh writes PAGE_VERSION into this
 // file, so its bytes change with the build) fills a cache of its own when it installs, takes over
-// at once and deletes the old one; the visit that found it goes on with the files it already
+// (at once, or when the old build's last tab closes) and deletes the old one; the visit that found it goes on with the files it already
 // runs, and the next start gets the new build. The music's (the stems the game fetched, as it
 // played) is named after the stems' own contents, so it survives builds that did not change them.
 //
