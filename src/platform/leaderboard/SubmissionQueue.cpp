@@ -85,6 +85,8 @@ SubmissionQueue::SubmissionQueue(std::filesystem::path file) : path_(std::move(f
 }
 
 void SubmissionQueue::Load() {
+  // A save killed half way leaves its temporary behind, whether or not the file is there yet.
+  safe_file::RemoveStaleTemps(path_);
   std::string text;
   const int err = safe_file::ReadWhole(path_, text, kMaxFileBytes);
   if (err == ENOENT) return;

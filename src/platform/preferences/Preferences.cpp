@@ -183,6 +183,8 @@ void Preferences::Load(const std::filesystem::path& file) {
   lastFailure_.clear();
   ++version_;
   if (file.empty()) return;
+  // A save killed half way leaves its temporary behind, whether or not the file is there yet.
+  safe_file::RemoveStaleTemps(file);
   std::string text;
   const int err = safe_file::ReadWhole(file, text, 1 << 20);
   if (err == ENOENT) return;  // a first start
