@@ -166,7 +166,9 @@ TEST_F(SafeFileTest, EveryOtherWriterLogsARepeatedFailureOnce) {
   player.SetName("Ada Two");
   EXPECT_EQ(Errors(), 2) << "player";
   queue.Push({"5d41402abc4b2a76", "b", 10, 1});
+  queue.WaitForSaves();
   queue.Push({"5d41402abc4b2a77", "b", 20, 1});
+  queue.WaitForSaves();
   EXPECT_EQ(Errors(), 3) << "queue";
   fs::create_directory(folder_.path());
 }

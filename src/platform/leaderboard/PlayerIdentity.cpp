@@ -127,11 +127,15 @@ void PlayerIdentity::Load() {
 void PlayerIdentity::Save() {
   if (path_.empty() || saveBlocked_) return;  // blocked: said once, at load
   const std::string failure = safe_file::WriteAndReplace(path_, Encode(token_, name_));
+  unsaved_ = !failure.empty();
+  if (!unsaved_ && !lastFailure_.empty())
+    kLog.Info("Player file saved to " + Quoted(path_) + " after all.");
   // A name changed twice on a full disk is one problem: one line.
   if (!failure.empty() && failure != lastFailure_)
     kLog.Error("Player file not saved to " + Quoted(path_) + ": " + failure +
-               ". Scores are still sent this session; free disk space or make the "
-               "data folder writable, or the next start is a new player.");
+               ". You stay the same player this session and it is saved again before each "
+               "score is sent; free disk space or make the data folder writable, or the "
+               "next start is a new player.");
   lastFailure_ = failure;
 }
 
