@@ -8,6 +8,7 @@
 
 #include "engine/Log.h"
 #include "platform/ChecksummedLines.h"
+#include "platform/LogText.h"
 #include "platform/SafeFile.h"
 #include "platform/leaderboard/BoardRules.h"
 
@@ -141,11 +142,8 @@ void PlayerIdentity::Save() {
 
 bool PlayerIdentity::SetName(std::string_view name) {
   if (const std::string problem = board_rules::NameProblem(name); !problem.empty()) {
-    std::string shown;
-    for (const char c : name.substr(0, 40))
-      shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-    kLog.Error("Player name \"" + shown + "\" cannot be used (" + problem + "); keeping \"" +
-               name_ + "\". Choose another with --player-name.");
+    kLog.Error("Player name " + LogQuoted(name, 40) + " cannot be used (" + problem +
+               "); keeping \"" + name_ + "\". Choose another with --player-name.");
     return false;
   }
   if (name == name_) return true;
