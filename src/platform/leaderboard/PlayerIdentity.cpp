@@ -57,6 +57,11 @@ std::string Decode(std::string_view text, std::string& token, std::string& name)
 
 }  // namespace
 
+std::string PlayerIdentity::DecodeText(std::string_view text, std::string& token,
+                                       std::string& name) {
+  return Decode(text, token, name);
+}
+
 std::string PlayerIdentity::NewToken() {
   std::random_device source;
   static constexpr char kHex[] = "0123456789abcdef";

@@ -58,6 +58,8 @@ class PlayerIdentity {
 
   // The file's bytes for a token and a name (tests pin them).
   static std::string Encode(std::string_view token, std::string_view name);
+  // The file's bytes back: "" with `token` and `name` filled, or what is wrong.
+  static std::string DecodeText(std::string_view text, std::string& token, std::string& name);
   // "Player " and the token's first four digits: a valid name before the player picks one.
   static std::string DefaultName(std::string_view token);
   // 32 hex digits from the system's random source (never the game's seeded draws).
