@@ -120,6 +120,9 @@ TEST_F(HeadlessRunTest, SloppyRunsEarnCoinsAndALaterRunPaysForItsContinue) {
       ++traceContinues;
     } else if (ev == "offer") {
       ++offers;
+    } else if (ev == "hit") {
+      // A later run's first hit used to carry its points less the last run's final score.
+      EXPECT_GT(j["points"].get<int>(), 0) << line;
     }
   }
   EXPECT_EQ(overs, 3);
