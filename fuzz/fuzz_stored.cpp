@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string token, name;
       if (!PlayerIdentity::DecodeText(text, token, name).empty()) return 0;
       std::string token2, name2;
-      if (!PlayerIdentity::DecodeText(PlayerIdentity::Encode(token, name), token2, name2)
-               .empty() ||
+      if (!PlayerIdentity::DecodeText(PlayerIdentity::Encode(token, name), token2, name2).empty() ||
           token2 != token || name2 != name)
         std::abort();
       break;
