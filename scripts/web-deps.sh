@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links, from Debian's own source packages, with
-# Emscripten: SDL2, FreeType, SDL2_ttf and SDL2_image (its SVG and PNG readers are built in), all
-# static, into build/web/deps/prefix. Emscripten's ports would download their sources at build
-# time, which our machines cannot do; Debian's sources are the same versions the desktop links.
+# Emscripten: SDL2, FreeType, SDL2_ttf and SDL2_image (its SVG and PNG readers are built in), and
+# zlib (the replays' compression), all static, into build/web/deps/prefix. Emscripten's ports
+# would download their sources at build time, which our machines cannot do; Debian's sources are the same versions the desktop links.
 #
 # Safe to run again: a library whose install is already there is skipped (delete
 # build/web/deps to start over). Needs root for apt-get (it adds a deb-src entry for the suites
@@ -80,6 +80,7 @@ fetch libsdl2 SDL2-2.26.5
 fetch freetype freetype-2.12.1
 fetch libsdl2-ttf SDL2_ttf-2.20.1
 fetch libsdl2-image SDL2_image-2.6.3
+fetch zlib zlib-1.2.13.dfsg
 
 build sdl2 "$deps/src/SDL2-2.26.5" lib/libSDL2.a \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
@@ -92,6 +93,17 @@ build sdl2_image "$deps/src/SDL2_image-2.6.3" lib/libSDL2_image.a \
   -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
   -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
   -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF
+# zlib's CMake file insists on a shared library too, which Emscripten cannot link: its own
+# configure script builds the static one alone.
+if [ -e "$prefix/lib/libz.a" ]; then
+  echo "web-deps: zlib already built"
+else
+  echo "web-deps: building zlib"
+  (cd "$deps/src/zlib-1.2.13.dfsg" &&
+    emconfigure ./configure --static --prefix="$prefix" &&
+    emmake make -j "$jobs" libz.a && emmake make install) >"$deps/build-zlib.log" 2>&1 ||
+    { tail -30 "$deps/build-zlib.log" >&2; exit 1; }
+fi
 
 # Header-only libraries the game uses, from the machine's own packages: the web build's include
 # path must not reach /usr/include (glibc's headers would shadow Emscripten's libc), so it gets

@@ -142,8 +142,10 @@ int main(int argc, char** argv) {
     HeadlessRunner runner(options);
     const RunSummary summary = runner.Run();
     if (summary.ending == RunSummary::kNoDataFolder) return kBadInputExitCode;
+    if (summary.ending == HeadlessRunner::kReplayUnusable) return kBadInputExitCode;
     std::fputs((options.json ? summary.ToJson() + "\n" : summary.ToText()).c_str(), stdout);
-    return WithOutputs(summary.ending == "scene stalled" ? 1 : 0);
+    if (runner.recordFailed()) return kOutputFailedExitCode;
+    return WithOutputs(summary.ending == "scene stalled" || summary.ending == "diverged" ? 1 : 0);
   }
 #ifdef BEATSWEEP_HAS_DESKTOP
   return WithOutputs(RunWindow(options));

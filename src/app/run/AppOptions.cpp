@@ -149,6 +149,12 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
                  "Autoplay: watch this many coin videos in the menu before the first run")
       ->check(CLI::Range(0, 1000));
   app.add_flag("--no-intro", o.noIntro, "Development run: skip the menu's intro");
+  app.add_option("--record", o.recordPath,
+                 "Write this run's replay to FILE when it ends (headless and window)");
+  CLI::Option* replay = app.add_option(
+      "--replay", o.replayPath,
+      "Play the replay in FILE back: headless, the same summary and trace as its recording; in "
+      "the window, as it was played");
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help or --version: printed on stdout, status 0
@@ -160,6 +166,12 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
     return result;
   }
   o.fpsGiven = fps->count() > 0;
+  if (replay->count() > 0 && (!o.autoplay.empty() || !o.recordPath.empty())) {
+    std::fprintf(stderr,
+                 "beatsweep: --replay plays a recorded run; it takes no --autoplay or --record\n");
+    result.exitNow = 2;
+    return result;
+  }
   if (!shotPaths.empty() && o.headless) {
     std::fprintf(stderr, "beatsweep: --screenshot needs the window; drop --headless\n");
     result.exitNow = 2;

@@ -215,8 +215,8 @@ void Score::UpdateMaxScore() {
   if (!GameManager::UpdateMaxScore(currentScore)) return;
   if (notice) notice->SetActive(true);
   WriteMaxScore();
-  platform::LeaderboardService::Client().SubmitScore(GameManager::GetMaxScore(),
-                                                     platform::GameConfig::Current().leaderboardId);
+  platform::LeaderboardService::SubmitBest(GameManager::GetMaxScore(),
+                                           platform::GameConfig::Current().leaderboardId);
 }
 
 // ---------------------------------------------------------------- final grade

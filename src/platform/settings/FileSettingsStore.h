@@ -74,6 +74,9 @@ class FileSettingsStore : public SettingsStore {
   bool Flush() override;
   void DeleteAll() override;
   bool DeleteKey(std::string_view key) override;
+  std::vector<std::pair<std::string, int>> Entries() const override {
+    return {values_.begin(), values_.end()};
+  }
 
   const std::filesystem::path& path() const { return path_; }
   // Where a damaged file found by the constructor was moved; empty when none was.

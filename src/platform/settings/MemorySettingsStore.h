@@ -20,6 +20,9 @@ class MemorySettingsStore : public SettingsStore {
   bool Flush() override;
   void DeleteAll() override;
   bool DeleteKey(std::string_view key) override;
+  std::vector<std::pair<std::string, int>> Entries() const override {
+    return {values_.begin(), values_.end()};
+  }
 
   int flushCount() const { return flushCount_; }
   // Successful SetInt calls since the store was made (refused keys do not count).
