@@ -50,21 +50,23 @@ Replay Sample() {
   r.screenHeight = 720;
   r.progress = {{"Currency", 320}, {"MaxScore", -7}, {"TutorialDone", 1}};
   r.texts = {"W", "Ada"};
-  const auto ev = [&](Type t, uint8_t finger, float x, float y) {
+  const auto ev = [&](Type t, uint8_t finger, float x, float y, double time = 0) {
     Replay::Event e;
     e.type = t;
     e.finger = finger;
     e.x = x;
     e.y = y;
+    e.time = time;
     r.events.push_back(e);
   };
-  ev(Type::Down, 0, 200.5f, 100.25f);
-  ev(Type::Move, 0, 201, 160);
-  ev(Type::Up, 0, 202, 220);
-  ev(Type::Cancel, 3, 0, 0);
+  ev(Type::Down, 0, 200.5f, 100.25f, 0.0042);
+  ev(Type::Move, 0, 201, 160, 0.0101);
+  ev(Type::Up, 0, 202, 220, 0.0158);
+  ev(Type::Cancel, 3, 0, 0, engine::Input::kNow);
   Replay::Event key;
   key.type = Type::Key;
   key.key = engine::Key::W;
+  key.time = 0.02;
   r.events.push_back(key);
   Replay::Event name;
   name.type = Type::KeyName;
@@ -83,7 +85,7 @@ Replay Sample() {
   ev(Type::Hover, 0, 5, 6);
   ev(Type::HoverEnd, 0, 0, 0);
   ev(Type::FocusLost, 0, 0, 0);
-  ev(Type::CancelAll, 0, 0, 0);
+  ev(Type::CancelAll, 0, 0, 0, 0.03);
   ev(Type::Screen, 0, 540, 960);
   Replay::Callback beat;
   beat.posting = 2;

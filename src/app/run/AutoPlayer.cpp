@@ -14,10 +14,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "game/run/CurrencyTracker.h"
 #include "game/judging/CleaningArea.h"
 #include "game/obstacles/ObjectSuperClass.h"
 #include "game/obstacles/Object_DrunkGuy.h"
+#include "game/run/CurrencyTracker.h"
 #include "game/screens/ContinueScreen.h"
 #include "game/screens/GameOver.h"
 
@@ -94,13 +94,13 @@ void AutoPlayer::AdvanceFingers(PointerSink& sink) {
     ++f.step;
     switch (f.gesture) {
       case InputType::TAP:
-        sink.Up(i, f.at);
+        sink.Up(i, f.at, engine::Input::kNow);
         f.busy = false;
         --busyFingers_;
         break;
       case InputType::HOLD:
         if (f.step >= f.holdFrames) {
-          sink.Up(i, f.at);
+          sink.Up(i, f.at, engine::Input::kNow);
           f.busy = false;
           --busyFingers_;
         }
@@ -108,9 +108,9 @@ void AutoPlayer::AdvanceFingers(PointerSink& sink) {
       default:  // swipes: move in one frame, lift in the next
         if (f.step == 1) {
           f.at += Direction(f.gesture) * kSwipePixels;
-          sink.Move(i, f.at);
+          sink.Move(i, f.at, engine::Input::kNow);
         } else {
-          sink.Up(i, f.at);
+          sink.Up(i, f.at, engine::Input::kNow);
           f.busy = false;
           --busyFingers_;
         }
@@ -126,7 +126,7 @@ void AutoPlayer::StartGesture(InputType gesture, engine::Vec2 pixels, PointerSin
     f = Finger{true, 0, gesture, pixels, 0};
     ++busyFingers_;
     if (gesture == InputType::HOLD) f.holdFrames = 0;  // set by the caller
-    sink.Down(i, pixels);
+    sink.Down(i, pixels, engine::Input::kNow);
     ++gestures_;
     return;
   }

@@ -29,6 +29,9 @@ bool HasPoint(Type t) {
 bool HasText(Type t) {
   return t == Type::KeyName || t == Type::Text;
 }
+bool HasTime(Type t) {
+  return HasFinger(t) || t == Type::CancelAll || t == Type::Key;
+}
 
 class Writer {
  public:
@@ -176,6 +179,7 @@ void WriteBody(const Replay& r, Writer& w) {
         if (e.type == Type::Key) w.U8(static_cast<uint8_t>(e.key));
         if (e.type == Type::Wheel) w.F32(e.notches);
         if (HasText(e.type)) w.Var(e.text);
+        if (HasTime(e.type)) w.F64(e.time);
       }
     }
     if (f.callbackCount) {
@@ -274,6 +278,7 @@ void ReadBody(Reader& in, Replay& r) {
           e.text = in.Var32("a text's index");
           if (in.ok() && e.text >= r.texts.size()) in.Fail("an event names a text it lacks");
         }
+        if (HasTime(e.type)) e.time = in.F64();
         r.events.push_back(e);
       }
     }
@@ -308,6 +313,15 @@ void ReadBody(Reader& in, Replay& r) {
 }
 
 }  // namespace
+
+bool Replay::Event::operator==(const Event& o) const {
+  // Times by their bits: a NaN (no time) equals itself.
+  return type == o.type && finger == o.finger && key == o.key &&
+         std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(o.x) &&
+         std::bit_cast<uint32_t>(y) == std::bit_cast<uint32_t>(o.y) &&
+         std::bit_cast<uint32_t>(notches) == std::bit_cast<uint32_t>(o.notches) && text == o.text &&
+         std::bit_cast<uint64_t>(time) == std::bit_cast<uint64_t>(o.time);
+}
 
 double Replay::Seconds() const {
   double s = 0;

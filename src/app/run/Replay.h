@@ -55,7 +55,10 @@ struct Replay {
     float x = 0, y = 0;  // pixels (or the screen's size for Screen)
     float notches = 0;
     uint32_t text = 0;
-    bool operator==(const Event&) const = default;
+    // Down, Move, Up, Cancel, CancelAll, Key: the event's time on the input clock (the bits as
+    // recorded: Input::kNow is a NaN); 0 for the others.
+    double time = 0;
+    bool operator==(const Event& o) const;
   };
   // One frame: its delta, then its events and callbacks as ranges of `events` and `callbacks`.
   struct Frame {

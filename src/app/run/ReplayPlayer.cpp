@@ -60,6 +60,7 @@ bool ReplayPlayer::BeforeFrame(double& delta) {
     ev.key = e.key;
     ev.pixels = {e.x, e.y};
     ev.notches = e.notches;
+    ev.time = e.time;
     if (e.type == engine::RouterEvent::Type::KeyName || e.type == engine::RouterEvent::Type::Text)
       ev.text = replay_.texts[e.text];
     if (e.type == engine::RouterEvent::Type::Screen) screen_ = ev.pixels;

@@ -82,6 +82,13 @@ bool ReplayRecorder::Pass(const engine::RouterEvent& event) {
   e.x = event.pixels.x;
   e.y = event.pixels.y;
   e.notches = event.notches;
+  if (event.type == engine::RouterEvent::Type::Down ||
+      event.type == engine::RouterEvent::Type::Move ||
+      event.type == engine::RouterEvent::Type::Up ||
+      event.type == engine::RouterEvent::Type::Cancel ||
+      event.type == engine::RouterEvent::Type::CancelAll ||
+      event.type == engine::RouterEvent::Type::Key)
+    e.time = event.time;
   if (event.type == engine::RouterEvent::Type::KeyName ||
       event.type == engine::RouterEvent::Type::Text)
     e.text = TextIndex(event.text);

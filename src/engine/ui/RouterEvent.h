@@ -41,12 +41,15 @@ struct RouterEvent {
   Key key = Key::Count;
   float notches = 0.0f;
   std::string_view text;
+  // Down, Move, Up, Cancel, CancelAll, Key: the event's time on the input clock, or Input::kNow.
+  double time = Input::kNow;
 
-  static RouterEvent Of(Type type, int finger = 0, Vec2 pixels = {}) {
+  static RouterEvent Of(Type type, int finger = 0, Vec2 pixels = {}, double time = Input::kNow) {
     RouterEvent e;
     e.type = type;
     e.finger = finger;
     e.pixels = pixels;
+    e.time = time;
     return e;
   }
 };

@@ -27,18 +27,18 @@ bool UiInputRouter::ValidFinger(int finger) {
   return false;
 }
 
-void UiInputRouter::PointerDown(int finger, Vec2 pixels) {
-  if (!Let(RouterEvent::Of(RouterEvent::Type::Down, finger, pixels))) return;
+void UiInputRouter::PointerDown(int finger, Vec2 pixels, double time) {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::Down, finger, pixels, time))) return;
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner != Owner::None) {  // a down without an up: the producer lost an event
-    PointerMove(finger, pixels);
+    PointerMove(finger, pixels, time);
     return;
   }
   const UiHitTest::Hit hit = UiHitTest::TopControlAt(world_, pixels);
   if (!hit) {
     p.owner = Owner::Game;
-    world_.input().PointerDown(finger, pixels);
+    world_.input().PointerDown(finger, pixels, time);
     return;
   }
   p.owner = Owner::Ui;
@@ -54,24 +54,24 @@ void UiInputRouter::PointerDown(int finger, Vec2 pixels) {
   }
 }
 
-void UiInputRouter::PointerMove(int finger, Vec2 pixels) {
-  if (!Let(RouterEvent::Of(RouterEvent::Type::Move, finger, pixels))) return;
+void UiInputRouter::PointerMove(int finger, Vec2 pixels, double time) {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::Move, finger, pixels, time))) return;
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner == Owner::Ui) {
     Drag(finger, pixels);
     return;
   }
-  world_.input().PointerMove(finger, pixels);
+  world_.input().PointerMove(finger, pixels, time);
 }
 
-void UiInputRouter::PointerUp(int finger, Vec2 pixels) {
-  if (!Let(RouterEvent::Of(RouterEvent::Type::Up, finger, pixels))) return;
+void UiInputRouter::PointerUp(int finger, Vec2 pixels, double time) {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::Up, finger, pixels, time))) return;
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner != Owner::Ui) {
     p = Pointer{};
-    world_.input().PointerUp(finger, pixels);
+    world_.input().PointerUp(finger, pixels, time);
     return;
   }
   UiControl* control = p.control.get();
@@ -88,8 +88,8 @@ void UiInputRouter::PointerUp(int finger, Vec2 pixels) {
   Release(finger);
 }
 
-void UiInputRouter::PointerCancel(int finger) {
-  if (!Let(RouterEvent::Of(RouterEvent::Type::Cancel, finger))) return;
+void UiInputRouter::PointerCancel(int finger, double time) {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::Cancel, finger, {}, time))) return;
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner == Owner::Ui) {
@@ -97,23 +97,23 @@ void UiInputRouter::PointerCancel(int finger) {
     return;
   }
   p = Pointer{};
-  world_.input().PointerCancel(finger);
+  world_.input().PointerCancel(finger, time);
 }
 
-void UiInputRouter::CancelAll() {
-  if (!Let(RouterEvent::Of(RouterEvent::Type::CancelAll, 0))) return;
+void UiInputRouter::CancelAll(double time) {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::CancelAll, 0, {}, time))) return;
   // One event: the cancels it makes are not seen again one by one.
   RouterTap* const tap = std::exchange(tap_, nullptr);
-  for (int i = 0; i < Input::kMaxTouches; ++i) PointerCancel(i);
+  for (int i = 0; i < Input::kMaxTouches; ++i) PointerCancel(i, time);
   HoverEnd();
   tap_ = tap;
 }
 
-void UiInputRouter::KeyPressed(Key key) {
-  RouterEvent e = RouterEvent::Of(RouterEvent::Type::Key);
+void UiInputRouter::KeyPressed(Key key, double time) {
+  RouterEvent e = RouterEvent::Of(RouterEvent::Type::Key, 0, {}, time);
   e.key = key;
   if (!Let(e)) return;
-  world_.input().KeyPressed(key);
+  world_.input().KeyPressed(key, time);
 }
 
 void UiInputRouter::FocusLost() {
@@ -138,17 +138,17 @@ void UiInputRouter::TextTyped(std::string_view utf8) {
 void UiInputRouter::Apply(const RouterEvent& e) {
   switch (e.type) {
     case RouterEvent::Type::Down:
-      return PointerDown(e.finger, e.pixels);
+      return PointerDown(e.finger, e.pixels, e.time);
     case RouterEvent::Type::Move:
-      return PointerMove(e.finger, e.pixels);
+      return PointerMove(e.finger, e.pixels, e.time);
     case RouterEvent::Type::Up:
-      return PointerUp(e.finger, e.pixels);
+      return PointerUp(e.finger, e.pixels, e.time);
     case RouterEvent::Type::Cancel:
-      return PointerCancel(e.finger);
+      return PointerCancel(e.finger, e.time);
     case RouterEvent::Type::CancelAll:
-      return CancelAll();
+      return CancelAll(e.time);
     case RouterEvent::Type::Key:
-      return KeyPressed(e.key);
+      return KeyPressed(e.key, e.time);
     case RouterEvent::Type::Wheel:
       return Wheel(e.pixels, e.notches);
     case RouterEvent::Type::Hover:

@@ -23,6 +23,7 @@ bool SwipeDetector::ValidSlot(int fingerId) {
 }
 
 void SwipeDetector::Started() {
+  swipeTime_ = {};
   fingerDownPosition = {};
   fingerUpPosition = {};
   ignoreFinger = {};
@@ -43,10 +44,16 @@ void SwipeDetector::EveryFrame() {
 
 void SwipeDetector::ReadKeysAndTouches(const engine::Input& input) {
   // 1. Keys, in this order; several may fire in one frame.
-  if (input.GetKeyDown(engine::Key::W)) SendSwipe(InputType::SWIPE_UP, kKeyboardSlot);
-  if (input.GetKeyDown(engine::Key::S)) SendSwipe(InputType::SWIPE_DOWN, kKeyboardSlot);
-  if (input.GetKeyDown(engine::Key::A)) SendSwipe(InputType::SWIPE_LEFT, kKeyboardSlot);
-  if (input.GetKeyDown(engine::Key::D)) SendSwipe(InputType::SWIPE_RIGHT, kKeyboardSlot);
+  // Each at the instant its key went down.
+  using engine::Key;
+  if (input.GetKeyDown(Key::W))
+    SendSwipe(InputType::SWIPE_UP, kKeyboardSlot, input.GetKeyTime(Key::W));
+  if (input.GetKeyDown(Key::S))
+    SendSwipe(InputType::SWIPE_DOWN, kKeyboardSlot, input.GetKeyTime(Key::S));
+  if (input.GetKeyDown(Key::A))
+    SendSwipe(InputType::SWIPE_LEFT, kKeyboardSlot, input.GetKeyTime(Key::A));
+  if (input.GetKeyDown(Key::D))
+    SendSwipe(InputType::SWIPE_RIGHT, kKeyboardSlot, input.GetKeyTime(Key::D));
 
   // 2. Touches, in the order the input gives them.
   for (int i = 0; i < input.touchCount(); ++i) {
@@ -72,12 +79,14 @@ void SwipeDetector::ReadKeysAndTouches(const engine::Input& input) {
         ignoreFinger[s] = false;
         break;
       case engine::TouchPhase::Ended:
+        swipeTime_[s] = CrossingTime(input, f, touch.position, touch.time);
         fingerDownPosition[s] = touch.position;
         DetectSwipe(f);
         ignoreFinger[s] = false;
         break;
       case engine::TouchPhase::Moved:
         if (detectSwipeOnlyAfterRelease) break;
+        swipeTime_[s] = CrossingTime(input, f, touch.position, touch.time);
         fingerDownPosition[s] = touch.position;
         DetectSwipe(f);
         break;
@@ -91,6 +100,28 @@ void SwipeDetector::ReadKeysAndTouches(const engine::Input& input) {
   }
 }
 
+double SwipeDetector::CrossingTime(const engine::Input& input, int f, engine::Vec2 at,
+                                   double fallback) const {
+  // The frame's position decides whether there is a swipe and which way (the rules above);
+  // the first of the frame's events on this finger that already lay past the distance from
+  // the reference point says when. Without one in the list (it overflowed): the touch's
+  // latest event.
+  const engine::Vec2 from = fingerUpPosition[static_cast<size_t>(f)];
+  auto past = [&](engine::Vec2 p) {
+    return std::fabs(p.y - from.y) > minDistanceForSwipe ||
+           std::fabs(p.x - from.x) > minDistanceForSwipe;
+  };
+  if (!past(at)) return fallback;
+  for (int i = 0; i < input.eventCount(); ++i) {
+    const engine::InputEvent& e = input.GetEvent(i);
+    if (e.finger != f ||
+        (e.kind != engine::InputEventKind::Move && e.kind != engine::InputEventKind::Up))
+      continue;
+    if (past(e.position)) return e.time;
+  }
+  return fallback;
+}
+
 void SwipeDetector::TouchNHoldDetector_OnHold(const TouchData& data) {
   if (!ValidSlot(data.FingerId)) {
     kLog.Warning("SwipeDetector ignored a hold that named finger " + std::to_string(data.FingerId) +
@@ -101,6 +132,10 @@ void SwipeDetector::TouchNHoldDetector_OnHold(const TouchData& data) {
 }
 
 void SwipeDetector::SendSwipe(InputType direction, int fingerId) {
+  SendSwipe(direction, fingerId, world().input().frameTime());
+}
+
+void SwipeDetector::SendSwipe(InputType direction, int fingerId, double time) {
   if (!ValidSlot(fingerId)) {
     kLog.Warning("SwipeDetector::SendSwipe needs a finger slot from 0 to 4, got " +
                  std::to_string(fingerId) + "; no swipe sent");
@@ -112,6 +147,7 @@ void SwipeDetector::SendSwipe(InputType direction, int fingerId) {
   data.EndPosition = fingerUpPosition[s];
   data.Direction = direction;
   data.FingerId = fingerId;
+  data.Time = time;
   OnSwipe.Raise(data);
 }
 
@@ -127,7 +163,7 @@ void SwipeDetector::DetectSwipe(int fingerId) {
     direction = fingerDownPosition[s].x - fingerUpPosition[s].x > 0 ? InputType::SWIPE_RIGHT
                                                                     : InputType::SWIPE_LEFT;
   }
-  SendSwipe(direction, fingerId);
+  SendSwipe(direction, fingerId, swipeTime_[s]);
   // The next swipe of this stroke is measured from here.
   fingerUpPosition[s] = fingerDownPosition[s];
 }

@@ -53,8 +53,9 @@ class SwipeDetector : public engine::Component {
   void TouchNHoldDetector_OnHold(const TouchData& data);
 
   // Raises OnSwipe from slot fingerId: StartPosition = fingerDownPosition, EndPosition =
-  // fingerUpPosition.
+  // fingerUpPosition, Time = `time` (input clock; without it, the frame's).
   void SendSwipe(InputType direction, int fingerId);
+  void SendSwipe(InputType direction, int fingerId, double time);
   void DetectSwipe(int fingerId);
   bool SwipeDistanceCheckMet(int fingerId) const;
   bool IsVerticalSwipe(int fingerId) const;
@@ -66,4 +67,11 @@ class SwipeDetector : public engine::Component {
   // no register saves for it.
   __attribute__((noinline)) void ReadKeysAndTouches(const engine::Input& input);
   static bool ValidSlot(int fingerId);
+  // When the stroke of finger f first lay past the swipe distance from its reference point
+  // this frame, given that its latest point `at` does; `fallback` when none of the frame's
+  // events shows it.
+  double CrossingTime(const engine::Input& input, int f, engine::Vec2 at, double fallback) const;
+
+  // Per slot: the time the next DetectSwipe of this frame stamps its swipe with.
+  std::array<double, kSlots> swipeTime_{};
 };

@@ -70,4 +70,6 @@ class TouchNHoldDetector : public engine::Component {
   void ClearSlot(int f);
 
   bool easterEggToggle = true;
+  // Per slot: the time (input clock) DetectHold or DetectTap stamps its gesture with.
+  std::array<double, kSlots> gestureTime_{};
 };
