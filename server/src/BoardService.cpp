@@ -87,10 +87,11 @@ Reply BoardService::Submit(std::string_view board, std::string_view authorizatio
                  "the body is not one JSON object such as {\"id\": \"a1\", \"name\": "
                  "\"Ada\", \"score\": 120, \"seconds\": 61.5}");
   for (const auto& [key, value] : doc.items()) {
-    if (key != "id" && key != "name" && key != "score" && key != "seconds" && key != "player")
+    if (key != "id" && key != "name" && key != "score" && key != "seconds" && key != "player" &&
+        key != "replay")
       return Error(400, "unknown field \"" + key +
                             "\"; the fields are id, name, score, "
-                            "seconds and player");
+                            "seconds, player and replay");
   }
   const auto text = [&](const char* key) -> const json* {
     const auto it = doc.find(key);
@@ -144,8 +145,14 @@ Reply BoardService::Submit(std::string_view board, std::string_view authorizatio
       r.retryAfter = (minute + 1) * 60 - now;
       return r;
     }
-    const SubmitOutcome out = store_.Submit(
-        {std::string(board), player, name->get<std::string>(), id->get<std::string>(), points});
+    std::string replay;
+    if (options_.verifier) {
+      Reply refused;
+      if (!VerifyReplay(doc, player, points, replay, refused)) return refused;
+    }
+    const SubmitOutcome out =
+        store_.Submit({std::string(board), player, name->get<std::string>(),
+                       id->get<std::string>(), points, std::move(replay)});
     return {200,
             json{{"player", player},
                  {"best", out.best},
@@ -154,6 +161,51 @@ Reply BoardService::Submit(std::string_view board, std::string_view authorizatio
                  {"duplicate", out.duplicate}}
                 .dump(),
             0};
+  } catch (const StoreError& e) {
+    return Error(503,
+                 std::string("the score store is unavailable (") + e.what() + "); retry later");
+  }
+}
+
+bool BoardService::VerifyReplay(const json& doc, const std::string& player, int64_t claimed,
+                                std::string& replay, Reply& refused) {
+  const auto field = doc.find("replay");
+  if (field == doc.end()) {
+    refused = Error(422,
+                    "a score must come with its run's replay (\"replay\": the replay file in "
+                    "base64); this board ranks only what a re-play of the run earns");
+    return false;
+  }
+  if (!field->is_string() ||
+      !ReplayVerifier::DecodeBase64(field->get_ref<const std::string&>(), replay)) {
+    refused = Error(400, "\"replay\" must be the replay file in standard base64");
+    return false;
+  }
+  const ReplayVerifier::Verdict v = options_.verifier->Verify(player, replay);
+  if (v.status != 200) {
+    refused = Error(v.status, v.error);
+    refused.retryAfter = v.retryAfter;
+    return false;
+  }
+  if (v.score != claimed) {
+    refused = Error(422, "the score differs from the replay's: it claims " +
+                             std::to_string(claimed) + " and the re-played run earns " +
+                             std::to_string(v.score));
+    return false;
+  }
+  return true;
+}
+
+Reply BoardService::PlayerReplay(std::string_view board, std::string_view player) {
+  if (const std::string problem = board_rules::BoardIdProblem(board); !problem.empty())
+    return Error(400, "the board id cannot be used: " + problem);
+  if (!IsPlayerId(player)) return Error(400, "a player id is 16 lowercase hex digits");
+  try {
+    std::optional<std::string> bytes = store_.BestReplay(board, player);
+    if (!bytes) return Error(404, "this player's best line on this board has no replay");
+    Reply r{200, std::move(*bytes), 0};
+    r.contentType = "application/octet-stream";
+    return r;
   } catch (const StoreError& e) {
     return Error(503,
                  std::string("the score store is unavailable (") + e.what() + "); retry later");

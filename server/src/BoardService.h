@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
+#include "ReplayVerifier.h"
 #include "ScoreStore.h"
 
 namespace lbserver {
@@ -28,7 +30,9 @@ namespace lbserver {
 // A refused request changes nothing. Safe to call from several threads at once.
 class BoardService {
  public:
-  static constexpr size_t kMaxBodyBytes = 4096;
+  // A score alone is well under 4 KB; with its replay (base64) it may take the verifier's
+  // replay bound and a third more.
+  static constexpr size_t kMaxBodyBytes = 3u << 20;
   static constexpr int64_t kMaxTop = 100;
   static constexpr int64_t kMaxAround = 10;
 
@@ -41,12 +45,16 @@ class BoardService {
     double maxSeconds = 24 * 3600;
     // Wall-clock seconds since 1970; tests replace it to move through minutes.
     std::function<int64_t()> clock;
+    // Re-plays each submission's "replay" and ranks only what it earns; null: submissions are
+    // taken at their word (a trusted board, tests of the other rules).
+    ReplayVerifier* verifier = nullptr;
   };
 
   struct Reply {
     int status = 200;
-    std::string body;        // JSON
-    int64_t retryAfter = 0;  // seconds, for a 429
+    std::string body;        // JSON, or the bytes of a replay
+    int64_t retryAfter = 0;  // seconds, for a 429 or a 503
+    std::string contentType = "application/json";
   };
 
   BoardService(ScoreStore& store, Options options);
@@ -55,11 +63,18 @@ class BoardService {
   Reply Top(std::string_view board, std::string_view n);
   Reply Player(std::string_view board, std::string_view player, std::string_view around);
   Reply Me(std::string_view board, std::string_view authorization, std::string_view around);
+  // GET /v1/boards/<board>/players/<player>/replay: the verified replay of the player's best
+  // line (application/octet-stream), 404 when there is none.
+  Reply PlayerReplay(std::string_view board, std::string_view player);
 
   ScoreStore& store() { return store_; }
 
  private:
   Reply Lines(std::string_view board, std::string_view player, std::string_view around);
+  // The submission's replay, re-played: true when it earns `claimed` (the bytes in `replay`),
+  // else false with the refusal.
+  bool VerifyReplay(const nlohmann::json& doc, const std::string& player, int64_t claimed,
+                    std::string& replay, Reply& refused);
 
   ScoreStore& store_;
   Options options_;

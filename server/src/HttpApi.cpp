@@ -8,7 +8,7 @@ namespace {
 void Send(httplib::Response& res, const BoardService::Reply& reply) {
   res.status = reply.status;
   if (reply.retryAfter > 0) res.set_header("Retry-After", std::to_string(reply.retryAfter));
-  res.set_content(reply.body, "application/json");
+  res.set_content(reply.body, reply.contentType);
 }
 
 }  // namespace
@@ -31,6 +31,10 @@ HttpApi::HttpApi(BoardService& service)
   s.Get(R"(/v1/boards/(.+)/top)", [this](const httplib::Request& req, httplib::Response& res) {
     Send(res, service_.Top(req.matches[1].str(), req.get_param_value("n")));
   });
+  s.Get(R"(/v1/boards/(.+)/players/([^/]+)/replay)",
+        [this](const httplib::Request& req, httplib::Response& res) {
+          Send(res, service_.PlayerReplay(req.matches[1].str(), req.matches[2].str()));
+        });
   s.Get(R"(/v1/boards/(.+)/players/([^/]+))",
         [this](const httplib::Request& req, httplib::Response& res) {
           Send(res, service_.Player(req.matches[1].str(), req.matches[2].str(),
@@ -48,7 +52,7 @@ HttpApi::HttpApi(BoardService& service)
     if (!res.body.empty()) return;
     std::string why =
         "no such route; the routes are POST /v1/boards/<board>/scores, GET "
-        "/v1/boards/<board>/top, /players/<player>, /me";
+        "/v1/boards/<board>/top, /players/<player>, /players/<player>/replay, /me";
     if (res.status == 413)
       why = "the body is over " + std::to_string(BoardService::kMaxBodyBytes) + " bytes";
     res.set_content(R"({"error":")" + why + "\"}", "application/json");

@@ -2,23 +2,33 @@
 //
 //   beatsweep-leaderboard --db scores.sqlite            SQLite, serves at once
 //   beatsweep-leaderboard --redis 127.0.0.1:6379        Redis
+//   beatsweep-leaderboard verify run.replay             re-play a replay and print what it earns
 //
 // Prints one line "serving <engine> on http://<host>:<port>" once it accepts requests (with
 // --port 0 that line tells the port it picked). SIGINT or SIGTERM ends it cleanly.
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "BoardService.h"
 #include "HttpApi.h"
 #include "RedisStore.h"
+#include "ReplayVerifier.h"
+#include "ReplayWorker.h"
 #include "SqliteStore.h"
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "replay-worker")
+    return lbserver::RunReplayWorker(argc, argv);
+  if (argc >= 2 && std::string_view(argv[1]) == "verify")
+    return lbserver::RunVerifyCommand(argc, argv);
+
   CLI::App app{
       "beatsweep-leaderboard: the Beat Sweep boards every player shares (plain HTTP; "
       "put TLS in a reverse proxy in front)"};
@@ -38,6 +48,26 @@ int main(int argc, char** argv) {
   app.add_option("--max-bpm", options.maxBeatsPerMinute,
                  "Fastest tempo a run can have, for the impossible-score check")
       ->check(CLI::Range(30.0, 1000.0));
+  lbserver::ReplayVerifier::Options verify;
+  verify.workers = std::max(1u, std::thread::hardware_concurrency());
+  bool unverified = false;
+  app.add_option("--verify-workers", verify.workers,
+                 "Processes that re-play submitted replays at once (default: one per core)")
+      ->check(CLI::Range(1, 256));
+  app.add_option("--verify-queue", verify.queueLimit,
+                 "Replays that may wait for a verifier; more are answered 503")
+      ->check(CLI::Range(1, 100000));
+  app.add_option("--verify-seconds", verify.maxSecondsEach,
+                 "Wall-clock bound of one re-play; a slower replay is refused")
+      ->check(CLI::Range(0.1, 600.0));
+  app.add_option("--max-run-minutes", verify.maxGameSeconds,
+                 "Longest run a replay may hold, in minutes")
+      ->check(CLI::Range(1.0, 100000.0))
+      ->transform([](std::string v) { return std::to_string(std::stod(v) * 60); });
+  app.add_flag("--unverified", unverified,
+               "Rank submissions at their word, with no replay (a trusted board only)");
+  app.footer(
+      "Subcommands: 'verify FILE' re-plays a replay and prints its score and summary.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -69,6 +99,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::unique_ptr<lbserver::ReplayVerifier> verifier;
+  if (!unverified) {
+    verify.workerExe = "/proc/self/exe";
+    verifier = std::make_unique<lbserver::ReplayVerifier>(verify);
+    options.verifier = verifier.get();
+  }
   lbserver::BoardService service(*store, options);
   lbserver::HttpApi api(service);
   const int bound = api.Bind(host, port);

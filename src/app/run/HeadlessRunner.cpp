@@ -152,8 +152,7 @@ RunSummary HeadlessRunner::Finish() {
   summary_.gestures = player_ ? player_->gesturesStarted() : replay_->result.gestures;
   if (recorder_ && !options_.recordPath.empty()) {
     Replay::Result result;
-    // The score of the last run that reached its game-over screen: what a new best submits.
-    result.score = summary_.runs.empty() ? 0 : summary_.runs.back().score;
+    result.score = recorder_->lastBest();
     result.best = summary_.bestScore;
     result.runs = static_cast<uint32_t>(summary_.runs.size());
     result.ending = summary_.ending;

@@ -69,7 +69,7 @@ struct Replay {
   };
   // What the recording said of itself at its end; the re-play is checked against it.
   struct Result {
-    int64_t score = 0;  // the last run's final score (0 when no run ended)
+    int64_t score = 0;  // the last new best score the recording submitted (0 when none)
     int64_t best = 0;   // the best score when the recording ended
     uint32_t runs = 0;  // runs that reached their game-over screen
     std::string ending;

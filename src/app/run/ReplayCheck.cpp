@@ -38,6 +38,11 @@ ReplayVerdict ReplayCheck::Check(std::unique_ptr<Replay> replay, double maxWallS
   const Replay::Result claimed = replay->result;
   AppOptions options;
   options.headless = true;
+  // What the run earned is what it submitted: the new best scores its own runs reached (a best
+  // score in the replay's starting progress only keeps lower scores from being submitted).
+  int64_t submitted = 0;
+  platform::LeaderboardService::SetSubmitHook(
+      [&submitted](int score, std::string_view) { submitted = score; });
   HeadlessRunner runner(options);
   runner.UseReplay(std::move(replay));
   runner.Begin();
@@ -54,6 +59,7 @@ ReplayVerdict ReplayCheck::Check(std::unique_ptr<Replay> replay, double maxWallS
     }
   }
   v.summary = runner.Finish();
+  platform::LeaderboardService::SetSubmitHook(nullptr);
   if (timedOut) {
     v.problem = "its re-play took longer than " + std::to_string(maxWallSeconds) + " s";
     return v;
@@ -63,10 +69,8 @@ ReplayVerdict ReplayCheck::Check(std::unique_ptr<Replay> replay, double maxWallS
     return v;
   }
   v.played = true;
-  v.score = v.summary.runs.empty() ? 0 : v.summary.runs.back().score;
-  if (claimed.ending == "game over" && v.summary.runs.empty()) {
-    v.problem = "it claims a game over, and its re-play reaches none";
-  } else if (claimed.score != v.score) {
+  v.score = submitted;
+  if (claimed.score != v.score) {
     v.problem = "it claims a score of " + std::to_string(claimed.score) +
                 " and its re-play earns " + std::to_string(v.score);
   } else if (claimed.runs > 0 && claimed.runs != v.summary.runs.size()) {

@@ -8,12 +8,12 @@
 #include "app/run/RunSummary.h"
 
 // Plays a replay again in this process, headless, and says whether the run it records earns
-// what it claims: the score of its last run at that run's game-over screen (the score a new
-// best submits), and the ending. What the service and `beatsweep-leaderboard verify` rank by.
+// what it claims: the last new best score its runs submitted to the leaderboard (0 when none),
+// and the runs it finished. What the service and `beatsweep-leaderboard verify` rank by.
 struct ReplayVerdict {
   bool played = false;   // the replay could be played to its end in this build
   bool matches = false;  // ...and the re-play earned exactly what the replay claims
-  int64_t score = 0;     // the re-played score of the replay's last run (0 when none ended)
+  int64_t score = 0;     // the last new best the re-play submitted (0 when none)
   RunSummary summary;    // the re-play's
   // When !matches: one line, "the replay claims a score of 2061 and its re-play earns 1990".
   std::string problem;

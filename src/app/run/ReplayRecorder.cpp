@@ -46,6 +46,18 @@ ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& rout
   replay_.screenHeight = screen_.y;
   router_.SetTap(this);
   SoundPort::Set(this);
+  platform::LeaderboardService::SetSubmitHook([this](int score, std::string_view board) {
+    lastBest_ = score;
+    if (dataFolder_.empty()) return;
+    Replay::Result result;
+    result.score = score;
+    result.best = score;
+    result.ending = "new best";
+    const std::filesystem::path file = BestRunFile(dataFolder_, board);
+    if (const std::string failure = Write(file, result); !failure.empty())
+      kLog.Error("the best run's replay was not saved to " + platform::safe_file::Quoted(file) +
+                 ": " + failure + "; the score goes out without it.");
+  });
 }
 
 ReplayRecorder::~ReplayRecorder() {
@@ -111,7 +123,19 @@ void ReplayRecorder::BeginFrame(double delta) {
 
 std::string ReplayRecorder::Encode(const Replay::Result& result) {
   replay_.result = result;
-  return replay_.Encode();
+  if (pending_.empty()) return replay_.Encode();
+  // Cut while the front end hands events over (a button's press ends the run before the next
+  // frame): those events close the replay, in a frame of no time, so that it plays them too.
+  Replay::Frame last;
+  last.firstEvent = static_cast<uint32_t>(replay_.events.size());
+  last.eventCount = static_cast<uint32_t>(pending_.size());
+  last.firstCallback = static_cast<uint32_t>(replay_.callbacks.size());
+  replay_.events.insert(replay_.events.end(), pending_.begin(), pending_.end());
+  replay_.frames.push_back(last);
+  std::string bytes = replay_.Encode();
+  replay_.frames.pop_back();
+  replay_.events.resize(last.firstEvent);
+  return bytes;
 }
 
 void ReplayRecorder::Note(uint32_t posting, platform::sound::CallbackKind kind,
@@ -192,15 +216,5 @@ std::string ReplayRecorder::Write(const std::filesystem::path& file, const Repla
 }
 
 void ReplayRecorder::KeepBestRuns(const std::filesystem::path& dataFolder) {
-  platform::LeaderboardService::SetSubmitHook(
-      [this, dataFolder](int score, std::string_view board) {
-        Replay::Result result;
-        result.score = score;
-        result.best = score;
-        result.ending = "game over";
-        const std::filesystem::path file = BestRunFile(dataFolder, board);
-        if (const std::string failure = Write(file, result); !failure.empty())
-          kLog.Error("the best run's replay was not saved to " + platform::safe_file::Quoted(file) +
-                     ": " + failure + "; the score goes out without it.");
-      });
+  dataFolder_ = dataFolder;
 }

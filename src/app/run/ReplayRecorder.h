@@ -45,6 +45,8 @@ class ReplayRecorder final : public engine::RouterTap, public SoundPort {
   // score writes the recording so far to BestRunFile(folder, board) (safely: a temporary file
   // renamed over the old one), before the score goes to the leaderboard.
   void KeepBestRuns(const std::filesystem::path& dataFolder);
+  // The last new best score submitted while recording (0 when none): what a replay claims.
+  int64_t lastBest() const { return lastBest_; }
   // "best-<board>.replay", the board id with every byte but letters, digits, '.', '-' and '_'
   // as %XX.
   static std::filesystem::path BestRunFile(const std::filesystem::path& dataFolder,
@@ -79,5 +81,7 @@ class ReplayRecorder final : public engine::RouterTap, public SoundPort {
   std::map<std::string, uint32_t, std::less<>> textIndex_;
   engine::Vec2 screen_;
   uint32_t postings_ = 0;
+  int64_t lastBest_ = 0;
+  std::filesystem::path dataFolder_;  // where best runs are kept; empty: nowhere
   bool inFrame_ = false;
 };
