@@ -11,6 +11,7 @@
 #include "game/shop/Shop.h"
 #include "platform/GameConfig.h"
 #include "platform/SafeFile.h"
+#include "platform/leaderboard/BestRun.h"
 #include "platform/leaderboard/LeaderboardService.h"
 #include "platform/preferences/Preferences.h"
 #include "platform/settings/SettingsStore.h"
@@ -195,20 +196,7 @@ int64_t ReplayRecorder::ReleaseSample() const {
 
 std::filesystem::path ReplayRecorder::BestRunFile(const std::filesystem::path& dataFolder,
                                                   std::string_view board) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string name = "best-";
-  for (const char c : board) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-        c == '-' || c == '_') {
-      name += c;
-    } else {
-      name += '%';
-      name += kHex[u >> 4];
-      name += kHex[u & 15];
-    }
-  }
-  return dataFolder / (name + ".replay");
+  return platform::BestRun::File(dataFolder, board);
 }
 
 std::string ReplayRecorder::Write(const std::filesystem::path& file, const Replay::Result& result) {
