@@ -16,7 +16,8 @@ namespace lbserver {
 //
 //   POST /v1/boards/<board>/scores   Authorization: Bearer <token>
 //        {"id": "<submission id>", "name": "Ada", "score": 1200, "seconds": 95.5,
-//         "player": "<public id, optional>"}
+//         "player": "<public id, optional>", "replay": "<the run's replay in base64>"}
+//     With a verifier the replay is required and re-played; only what it earns is ranked.
 //     200 {"player", "best", "rank", "improved", "duplicate"}
 //   GET  /v1/boards/<board>/top?n=10                 200 {"board", "size", "entries": [...]}
 //   GET  /v1/boards/<board>/players/<player>?around=2  200 {"board", "size", "player", "entries"}

@@ -96,6 +96,11 @@ uint64_t ReplayVerifier::played() const {
   return played_;
 }
 
+size_t ReplayVerifier::pending() const {
+  std::lock_guard lock(mutex_);
+  return waiting_.size();
+}
+
 Verdict ReplayVerifier::Verify(std::string_view player, std::string replay) {
   if (replay.size() > options_.maxReplayBytes)
     return Refuse(413, "the replay is " + std::to_string(replay.size()) + " bytes, over the " +

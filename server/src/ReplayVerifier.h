@@ -63,6 +63,8 @@ class ReplayVerifier {
   const Options& options() const { return options_; }
   // Re-plays done by workers since the start (tests, figures).
   uint64_t played() const;
+  // Replays waiting or being played now.
+  size_t pending() const;
 
   // Strict standard base64 (RFC 4648, padded); false for anything else.
   static bool DecodeBase64(std::string_view text, std::string& out);
