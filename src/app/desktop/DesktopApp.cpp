@@ -86,7 +86,7 @@ void DesktopApp::ApplyPreferences() {
 bool DesktopApp::RunFrame() {
   if (!window_.isOpen()) return false;
   ApplyPreferences();
-  const double dt = pacer_.BeginFrame();
+  double dt = pacer_.BeginFrame();
   if (frames_++ > 0) meanInterval_ = frames_ == 2 ? dt : 0.9 * meanInterval_ + 0.1 * dt;
   if (vsyncPaces_ && frames_ > 30 && meanInterval_ < 0.9 * pacer_.period()) {
     vsyncPaces_ = false;

@@ -87,8 +87,9 @@ class DesktopApp {
   // stop.
   bool RunFrame();
 
-  // Called each frame after events and before World::Frame, with the frame's delta.
-  std::function<void(double)> beforeFrame;
+  // Called each frame after events and before World::Frame, with the frame's delta, which it
+  // may change (a replay plays its own frames' deltas).
+  std::function<void(double&)> beforeFrame;
   // Called each frame after World::Frame, before drawing.
   std::function<void()> afterFrame;
   // Called after each screenshot is written, with its path, before the frame is presented:

@@ -40,9 +40,11 @@ ReplayPlayer::ReplayPlayer(const Replay& replay, engine::World& world,
       screen_(replay.screenWidth, replay.screenHeight) {
   SoundPort::Set(this);
   world_.AddPump(this);
+  router_.SetTap(this);
 }
 
 ReplayPlayer::~ReplayPlayer() {
+  router_.SetTap(nullptr);
   world_.RemovePump(this);
   if (&SoundPort::Current() == this) SoundPort::Set(replaced_);
 }
@@ -64,7 +66,9 @@ bool ReplayPlayer::BeforeFrame(double& delta) {
     if (e.type == engine::RouterEvent::Type::KeyName || e.type == engine::RouterEvent::Type::Text)
       ev.text = replay_.texts[e.text];
     if (e.type == engine::RouterEvent::Type::Screen) screen_ = ev.pixels;
+    feeding_ = true;
     router_.Apply(ev);
+    feeding_ = false;
   }
   delta = f.delta;
   pumping_ = ++next_;

@@ -21,7 +21,10 @@ class UiInputRouter;
 //
 // A replay that does not fit the game that plays it (a callback for a posting the game never
 // made) stops with diverged() set and one line in divergence().
-class ReplayPlayer final : public SoundPort, public engine::FramePump {
+//
+// It is also the router's tap: only the replay's own events pass, so a window that plays a
+// replay back ignores the live mouse and keys (closing the window still works).
+class ReplayPlayer final : public SoundPort, public engine::FramePump, public engine::RouterTap {
  public:
   ReplayPlayer(const Replay& replay, engine::World& world, engine::UiInputRouter& router,
                SoundPort* inner);
@@ -58,6 +61,8 @@ class ReplayPlayer final : public SoundPort, public engine::FramePump {
 
   // engine::FramePump: the current frame's callbacks.
   void Pump(double realDelta) override;
+  // engine::RouterTap: the replay's events only.
+  bool Pass(const engine::RouterEvent& /*event*/) override { return feeding_; }
 
  private:
   struct Posting {
@@ -79,4 +84,5 @@ class ReplayPlayer final : public SoundPort, public engine::FramePump {
   int64_t lastSample_ = 0;
   engine::Vec2 screen_;
   std::string divergence_;
+  bool feeding_ = false;
 };
