@@ -42,6 +42,12 @@ ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& rout
   const int skin = ItemFlagsHelper::ToIndex(Shop::GetSelectedItem());
   replay_.skin = skin >= 0 && skin < game_layout::kSkinCount ? game_layout::kSkinNames[skin]
                                                              : std::to_string(skin);
+  // An hour at 60 frames a second before any list grows, so that recording allocates nothing
+  // frame by frame (untouched, the reserve costs address space, not memory).
+  replay_.frames.reserve(60 * 3600);
+  replay_.events.reserve(1 << 16);
+  replay_.callbacks.reserve(1 << 15);
+  pending_.reserve(64);
   screen_ = engine::Camera::screenSize();
   replay_.screenWidth = screen_.x;
   replay_.screenHeight = screen_.y;
