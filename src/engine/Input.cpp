@@ -32,7 +32,7 @@ void Input::PointerDown(int finger, Vec2 pixels, double time) {
   f.down = true;
   f.began = true;
   fingersIdle_ = false;
-  f.position = pixels;
+  f.position = f.downPosition = pixels;
   f.lastReported = pixels;
   f.time = f.downTime = time;
   f.fresh = true;
@@ -176,9 +176,16 @@ void Input::GatherFrame(double now) {
     if (f.began) {
       t.phase = TouchPhase::Began;
       t.deltaPosition = {};
+      // Where it went down, when: a stroke that went down and moved within one frame shows
+      // its move in the next frame, so it is still a stroke.
+      t.position = f.downPosition;
+      t.time = f.downTime;
       f.began = false;
+      f.moved = !(f.position == f.downPosition);
       // A tap shorter than a frame still shows its release in the next frame.
-      f.moved = false;
+      f.lastReported = f.downPosition;
+      f.reported = true;
+      continue;
     } else if (f.ended) {
       t.phase = f.cancelled ? TouchPhase::Cancelled : TouchPhase::Ended;
       f = Finger{};

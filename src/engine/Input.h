@@ -70,7 +70,9 @@ struct InputEvent {
 // report pointer and key events as they happen; World::Frame turns them into this frame's
 // touches at "gather input": a finger that went down is Began, one that moved is Moved, one
 // that did neither is Stationary, one that lifted is Ended (and gone the frame after).
-// A finger that goes down and up within one frame shows as Began this frame and Ended the next.
+// A finger that goes down and up within one frame shows as Began this frame and Ended the next;
+// one that goes down and moves within one frame shows as Began where it went down and Moved
+// (or Ended) at its latest point the next, so a quick stroke is still a stroke.
 class Input {
  public:
   static constexpr int kMaxTouches = 10;
@@ -143,6 +145,7 @@ class Input {
     bool cancelled = false;
     bool reported = false;  // part of the last frame's touches
     Vec2 position;
+    Vec2 downPosition;
     Vec2 lastReported;
     double time = 0;  // the latest event, as given until a gather stamps it
     double downTime = 0;

@@ -48,7 +48,10 @@ TEST(InputGather, EventsKeepTheirOwnTimesWithinTheirFrame) {
   input.PointerDown(2, {7, 7});       // unstamped
   input.GatherFrame(1.016);
   ASSERT_EQ(input.touchCount(), 3);
-  EXPECT_DOUBLE_EQ(input.GetTouch(0).time, 1.009);
+  // Down and moved in one frame: Began where and when it went down, the move the next frame.
+  EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Began);
+  EXPECT_FLOAT_EQ(input.GetTouch(0).position.y, 10.0f);
+  EXPECT_DOUBLE_EQ(input.GetTouch(0).time, 1.004);
   EXPECT_DOUBLE_EQ(input.GetTouch(0).downTime, 1.004);
   EXPECT_DOUBLE_EQ(input.GetTouch(1).time, 1.0);
   EXPECT_DOUBLE_EQ(input.GetTouch(2).time, 1.016);
@@ -62,6 +65,13 @@ TEST(InputGather, EventsKeepTheirOwnTimesWithinTheirFrame) {
   EXPECT_DOUBLE_EQ(input.GetEvent(4).time, 1.0);
 
   // Down and up inside one frame: Began now, Ended next frame with the lift's own time.
+  input.GatherFrame(1.017);
+  ASSERT_EQ(input.touchCount(), 3);
+  EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Moved);
+  EXPECT_FLOAT_EQ(input.GetTouch(0).position.y, 40.0f);
+  EXPECT_DOUBLE_EQ(input.GetTouch(0).time, 1.009);
+  EXPECT_EQ(input.eventCount(), 0);
+
   input.PointerUp(1, {5, 5}, 1.02);
   input.PointerUp(2, {7, 7}, 1.02);
   input.PointerUp(0, {10, 40}, 1.020);

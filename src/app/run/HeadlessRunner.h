@@ -59,6 +59,8 @@ class HeadlessRunner {
 
   // A replay already in memory (the service's verification): played as --replay would.
   void UseReplay(std::unique_ptr<Replay> replay);
+  // The autoplay player, once Begin made it (tests give it a fixed timing error).
+  AutoPlayer* player() { return player_.get(); }
 
  private:
   void BeginReplay();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -24,6 +25,8 @@ bool SwipeDetector::ValidSlot(int fingerId) {
 
 void SwipeDetector::Started() {
   swipeTime_ = {};
+  given_ = {};
+  tracking_ = {};
   fingerDownPosition = {};
   fingerUpPosition = {};
   ignoreFinger = {};
@@ -70,8 +73,11 @@ void SwipeDetector::ReadKeysAndTouches(const engine::Input& input) {
       continue;
     }
     const auto s = static_cast<size_t>(f);
+    if (touch.phase != engine::TouchPhase::Began && !tracking_[s]) continue;  // from before
     switch (touch.phase) {
       case engine::TouchPhase::Began:
+        tracking_[s] = true;
+        given_[s] = 0;
         fingerUpPosition[s] = touch.position;
         fingerDownPosition[s] = touch.position;
         // A new touch starts unblocked, even if the last one on this finger was cancelled
@@ -83,6 +89,8 @@ void SwipeDetector::ReadKeysAndTouches(const engine::Input& input) {
         fingerDownPosition[s] = touch.position;
         DetectSwipe(f);
         ignoreFinger[s] = false;
+        tracking_[s] = false;
+        given_[s] = 0;
         break;
       case engine::TouchPhase::Moved:
         if (detectSwipeOnlyAfterRelease) break;
@@ -93,6 +101,8 @@ void SwipeDetector::ReadKeysAndTouches(const engine::Input& input) {
       case engine::TouchPhase::Cancelled:
         // Withdrawn by the platform: no swipe, and the slot is left clean.
         ignoreFinger[s] = false;
+        tracking_[s] = false;
+        given_[s] = 0;
         break;
       case engine::TouchPhase::Stationary:
         break;
@@ -107,9 +117,10 @@ double SwipeDetector::CrossingTime(const engine::Input& input, int f, engine::Ve
   // the reference point says when. Without one in the list (it overflowed): the touch's
   // latest event.
   const engine::Vec2 from = fingerUpPosition[static_cast<size_t>(f)];
+  const float scale = ReferenceScale();
   auto past = [&](engine::Vec2 p) {
-    return std::fabs(p.y - from.y) > minDistanceForSwipe ||
-           std::fabs(p.x - from.x) > minDistanceForSwipe;
+    return std::fabs(p.y - from.y) * scale > minDistanceForSwipe ||
+           std::fabs(p.x - from.x) * scale > minDistanceForSwipe;
   };
   if (!past(at)) return fallback;
   for (int i = 0; i < input.eventCount(); ++i) {
@@ -148,6 +159,8 @@ void SwipeDetector::SendSwipe(InputType direction, int fingerId, double time) {
   data.Direction = direction;
   data.FingerId = fingerId;
   data.Time = time;
+  data.Continued = continued_;
+  continued_ = false;
   OnSwipe.Raise(data);
 }
 
@@ -163,14 +176,23 @@ void SwipeDetector::DetectSwipe(int fingerId) {
     direction = fingerDownPosition[s].x - fingerUpPosition[s].x > 0 ? InputType::SWIPE_RIGHT
                                                                     : InputType::SWIPE_LEFT;
   }
+  const auto bit = static_cast<uint8_t>(1u << static_cast<unsigned>(direction));
+  continued_ = (given_[s] & bit) != 0;
+  given_[s] |= bit;
   SendSwipe(direction, fingerId, swipeTime_[s]);
   // The next swipe of this stroke is measured from here.
   fingerUpPosition[s] = fingerDownPosition[s];
 }
 
+float SwipeDetector::ReferenceScale() {
+  const float height = engine::Camera::screenSize().y;
+  return height > 0 ? engine::Camera::kDefaultScreenHeight / height : 1.0f;
+}
+
 bool SwipeDetector::SwipeDistanceCheckMet(int fingerId) const {
-  return VerticalMovementDistance(fingerId) > minDistanceForSwipe ||
-         HorizontalMovementDistance(fingerId) > minDistanceForSwipe;
+  const float scale = ReferenceScale();
+  return VerticalMovementDistance(fingerId) * scale > minDistanceForSwipe ||
+         HorizontalMovementDistance(fingerId) * scale > minDistanceForSwipe;
 }
 
 bool SwipeDetector::IsVerticalSwipe(int fingerId) const {

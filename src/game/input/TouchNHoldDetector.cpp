@@ -31,6 +31,7 @@ void TouchNHoldDetector::Started() {
   currentHoldTime = {};
   ignoreFinger = {};
   gestureTime_ = {};
+  tracking_ = {};
   SwipeDetector::OnSwipe.Subscribe(this, &TouchNHoldDetector::SwipeDetector_OnSwipe);
 }
 
@@ -67,6 +68,14 @@ void TouchNHoldDetector::AfterFrame() {
     }
     const auto s = static_cast<size_t>(f);
     const engine::TouchPhase phase = touch.phase;
+    // A touch that went down before this detector watched (the press that left the last
+    // screen, lifted in this scene) gives nothing.
+    if (phase == engine::TouchPhase::Began)
+      tracking_[s] = true;
+    else if (!tracking_[s])
+      continue;
+    if (phase == engine::TouchPhase::Ended || phase == engine::TouchPhase::Cancelled)
+      tracking_[s] = false;
 
     if (phase == engine::TouchPhase::Cancelled) {
       // The platform took the touch back: it gives no tap and no hold, and leaves the slot
