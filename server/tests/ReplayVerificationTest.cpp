@@ -33,9 +33,9 @@ std::string Slurp(const fs::path& p) {
 // Replays recorded once for the whole program by the built game, in a folder of its own.
 struct Recorded {
   fs::path folder;
-  std::string lost;   // sloppy, seed 9: one run lost at 4254, a new best
-  std::string long_;  // perfect, seed 3: 20 minutes, no run ends (it claims 0)
-  int64_t lostScore = 4254;
+  std::string lost;       // sloppy, seed 9: one run lost, a new best
+  std::string long_;      // perfect, seed 3: 20 minutes, no run ends (it claims 0)
+  int64_t lostScore = 0;  // the best score the game's own summary reports for `lost`
 };
 
 const Recorded& Replays() {
@@ -44,13 +44,16 @@ const Recorded& Replays() {
     char pattern[] = "/tmp/beatsweep-replays-XXXXXX";
     out.folder = ::mkdtemp(pattern);
     const auto record = [&](const std::string& args, const char* file) {
-      const std::string cmd = std::string(BEATSWEEP_EXE) + " --headless " + args + " --data-dir " +
-                              (out.folder / file).string() + ".data --record " +
-                              (out.folder / file).string() + " >/dev/null 2>&1";
+      const fs::path path = out.folder / file;
+      const std::string cmd = std::string(BEATSWEEP_EXE) + " --headless --json " + args +
+                              " --data-dir " + path.string() + ".data --record " + path.string() +
+                              " >" + path.string() + ".json 2>/dev/null";
       EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-      return Slurp(out.folder / file);
+      return Slurp(path);
     };
     out.lost = record("--autoplay sloppy --seed 9 --runs 1", "lost.replay");
+    out.lostScore =
+        nlohmann::json::parse(Slurp(out.folder / "lost.replay.json"))["bestScore"].get<int64_t>();
     out.long_ = record("--autoplay perfect --seed 3 --minutes 20", "long.replay");
     return out;
   }();
@@ -63,6 +66,7 @@ class VerifiedBoardTest : public lbtest::EngineTest {
     EngineTest::SetUp();
     if (IsSkipped()) return;
     ASSERT_FALSE(Replays().lost.empty());
+    ASSERT_GT(Replays().lostScore, 0);
     Start({});
   }
   void TearDown() override {
@@ -118,9 +122,10 @@ TEST_P(VerifiedBoardTest, AClaimedScoreThatDiffersIsRefusedWithWhatDiffered) {
   // Under the cap for the hour it claims: only the re-play can tell.
   const BoardService::Reply r = Send(1, 5000, Replays().lost);
   EXPECT_EQ(r.status, 422);
-  EXPECT_EQ(Json(r)["error"],
-            "the score differs from the replay's: it claims 5000 and the re-played run earns "
-            "4254");
+  ASSERT_LT(Replays().lostScore, 5000);
+  EXPECT_EQ(Json(r)["error"].get<std::string>(),
+            "the score differs from the replay's: it claims 5000 and the re-played run earns " +
+                std::to_string(Replays().lostScore));
   EXPECT_EQ(store->Size("beatsweep.highscores"), 0);
 }
 
