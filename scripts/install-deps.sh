@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth xdotool
   libcurl4-openssl-dev
   libcpp-httplib-dev libsqlite3-dev redis-server libhiredis-dev
+  dpkg-dev help2man lintian desktop-file-utils appstream systemd curl
 )
 
 missing=()
