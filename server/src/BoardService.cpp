@@ -148,11 +148,10 @@ Reply BoardService::Submit(std::string_view board, std::string_view authorizatio
     std::string replay;
     if (options_.verifier) {
       Reply refused;
-      if (!VerifyReplay(doc, player, points, replay, refused)) return refused;
+      if (!VerifyReplay(board, doc, player, points, replay, refused)) return refused;
     }
-    const SubmitOutcome out =
-        store_.Submit({std::string(board), player, name->get<std::string>(),
-                       id->get<std::string>(), points, std::move(replay)});
+    const SubmitOutcome out = store_.Submit({std::string(board), player, name->get<std::string>(),
+                                             id->get<std::string>(), points, std::move(replay)});
     return {200,
             json{{"player", player},
                  {"best", out.best},
@@ -167,8 +166,8 @@ Reply BoardService::Submit(std::string_view board, std::string_view authorizatio
   }
 }
 
-bool BoardService::VerifyReplay(const json& doc, const std::string& player, int64_t claimed,
-                                std::string& replay, Reply& refused) {
+bool BoardService::VerifyReplay(std::string_view board, const json& doc, const std::string& player,
+                                int64_t claimed, std::string& replay, Reply& refused) {
   const auto field = doc.find("replay");
   if (field == doc.end()) {
     refused = Error(422,
@@ -187,10 +186,15 @@ bool BoardService::VerifyReplay(const json& doc, const std::string& player, int6
     refused.retryAfter = v.retryAfter;
     return false;
   }
+  if (v.board != board) {
+    refused =
+        Error(422, "the replay is of a run on the board \"" + v.board + "\", not on this one");
+    return false;
+  }
   if (v.score != claimed) {
-    refused = Error(422, "the score differs from the replay's: it claims " +
-                             std::to_string(claimed) + " and the re-played run earns " +
-                             std::to_string(v.score));
+    refused =
+        Error(422, "the score differs from the replay's: it claims " + std::to_string(claimed) +
+                       " and the re-played run earns " + std::to_string(v.score));
     return false;
   }
   return true;

@@ -74,8 +74,8 @@ class BoardService {
   Reply Lines(std::string_view board, std::string_view player, std::string_view around);
   // The submission's replay, re-played: true when it earns `claimed` (the bytes in `replay`),
   // else false with the refusal.
-  bool VerifyReplay(const nlohmann::json& doc, const std::string& player, int64_t claimed,
-                    std::string& replay, Reply& refused);
+  bool VerifyReplay(std::string_view board, const nlohmann::json& doc, const std::string& player,
+                    int64_t claimed, std::string& replay, Reply& refused);
 
   ScoreStore& store_;
   Options options_;

@@ -159,10 +159,10 @@ int64_t RedisStore::CountSubmission(std::string_view player, int64_t minute) {
 
 SubmitOutcome RedisStore::Submit(const Submission& s) {
   const std::string k = BoardKey(s.board);
-  const ReplyPtr r = Command({"EVAL", kSubmitScript, "6", k + "order", k + "best", k + "names",
-                              k + "seq", k + "seen:" + s.player + ":" + s.submissionId,
-                              k + "replays", s.player, s.name, std::to_string(s.score),
-                              std::to_string(30 * 24 * 3600), s.replay});
+  const ReplyPtr r =
+      Command({"EVAL", kSubmitScript, "6", k + "order", k + "best", k + "names", k + "seq",
+               k + "seen:" + s.player + ":" + s.submissionId, k + "replays", s.player, s.name,
+               std::to_string(s.score), std::to_string(30 * 24 * 3600), s.replay});
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 4)
     throw StoreError("redis: the submit script answered in an unexpected form");
   auto n = [&](size_t i) { return r->element[i]->integer; };
@@ -211,8 +211,7 @@ int64_t RedisStore::Size(std::string_view board) {
   return r->integer;
 }
 
-std::optional<std::string> RedisStore::BestReplay(std::string_view board,
-                                                  std::string_view player) {
+std::optional<std::string> RedisStore::BestReplay(std::string_view board, std::string_view player) {
   const ReplyPtr r = Command({"HGET", BoardKey(board) + "replays", std::string(player)});
   if (r->type != REDIS_REPLY_STRING) return std::nullopt;
   return std::string(r->str, r->len);

@@ -236,6 +236,7 @@ Verdict ReplayVerifier::Ask(Worker& w, const std::string& replay) {
   if (doc.contains("error") && doc["error"].is_string()) v.error = doc["error"];
   if (doc.contains("score") && doc["score"].is_number_integer()) v.score = doc["score"];
   if (doc.contains("summary")) v.summary = doc["summary"].dump();
+  if (doc.contains("board") && doc["board"].is_string()) v.board = doc["board"];
   return v;
 }
 

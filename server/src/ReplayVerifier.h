@@ -47,7 +47,8 @@ class ReplayVerifier {
   struct Verdict {
     int status = 200;  // 200: verified; else the refusal's HTTP status
     std::string error;
-    int64_t score = 0;    // the re-played score of the replay's last run
+    int64_t score = 0;    // the last new best the re-play submitted
+    std::string board;    // the board the replay was recorded for
     std::string summary;  // the re-play's summary, JSON
     int64_t retryAfter = 0;
   };

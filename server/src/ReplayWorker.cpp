@@ -73,10 +73,11 @@ std::string CheckReplayBytes(std::string_view bytes, double maxGameSeconds, doub
   // The game's log lines of one re-play are nobody's business but the re-play's.
   engine::Log::BeginCapture();
   ReplayCheck::ResetProcess();
+  const std::string board = replay->board;
   const ReplayVerdict v = ReplayCheck::Check(std::move(replay), maxWallSeconds);
   ReplayCheck::ResetProcess();
   engine::Log::EndCapture();
-  json out{{"status", v.matches ? 200 : 422}, {"score", v.score}};
+  json out{{"status", v.matches ? 200 : 422}, {"score", v.score}, {"board", board}};
   if (v.played) out["summary"] = json::parse(v.summary.ToJson());
   if (!v.matches) out["error"] = "the replay is refused: " + v.problem;
   return out.dump();

@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
       ->transform([](std::string v) { return std::to_string(std::stod(v) * 60); });
   app.add_flag("--unverified", unverified,
                "Rank submissions at their word, with no replay (a trusted board only)");
-  app.footer(
-      "Subcommands: 'verify FILE' re-plays a replay and prints its score and summary.");
+  app.footer("Subcommands: 'verify FILE' re-plays a replay and prints its score and summary.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

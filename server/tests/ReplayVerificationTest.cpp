@@ -127,6 +127,19 @@ TEST_P(VerifiedBoardTest, AClaimedScoreThatDiffersIsRefusedWithWhatDiffered) {
             "the score differs from the replay's: it claims 5000 and the re-played run earns " +
                 std::to_string(Replays().lostScore));
   EXPECT_EQ(store->Size("beatsweep.highscores"), 0);
+
+  // A genuine replay sent to another board than the one it was played for.
+  nlohmann::json body{{"id", "elsewhere"},
+                      {"name", "Ada"},
+                      {"score", Replays().lostScore},
+                      {"seconds", 3600},
+                      {"replay", platform::BestRun::Base64(Replays().lost)}};
+  const BoardService::Reply other =
+      service->Submit("another.board", lbtest::Bearer(1), body.dump());
+  EXPECT_EQ(other.status, 422);
+  EXPECT_EQ(Json(other)["error"],
+            "the replay is of a run on the board \"beatsweep.highscores\", not on this one");
+  EXPECT_EQ(store->Size("another.board"), 0);
 }
 
 TEST_P(VerifiedBoardTest, TooLargeTooLongMalformedAndForeignReplaysAreRefusedAndChangeNothing) {
