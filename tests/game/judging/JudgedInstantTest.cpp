@@ -89,6 +89,34 @@ TEST_F(JudgedInstantTest, AHundredPixelDragOverADrunkGuyIsOneHitAndNoMiss) {
   EXPECT_EQ(Events(), (Strings{"miss NONE SWIPE_RIGHT", "miss NONE SWIPE_UP"}));
 }
 
+// Several moves in one frame: the swipe (its direction decided by the frame's latest point, as
+// ever) carries the time of the first move that lay past the swipe distance; a key its press.
+std::vector<double>& SwipeTimes() {
+  static std::vector<double> times;
+  return times;
+}
+void RecordSwipe(const SwipeData& d) {
+  SwipeTimes().push_back(d.Time);
+}
+
+TEST_F(JudgedInstantTest, ASwipeCarriesTheTimeItsStrokePassedTheSwipeDistance) {
+  SwipeTimes().clear();
+  SwipeDetector::OnSwipe.Subscribe(&RecordSwipe);
+  const double t0 = world().time().realTime;
+  input().PointerDown(0, kCentre, t0 + 0.001);
+  Tick();
+  const double t1 = world().time().realTime;
+  input().PointerMove(0, {kCentre.x, kCentre.y + 15.0f}, t1 + 0.010);
+  input().PointerMove(0, {kCentre.x, kCentre.y + 25.0f}, t1 + 0.030);  // past 20: this one
+  input().PointerMove(0, {kCentre.x, kCentre.y + 60.0f}, t1 + 0.050);
+  input().KeyPressed(Key::D, t1 + 0.070);
+  Tick();
+  SwipeDetector::OnSwipe.Unsubscribe(&RecordSwipe);
+  ASSERT_EQ(SwipeTimes().size(), 2u);
+  EXPECT_DOUBLE_EQ(SwipeTimes()[0], t1 + 0.070) << "the key (keys come first in a frame)";
+  EXPECT_DOUBLE_EQ(SwipeTimes()[1], t1 + 0.030);
+}
+
 // The swipe distance is in the canvas's reference pixels (1920 tall): on a 540 x 960 window a
 // stroke of 11 screen pixels is 22 of them, and swipes; on the 1080 x 1920 screen it does not.
 TEST_F(JudgedInstantTest, TheSwipeDistanceIsTheSameStrokeOnAnyScreen) {
