@@ -17,6 +17,7 @@
 #include "app/run/ReplayPlayer.h"
 #include "app/run/ReplayRecorder.h"
 #include "common/ProcessState.h"
+#include "engine/ui/UiInputRouter.h"
 #include "support/RunFolderFixture.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,43 @@ TEST_F(ReplayRunTest, EveryRecordedRunPlaysBackToTheSameSummaryAndTrace) {
       EXPECT_EQ(v.score, recorded.bestScore);
     }
   }
+}
+
+// Pauses: the window loses the focus twice in a run (the game pauses; the autoplay player
+// resumes from the pause menu), and Escape pauses it again later; the replay pauses and resumes
+// at the same frames.
+TEST_F(ReplayRunTest, ARunPausedAndResumedPlaysBackThePausesToo) {
+  AppOptions rec;
+  rec.headless = true;
+  rec.autoplay = "good";
+  rec.seed = 6;
+  rec.minutes = 4;
+  rec.dataDir = (dir / "data").string();
+  rec.tracePath = (dir / "recorded.jsonl").string();
+  rec.recordPath = (dir / "run.replay").string();
+  ReplayCheck::ResetProcess();
+  HeadlessRunner runner(rec);
+  runner.Begin();
+  for (int frame = 0; runner.StepFrame(); ++frame) {
+    if (frame == 60 * 70 || frame == 60 * 150) runner.router()->FocusLost();
+    if (frame == 60 * 75 || frame == 60 * 155) runner.router()->KeyPressed(engine::Key::Escape);
+  }
+  const RunSummary recorded = runner.Finish();
+  EXPECT_EQ(recorded.frames, 60u * 240) << recorded.ToText();
+  const std::string trace = Slurp(dir / "recorded.jsonl");
+  size_t pauses = 0;
+  for (size_t at = trace.find("\"ev\":\"pause\""); at != std::string::npos;
+       at = trace.find("\"ev\":\"pause\"", at + 1))
+    ++pauses;
+  EXPECT_GE(pauses, 2u) << "the focus losses did not pause the run";
+
+  AppOptions play;
+  play.headless = true;
+  play.replayPath = rec.recordPath;
+  play.tracePath = (dir / "replayed.jsonl").string();
+  const RunSummary replayed = Run(play);
+  EXPECT_EQ(Comparable(replayed), Comparable(recorded));
+  EXPECT_TRUE(trace == Slurp(dir / "replayed.jsonl")) << "the traces differ";
 }
 
 // What a cheat would try: claim another score, or move one input. Both are found.

@@ -56,6 +56,9 @@ class HeadlessRunner {
   // The replay being played, null when none.
   const Replay* replay() const { return replay_.get(); }
   ReplayRecorder* recorder() { return recorder_.get(); }
+  // The UI router the player's events go through, once Begin made it (tests hand it events of
+  // their own: a focus loss, a key).
+  engine::UiInputRouter* router() { return router_.get(); }
 
   // A replay already in memory (the service's verification): played as --replay would.
   void UseReplay(std::unique_ptr<Replay> replay);
