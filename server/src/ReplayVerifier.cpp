@@ -166,6 +166,9 @@ bool ReplayVerifier::Start(Worker& w) {
                         nullptr};
   rlimit memory{static_cast<rlim_t>(options_.memoryLimitBytes),
                 static_cast<rlim_t>(options_.memoryLimitBytes)};
+  // The service blocks its stop signals in every thread; a worker takes them as usual.
+  sigset_t none;
+  sigemptyset(&none);
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(fds[0]);
@@ -175,6 +178,7 @@ bool ReplayVerifier::Start(Worker& w) {
   if (pid == 0) {
     ::dup2(fds[1], 0);
     ::dup2(fds[1], 1);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (!kSanitized && options_.memoryLimitBytes > 0) ::setrlimit(RLIMIT_AS, &memory);
     ::execv(argv[0], const_cast<char* const*>(argv));
     ::_exit(127);

@@ -88,6 +88,7 @@ class VerifiedBoardTest : public lbtest::EngineTest {
   }
   BoardService::Reply Send(int who, int64_t score, const std::string& replay,
                            bool asBase64 = true) {
+    Create(who);
     nlohmann::json body{{"id", "s" + std::to_string(++nextId)},
                         {"name", "Player " + std::to_string(who)},
                         {"score", score},
@@ -134,6 +135,7 @@ TEST_P(VerifiedBoardTest, AClaimedScoreThatDiffersIsRefusedWithWhatDiffered) {
                       {"score", Replays().lostScore},
                       {"seconds", 3600},
                       {"replay", platform::BestRun::Base64(Replays().lost)}};
+  Create(1);
   const BoardService::Reply other =
       service->Submit("another.board", lbtest::Bearer(1), body.dump());
   EXPECT_EQ(other.status, 422);
@@ -169,6 +171,7 @@ TEST_P(VerifiedBoardTest, TooLargeTooLongMalformedAndForeignReplaysAreRefusedAnd
     if (c.base64)
       body["replay"] =
           std::string(c.what) == "not base64" ? "not*base64!" : platform::BestRun::Base64(c.replay);
+    Create(2);
     const BoardService::Reply r =
         service->Submit("beatsweep.highscores", lbtest::Bearer(2), body.dump());
     EXPECT_EQ(r.status, c.status) << r.body;
