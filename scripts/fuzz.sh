@@ -22,7 +22,7 @@ declare -A shipped=(
   [fuzz_replay]=tests/app/golden/replay-v1.replay
 )
 targets=(fuzz_settings fuzz_leaderboard fuzz_config fuzz_soundbank fuzz_manifest fuzz_cmdline
-  fuzz_replay)
+  fuzz_image_header fuzz_stored fuzz_replay)
 
 run_one() {
   local t=$1

@@ -71,13 +71,16 @@ class FileSettingsStore : public SettingsStore {
   int GetInt(std::string_view key, int defaultValue) const override;
   bool HasKey(std::string_view key) const override;
   bool SetInt(std::string_view key, int value) override;
-  bool Flush() override;
   void DeleteAll() override;
   bool DeleteKey(std::string_view key) override;
   std::vector<std::pair<std::string, int>> Entries() const override {
     return {values_.begin(), values_.end()};
   }
 
+ protected:
+  bool FlushNow() override;
+
+ public:
   const std::filesystem::path& path() const { return path_; }
   // Where a damaged file found by the constructor was moved; empty when none was.
   const std::filesystem::path& movedAsidePath() const { return movedAside_; }
