@@ -10,7 +10,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core
   libfluidsynth-dev timgm6mb-soundfont libsndfile1-dev libebur128-dev
   xvfb xauth xdotool
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev zlib1g-dev
   libcpp-httplib-dev libsqlite3-dev redis-server libhiredis-dev
   dpkg-dev help2man lintian desktop-file-utils appstream systemd curl
   libboost-dev redis-sentinel redis-tools haproxy openssl
