@@ -126,6 +126,7 @@ class DesktopApp {
   size_t nextShot_ = 0;
   bool screenshotFailed_ = false;
   bool stop_ = false;
+  bool redraw_ = false;  // the next frame is drawn even if it looks the same
   // The preferences last applied (their version, and the values whose change acts).
   void ApplyPreferences();
   uint64_t prefsVersion_ = 0;
