@@ -13,6 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libcpp-httplib-dev libsqlite3-dev redis-server libhiredis-dev
   dpkg-dev help2man lintian desktop-file-utils appstream systemd curl
+  libboost-dev redis-sentinel redis-tools haproxy openssl
 )
 
 missing=()
