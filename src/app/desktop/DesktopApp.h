@@ -127,6 +127,7 @@ class DesktopApp {
   size_t nextShot_ = 0;
   bool screenshotFailed_ = false;
   bool stop_ = false;
+  bool redraw_ = false;  // the next frame is drawn even if it looks the same
   // Every waiting event to the game, stamped as it is read.
   void ReadEvents();
   // After present: reads events about every millisecond until the frame's deadline.
