@@ -1,4 +1,5 @@
 #include "app/run/AppOptions.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -47,7 +48,8 @@ TEST(AppOptionsTest, NumbersThatAreNotFiniteOrOutOfRangeAreRefusedWithTheFlagNam
 // A run that could not write the trace or the WAV it was asked for used to end with status 0.
 TEST(AppOptionsTest, ARunThatCannotWriteItsTraceOrWavExitsNonZero) {
   const std::string exe = BEATSWEEP_EXE;
-  const std::string data = ::testing::TempDir() + "beatsweep-outputs-data";
+  const test_support::TempFolder folder("outputs");
+  const std::string data = (folder / "data").string();
   const struct {
     const char* flags;
     int status;

@@ -11,6 +11,7 @@
 #include "platform/settings/FileSettingsStore.h"
 #include "scenes/Scenes.h"
 #include "support/EngineFixture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -21,9 +22,8 @@ class ProgressOnDiskTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    std::string pattern = ::testing::TempDir() + "beatsweep-progress-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = test_support::NewTempFolder("progress");
+    ASSERT_FALSE(folder_.empty());
   }
   void TearDown() override {
     Quit();

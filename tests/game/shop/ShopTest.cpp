@@ -20,6 +20,7 @@
 #include "game/shop/ItemFlagsHelper.h"
 #include "game/shop/PlayerSkin.h"
 #include "game/shop/Shop.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -148,10 +149,8 @@ TEST_F(ShopTest, TheSceneListIsAsTallAsItsEntriesAndFitsWithoutScrolling) {
 }
 
 TEST_F(ShopTest, WhatTheShopWroteSurvivesARestartAndADamagedFileFallsBackToTheFirstSkin) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
-                                       ("beatsweep-shop-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const test_support::TempFolder scratch("shop");
+  const std::filesystem::path& folder = scratch.path();
   const std::filesystem::path file = folder / "settings.txt";
   {
     platform::FileSettingsStore store(file);
