@@ -10,7 +10,7 @@
 #include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
 #include "scenes/PlayerSkins.h"
-#include "game/shop/ItemFlagsHelper.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "game/shop/Shop.h"
 
 namespace scenes {

@@ -24,7 +24,7 @@
 #include "game/obstacles/ScrollBackground.h"
 #include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
-#include "game/shop/ItemFlagsHelper.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "game/shop/Shop.h"
 
 namespace scenes {

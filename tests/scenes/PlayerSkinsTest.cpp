@@ -19,7 +19,7 @@
 #include "game/obstacles/ObstacleManager.h"
 #include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
-#include "game/shop/ItemFlagsHelper.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "game/shop/Shop.h"
 #include "support/EngineFixture.h"
 

@@ -14,7 +14,7 @@
 #include "game/scoring/Score.h"
 #include "game/screens/AdMenu.h"
 #include "game/screens/ContinueScreen.h"
-#include "game/shop/ItemFlagsHelper.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "game/shop/Shop.h"
 
 RunObserver::RunObserver(RunSummary& summary) : summary_(summary) {

@@ -11,7 +11,7 @@
 #include "game/run/CurrencyTracker.h"
 #include "platform/Services.h"
 #include "platform/settings/SettingsStore.h"
-#include "game/shop/ItemFlagsHelper.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "game/shop/ShopItem.h"
 
 namespace {
@@ -19,7 +19,7 @@ constexpr engine::LogTopic kLog{"shop"};
 }  // namespace
 
 ItemFlags Shop::itemsThatHaveBeenBought = ItemFlags::Item1;
-ItemFlags Shop::selectedItem = ItemFlags::Item1;
+ItemFlags& Shop::selectedItem = RunState::selectedItem;
 EventChannel<ItemFlags, int> Shop::OnBought;
 EventChannel<ItemFlags> Shop::OnSelected;
 

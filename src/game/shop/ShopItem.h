@@ -5,7 +5,7 @@
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/SceneObject.h"
-#include "game/shop/ItemFlags.h"
+#include "game/state/ItemFlags.h"
 
 namespace engine {
 class Text;

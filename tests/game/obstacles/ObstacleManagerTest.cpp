@@ -4,7 +4,7 @@
 
 #include "ObstacleFixture.h"
 #include "game/obstacles/ScrollBackground.h"
-#include "game/shop/ItemFlagsHelper.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "game/shop/Shop.h"
 
 namespace {

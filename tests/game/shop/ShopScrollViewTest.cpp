@@ -10,7 +10,7 @@
 #include "game/run/CurrencyTracker.h"
 #include "scenes/MenuParts.h"
 #include "game/screens/MenuSceneFixture.h"
-#include "game/shop/ItemFlagsHelper.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "game/shop/PlayerSkin.h"
 #include "game/shop/Shop.h"
 #include "game/shop/ShopScrollView.h"

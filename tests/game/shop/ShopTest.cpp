@@ -17,7 +17,7 @@
 #include "platform/settings/FileSettingsStore.h"
 #include "scenes/PlayerSkins.h"
 #include "game/screens/MenuSceneFixture.h"
-#include "game/shop/ItemFlagsHelper.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "game/shop/PlayerSkin.h"
 #include "game/shop/Shop.h"
 #include "support/TempFolder.h"

@@ -1,0 +1,4 @@
+#include "game/state/RunState.h"
+
+bool RunState::paused = false;
+ItemFlags RunState::selectedItem = ItemFlags::Item1;
