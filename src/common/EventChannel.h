@@ -19,9 +19,9 @@
 // - Unsubscribe removes the first matching (object, method) pair; removing a pair that is not
 //   there does nothing.
 // - Raise calls the subscribers in subscription order over the list as it stood when the raise
-//   began: a subscriber added during a raise is first called by the next raise, and one removed
-//   during a raise is still called by that raise if it had not been reached yet (the list is a
-//   snapshot). Either way a handler may unsubscribe itself or others safely.
+//   began: a subscriber added during a raise is first called by the next raise. A subscriber
+//   removed during a raise is not called after its removal, not even later in the same raise (the
+//   UI's events keep the same rule). Either way a handler may unsubscribe itself or others safely.
 // - A subscriber that is a component whose object was destroyed is skipped, never called, even if
 //   it forgot to unsubscribe.
 // - Raising allocates nothing: removals during a raise only mark entries, and the list is
@@ -75,11 +75,10 @@ class EventChannel {
 
   void Raise(Args... args) {
     const size_t n = entries_.size();
-    const uint64_t start = version_;
     ++depth_;
     for (size_t i = 0; i < n; ++i) {
       const Entry& e = entries_[i];
-      if (e.removedAt != 0 && e.removedAt <= start) continue;  // removed before this raise
+      if (e.removedAt != 0) continue;  // removed, before this raise or during it
       if (e.isComponent) {
         const engine::Component* c = e.owner.get();
         if (!c || c->destroyed()) continue;
