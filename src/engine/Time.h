@@ -14,11 +14,11 @@ struct Time {
   // The largest real delta one frame may take (a stalled window must not fire a storm of steps).
   static constexpr double kMaxDelta = 0.25;
 
-  double time = 0.0;               // scaled seconds since start
-  double realTime = 0.0;       // real seconds since start
-  double timeSinceSceneLoad = 0;   // scaled seconds since the last scene load
-  float frameTime = 0.0f;          // scaled delta of this frame (the fixed step inside physics)
-  float realFrameTime = 0.0f;  // real delta of this frame
+  double time = 0.0;              // scaled seconds since start
+  double realTime = 0.0;          // real seconds since start
+  double timeSinceSceneLoad = 0;  // scaled seconds since the last scene load
+  float frameTime = 0.0f;         // scaled delta of this frame (the fixed step inside physics)
+  float realFrameTime = 0.0f;     // real delta of this frame
   uint64_t frameCount = 0;
   bool inPhysicsStep = false;
 };

@@ -16,9 +16,9 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "platform/Services.h"
-#include "support/RunFolderFixture.h"
 #include "platform/preferences/Preferences.h"
 #include "platform/sound/SoundEngine.h"
+#include "support/RunFolderFixture.h"
 
 namespace fs = std::filesystem;
 

@@ -11,9 +11,9 @@
 
 #include "XvfbGame.h"
 #include "engine/Log.h"
-#include "support/TempFolder.h"
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/FileSettingsStore.h"
+#include "support/TempFolder.h"
 
 // Whole runs of the real window under Xvfb: a fresh folder of its own per test under TMPDIR
 // (kept after the test, so its pictures, trace and log can be looked at), skipped only

@@ -138,8 +138,8 @@ class WindowInputTest : public WindowFixture {
 
 TEST_F(WindowInputTest, RealClicksAndDragsPressPlayAndCleanTheTutorialsObstacles) {
   // A fresh data folder: the first launch plays the tutorial.
-  ASSERT_TRUE(game.Start({"--mute", "--no-intro", "--seed", "1", "--data-dir", Path("data"), "--trace",
-                          Path("trace.jsonl"), "--quit-after", "240"},
+  ASSERT_TRUE(game.Start({"--mute", "--no-intro", "--seed", "1", "--data-dir", Path("data"),
+                          "--trace", Path("trace.jsonl"), "--quit-after", "240"},
                          dir))
       << game.Log();
   const std::string window = game.WaitForWindow(kWindowSeconds);

@@ -1,8 +1,8 @@
 #pragma once
 
 // A whole run played in this test process: a fresh folder of its own for its files (progress,
-// trace, WAV; test_support::NewTempFolder), the process-wide game state reset before and after, and the log
-// captured so the test can read it.
+// trace, WAV; test_support::NewTempFolder), the process-wide game state reset before and after, and
+// the log captured so the test can read it.
 #include <gtest/gtest.h>
 
 #include <filesystem>

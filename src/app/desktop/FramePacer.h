@@ -27,9 +27,7 @@ class FramePacer {
 
   double period() const { return period_; }
   // A new rate from the next frame on (the options' frame-rate cap).
-  void SetTargetFps(double targetFps) {
-    period_ = targetFps > 0.0 ? 1.0 / targetFps : 1.0 / 60.0;
-  }
+  void SetTargetFps(double targetFps) { period_ = targetFps > 0.0 ? 1.0 / targetFps : 1.0 / 60.0; }
   // Seconds the frame took from BeginFrame until now (the frame's own work).
   double ElapsedInFrame() const;
 

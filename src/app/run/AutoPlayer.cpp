@@ -14,10 +14,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "game/run/CurrencyTracker.h"
 #include "game/judging/CleaningArea.h"
 #include "game/obstacles/ObjectSuperClass.h"
 #include "game/obstacles/Object_DrunkGuy.h"
+#include "game/run/CurrencyTracker.h"
 #include "game/screens/ContinueScreen.h"
 #include "game/screens/GameOver.h"
 

@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "game/music/SoundEnginePort.h"
 #include "game/music/SoundPort.h"
+#include "game/screens/OptionsScreen.h"
 #include "platform/GameConfig.h"
 #include "platform/Services.h"
 #include "platform/ads/HouseAdService.h"
@@ -21,7 +22,6 @@
 #include "platform/sound/SynthRenderer.h"
 #include "platform/sound/WavFileWriter.h"
 #include "scenes/Scenes.h"
-#include "game/screens/OptionsScreen.h"
 
 GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<engine::World>()) {
   world_->random().Seed(options.seed);

@@ -10,10 +10,10 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiControl.h"
 #include "game/run/CurrencyTracker.h"
-#include "platform/ads/AdService.h"
 #include "game/screens/AdController.h"
 #include "game/screens/MenuScript.h"
 #include "game/shop/ShopItem.h"
+#include "platform/ads/AdService.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"autoplay"};

@@ -75,7 +75,7 @@ void ObstacleManager::Started() {
   // 4-5. The pools, in pool index order, each dressed with the selected skin.
   ObjectsSkin* skin = SelectedSkin();
   const engine::Template* templates[kPoolCount] = {&cupTemplate, &drunkTemplate, &liquidTemplate,
-                                                 &sofaTemplate, &tableTemplate};
+                                                   &sofaTemplate, &tableTemplate};
   for (int i = 0; i < kPoolCount; ++i) {
     auto* pool = object().AddComponent<ObjectPooler>();
     objectPools[static_cast<size_t>(i)] = pool;

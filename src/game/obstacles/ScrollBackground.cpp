@@ -11,9 +11,9 @@
 #include "engine/SceneObject.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/World.h"
-#include "game/state/RunTiming.h"
 #include "game/state/ItemFlagsHelper.h"
 #include "game/state/RunState.h"
+#include "game/state/RunTiming.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"obstacles"};

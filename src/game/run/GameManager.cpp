@@ -9,11 +9,11 @@
 #include "game/judging/CleaningArea.h"
 #include "game/music/MusicController.h"
 #include "game/obstacles/ObstacleManager.h"
-#include "platform/Services.h"
-#include "platform/settings/SettingsStore.h"
 #include "game/scoring/Lifebar_Script.h"
 #include "game/scoring/Score.h"
 #include "game/screens/ContinueScreen.h"
+#include "platform/Services.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"game"};

@@ -10,14 +10,14 @@
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
 #include "engine/ui/Text.h"
+#include "game/obstacles/ObstacleManager.h"
 #include "game/run/CurrencyTracker.h"
 #include "game/run/GameManager.h"
-#include "game/obstacles/ObstacleManager.h"
+#include "game/scoring/Lifebar_Script.h"
+#include "game/state/RunState.h"
 #include "platform/GameConfig.h"
 #include "platform/leaderboard/LeaderboardClient.h"
 #include "platform/leaderboard/LeaderboardService.h"
-#include "game/scoring/Lifebar_Script.h"
-#include "game/state/RunState.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"scoring"};

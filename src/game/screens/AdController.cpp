@@ -6,10 +6,10 @@
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
 #include "game/run/CurrencyTracker.h"
-#include "platform/GameConfig.h"
 #include "game/screens/AdMenu.h"
 #include "game/screens/ContinueScreen.h"
 #include "game/screens/GameOver.h"
+#include "platform/GameConfig.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"ads"};

@@ -9,10 +9,10 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/run/CurrencyTracker.h"
+#include "game/shop/ShopItem.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "platform/Services.h"
 #include "platform/settings/SettingsStore.h"
-#include "game/state/ItemFlagsHelper.h"
-#include "game/shop/ShopItem.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"shop"};

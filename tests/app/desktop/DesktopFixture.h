@@ -10,11 +10,11 @@
 #include <string>
 
 #include "engine/Camera.h"
-#include "support/TempFolder.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/SortingLayers.h"
 #include "engine/World.h"
+#include "support/TempFolder.h"
 
 // Sets an environment variable (or unsets it, for nullptr) for one scope.
 class ScopedEnv {
@@ -52,7 +52,8 @@ class DesktopFixture : public ::testing::Test {
     engine::Camera::ResetScreenSize();
     world_ = std::make_unique<engine::World>();
     dir_ = test_support::NewTempFolder(
-        std::string("app-") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name());
+        std::string("app-") +
+        ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name());
   }
   void TearDown() override {
     world_.reset();

@@ -8,12 +8,12 @@
 
 #include "engine/ui/RectTransform.h"
 #include "game/run/CurrencyTracker.h"
-#include "scenes/MenuParts.h"
 #include "game/screens/MenuSceneFixture.h"
-#include "game/state/ItemFlagsHelper.h"
 #include "game/shop/PlayerSkin.h"
 #include "game/shop/Shop.h"
 #include "game/shop/ShopScrollView.h"
+#include "game/state/ItemFlagsHelper.h"
+#include "scenes/MenuParts.h"
 
 namespace {
 

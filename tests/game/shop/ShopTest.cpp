@@ -13,13 +13,13 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "game/run/CurrencyTracker.h"
+#include "game/screens/MenuSceneFixture.h"
+#include "game/shop/PlayerSkin.h"
+#include "game/shop/Shop.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "platform/Services.h"
 #include "platform/settings/FileSettingsStore.h"
 #include "scenes/PlayerSkins.h"
-#include "game/screens/MenuSceneFixture.h"
-#include "game/state/ItemFlagsHelper.h"
-#include "game/shop/PlayerSkin.h"
-#include "game/shop/Shop.h"
 #include "support/TempFolder.h"
 
 namespace {
