@@ -216,6 +216,7 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   PlayingId nextId_ = 1;
   PostLog postLog_;
   engine::World* world_ = nullptr;
+  uint64_t worldSerial_ = 0;  // world_'s serial: a later World at the same address is not it
   NullOutput nullOutput_;
   bool clockFromDevice_ = false;
   const ReleaseGate* releaseGate_ = nullptr;
