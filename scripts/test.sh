@@ -88,7 +88,7 @@ stage install ./scripts/install-deps.sh
 stage build build
 if [ "$failed" -gt 0 ]; then exit 1; fi
 
-# The window tests play in real time, each on an X server of its own (xvfb-run -a), all at once
+# The window tests play in real time, each on an X server of its own (tests/e2e/with-xvfb.sh), all at once
 # and at normal priority; every other test runs beside them on the virtual clock, niced, so a
 # loaded machine gives the window runs the time their frames need first.
 window_log="$scratch/logs/ctest-window.log"
