@@ -38,7 +38,6 @@ class ShopItem : public engine::Component {
   void Created() override;
 
   ItemFlags ItemNumber() const { return itemNumber_; }
-  void SetItemNumber(ItemFlags item) { itemNumber_ = item; }
 
   // False when it was bought already; otherwise takes the bought look, selects itself, true.
   bool Buy();
