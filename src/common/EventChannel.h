@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "common/ProcessState.h"
@@ -26,6 +28,10 @@
 //   it forgot to unsubscribe.
 // - Raising allocates nothing: removals during a raise only mark entries, and the list is
 //   compacted when the outermost raise ends.
+// - Connect subscribes for a scope: the Connection it returns unsubscribes when it is destroyed
+//   or reset (ignoring it would end the subscription at once, so it may not be dropped).
+//
+//   EventChannel<int>::Connection c = OnValue.Connect(this, &Listener::OnValue);
 template <class... Args>
 class EventChannel {
  public:
@@ -49,6 +55,41 @@ class EventChannel {
       e.isComponent = true;
     }
     entries_.push_back(e);
+  }
+
+  // Subscribed until it is destroyed or reset; movable, not copyable.
+  class [[nodiscard]] Connection {
+   public:
+    Connection() = default;
+    Connection(Connection&& other) noexcept : undo_(std::move(other.undo_)) { other.undo_ = {}; }
+    Connection& operator=(Connection&& other) noexcept {
+      if (this != &other) {
+        reset();
+        undo_ = std::move(other.undo_);
+        other.undo_ = {};
+      }
+      return *this;
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { reset(); }
+
+    void reset() {
+      if (undo_) std::exchange(undo_, {})();
+    }
+    bool connected() const { return static_cast<bool>(undo_); }
+
+   private:
+    friend class EventChannel;
+    explicit Connection(std::function<void()> undo) : undo_(std::move(undo)) {}
+    std::function<void()> undo_;
+  };
+
+  template <class T>
+  [[nodiscard]] Connection Connect(T* object, void (T::*method)(Args...)) {
+    if (!object) return {};
+    Subscribe(object, method);
+    return Connection([this, object, method] { Unsubscribe(object, method); });
   }
 
   void Subscribe(void (*function)(Args...)) {

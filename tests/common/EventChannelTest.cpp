@@ -131,4 +131,28 @@ TEST_F(EventChannelTest, ProcessResetForgetsEverySubscriber) {
   EXPECT_TRUE(g_log.empty());
 }
 
+// A connection ends its subscription with its scope or its reset, once; a moved one carries it.
+TEST_F(EventChannelTest, AConnectionUnsubscribesWhenItsScopeEnds) {
+  auto* a = Make("a")->AddComponent<Listener>();
+  a->name = "a";
+  {
+    EventChannel<int>::Connection kept;
+    {
+      EventChannel<int>::Connection first = g_channel.Connect(a, &Listener::OnValue);
+      g_channel.Raise(1);
+      kept = std::move(first);
+      EXPECT_FALSE(first.connected());
+    }
+    g_channel.Raise(2);
+    EXPECT_TRUE(kept.connected());
+  }
+  g_channel.Raise(3);
+  EventChannel<int>::Connection reset = g_channel.Connect(a, &Listener::OnValue);
+  reset.reset();
+  reset.reset();
+  g_channel.Raise(4);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a1", "a2"}));
+  EXPECT_EQ(g_channel.Count(), 0u);
+}
+
 }  // namespace
