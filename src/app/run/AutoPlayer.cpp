@@ -17,9 +17,9 @@
 #include "game/judging/CleaningArea.h"
 #include "game/obstacles/ObjectSuperClass.h"
 #include "game/obstacles/Object_DrunkGuy.h"
-#include "game/run/CurrencyTracker.h"
 #include "game/screens/ContinueScreen.h"
 #include "game/screens/GameOver.h"
+#include "game/state/CurrencyTracker.h"
 
 namespace {
 // Frames from the first event of a gesture to the frame that judges it: a swipe's move and a

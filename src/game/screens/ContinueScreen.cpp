@@ -12,12 +12,12 @@
 #include "engine/ui/Text.h"
 #include "game/music/MusicController.h"
 #include "game/obstacles/ObstacleManager.h"
-#include "game/run/CurrencyTracker.h"
 #include "game/run/GameManager.h"
 #include "game/scoring/Lifebar_Script.h"
 #include "game/scoring/Score.h"
 #include "game/screens/AdController.h"
 #include "game/screens/GameOver.h"
+#include "game/state/CurrencyTracker.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"screens"};

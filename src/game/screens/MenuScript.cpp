@@ -14,12 +14,12 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/music/SoundPort.h"
-#include "game/run/CurrencyTracker.h"
 #include "game/run/GameManager.h"
 #include "game/scoring/Score.h"
 #include "game/screens/AdMenu.h"
 #include "game/screens/OptionsScreen.h"
 #include "game/shop/Shop.h"
+#include "game/state/CurrencyTracker.h"
 #include "platform/GameConfig.h"
 #include "platform/links/LinkOpener.h"
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <memory>
 
-#include "game/run/CurrencyTracker.h"
 #include "game/run/GameManager.h"
+#include "game/state/CurrencyTracker.h"
 #include "platform/Services.h"
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/FileSettingsStore.h"

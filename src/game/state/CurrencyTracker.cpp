@@ -1,4 +1,4 @@
-#include "game/run/CurrencyTracker.h"
+#include "game/state/CurrencyTracker.h"
 
 #include "common/ProcessState.h"
 #include "platform/Services.h"
