@@ -31,7 +31,9 @@ FOLDERS = {"engine": "engine", "platform": "platform", "common": "game", "game":
 # The game layer's pieces, lowest first. common (the event channel, the trace, the process
 # state) sits below them all; state (the run state the rooms share: paused, frozen, the
 # selected skin, the phase) below every room that reads it.
-GAME_ORDER = ["common", "state", "input", "music", "judging", "player", "obstacles", "scoring",
+# The obstacles come before the judging that judges them, and the judging before the music
+# that follows its hits and misses.
+GAME_ORDER = ["common", "state", "input", "obstacles", "judging", "music", "player", "scoring",
               "run", "shop", "screens"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
