@@ -24,7 +24,7 @@ constexpr engine::LogTopic kLog{"screens"};
 }  // namespace
 
 engine::Handle<ContinueScreen> ContinueScreen::continueScreen;
-bool ContinueScreen::canContinue = true;
+bool& ContinueScreen::canContinue = RunState::canContinue;
 int ContinueScreen::score = 0;
 EventChannel<int> ContinueScreen::OnGameOver;
 EventChannel<> ContinueScreen::OnOfferShown;

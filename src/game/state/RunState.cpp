@@ -2,3 +2,4 @@
 
 bool RunState::paused = false;
 ItemFlags RunState::selectedItem = ItemFlags::Item1;
+bool RunState::canContinue = true;
