@@ -48,8 +48,8 @@ bool SoundEngine::LoadBank(const std::string& path, std::string_view fallbackJso
   std::vector<std::string> errors;
   auto bank = SoundBank::LoadFile(path, errors);
   if (bank || clockFromDevice_) return InstallBank(std::move(bank), path, errors);
-  kLog.Error("Sound bank " + Quoted(path) + " not loaded (" + std::to_string(errors.size()) +
-             " problem(s) below): the game plays on with the built-in copy of the "
+  kLog.Error("Sound bank " + Quoted(path) +
+             " not loaded (the problems below): the game plays on with the built-in copy of the "
              "bank, its beat and music as shipped, until the bank file is fixed.");
   for (const std::string& e : errors) kLog.Error(e);
   std::vector<std::string> fallbackErrors;
@@ -93,8 +93,8 @@ bool SoundEngine::InstallBank(std::optional<SoundBank> bank, const std::string& 
   if (!bank_) {
     renderParameters_.clear();
     Publish();
-    kLog.Error("Sound bank " + Quoted(source) + " not loaded (" + std::to_string(errors.size()) +
-               " problem(s) below): the game runs without sound and without music "
+    kLog.Error("Sound bank " + Quoted(source) +
+               " not loaded (the problems below): the game runs without sound and without music "
                "callbacks until the bank file is fixed.");
     for (const std::string& e : errors) kLog.Error(e);
     return false;
@@ -259,6 +259,9 @@ void SoundEngine::ApplyCommands() {
       case EngineCommand::Kind::StopBus:
         sequencer_.StopBus(c.index);
         break;
+      case EngineCommand::Kind::StopBusWithEndings:
+        StopBusWithEndings(c.index, c.id);
+        break;
       case EngineCommand::Kind::SetParameter:
         if (c.index >= 0 && static_cast<size_t>(c.index) < renderParameters_.size())
           renderParameters_[static_cast<size_t>(c.index)] = c.value;
@@ -266,6 +269,25 @@ void SoundEngine::ApplyCommands() {
     }
   }
   if (any) Publish();
+}
+
+void SoundEngine::StopBusWithEndings(int bus, PlayingId id) {
+  if (!bank_) return;
+  // The endings of the pieces that sound now (not the paused ones: a run that froze ends in
+  // silence), started on the very sample their pieces stop. An ending reports nothing.
+  std::array<int, Sequencer::kMaxVoices> endings{};
+  size_t count = 0;
+  for (int i = 0; i < Sequencer::kMaxVoices; ++i) {
+    const Sequencer::Voice& v = sequencer_.voice(i);
+    if (!v.active || v.paused || v.piece < 0) continue;
+    const SoundBank::Piece& piece = bank_->pieces()[static_cast<size_t>(v.piece)];
+    if (piece.bus == bus && piece.ending >= 0) endings[count++] = piece.ending;
+  }
+  sequencer_.StopBus(bus);
+  for (size_t k = 0; k < count; ++k) {
+    ResetPieceParameters(endings[k], renderParameters_);
+    sequencer_.Play(endings[k], id);
+  }
 }
 
 void SoundEngine::DropSlotRef(int32_t slot) {
@@ -438,7 +460,8 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
         c.index = action.bus;
         break;
       case SoundBank::ActionKind::Stop:
-        c.kind = EngineCommand::Kind::StopBus;
+        c.kind = action.withEndings ? EngineCommand::Kind::StopBusWithEndings
+                                    : EngineCommand::Kind::StopBus;
         c.index = action.bus;
         break;
     }

@@ -155,6 +155,10 @@ const BrokenBank kBrokenBanks[] = {
      "\"do\" must be one of"},
     {"more voices than the sequencer has", [](json& b) { b["buses"][2]["voices"] = 15; },
      "the sequencer has 16"},
+    {"ending of an unknown piece", [](json& b) { PieceNamed(b, "Slow")["ending"] = "Coda"; },
+     "\"ending\" names \"Coda\", which is not in \"pieces\""},
+    {"piece ending itself", [](json& b) { PieceNamed(b, "Slow")["ending"] = "Slow"; },
+     "must be another piece that neither loops nor has an ending of its own"},
     {"unknown version", [](json& b) { b["version"] = 2; }, "this build reads version 1"},
     {"no pieces", [](json& b) { b.erase("pieces"); }, "\"pieces\" is missing"},
     {"a list instead of the bank",
@@ -186,6 +190,20 @@ TEST_F(SoundBankTest, BrokenBankIsLoggedAndLeavesASilentEngineThatStillRuns) {
     EXPECT_GT(sound.clock(), 0);
     EXPECT_FALSE(sound.playing("Songs").has_value());
   }
+}
+
+// A problem repeated 280,000 times is not 280,000 lines: the first twenty, then one that counts
+// the rest.
+TEST_F(SoundBankTest, AProblemRepeatedThousandsOfTimesIsCountedNotListed) {
+  json bank = SoundTestBank();
+  json& notes = PieceNamed(bank, "Slow")["stems"][0]["notes"];
+  for (int i = 0; i < 280000; ++i) notes.push_back({-1, 36, 1, 100});
+  engine::Log::ClearCaptured();
+  SoundEngine sound;
+  EXPECT_FALSE(sound.LoadBankText(bank.dump(), "bank.json"));
+  const auto& lines = engine::Log::Captured();
+  EXPECT_EQ(lines.size(), 1u + 20u + 1u) << "the header, twenty problems, the count";
+  EXPECT_TRUE(LogContains("bank.json: ... and 279,980 more problems"));
 }
 
 TEST_F(SoundBankTest, UnreadableFilesAreLoggedWithTheirPlace) {
