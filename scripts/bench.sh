@@ -19,7 +19,7 @@ base=${BEATSWEEP_BASE:-}
 runs=${BENCH_RUNS:-5}
 [ -x "$exe" ] || { echo "bench: no game at $exe; build Release first or set BEATSWEEP_EXE" >&2; exit 2; }
 [ -z "$base" ] || [ -x "$base" ] || { echo "bench: no game at BEATSWEEP_BASE=$base" >&2; exit 2; }
-work=$(mktemp -d /tmp/beatsweep-bench-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}"/beatsweep-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 notes=()
 
