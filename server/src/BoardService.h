@@ -9,8 +9,8 @@
 #include <unordered_set>
 
 #include "ReplayVerifier.h"
-#include "SubmissionBody.h"
 #include "ScoreStore.h"
+#include "SubmissionBody.h"
 
 namespace lbserver {
 

@@ -360,11 +360,11 @@ int64_t RedisStore::CountSubmission(std::string_view player, int64_t minute) {
 
 SubmitOutcome RedisStore::Submit(const Submission& s) {
   const std::string k = BoardKey(s.board);
-  const ReplyPtr r = Write({"EVAL", kSubmitScript, "6", k + "order", k + "best", k + "names",
-                            k + "seq", k + "seen:" + s.player + ":" + s.submissionId,
-                            k + "replays", s.player, s.name, std::to_string(s.score),
-                            std::to_string(30 * 24 * 3600), s.replay},
-                           true);
+  const ReplyPtr r =
+      Write({"EVAL", kSubmitScript, "6", k + "order", k + "best", k + "names", k + "seq",
+             k + "seen:" + s.player + ":" + s.submissionId, k + "replays", s.player, s.name,
+             std::to_string(s.score), std::to_string(30 * 24 * 3600), s.replay},
+            true);
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 4)
     throw StoreError("redis: the submit script answered in an unexpected form");
   auto n = [&](size_t i) { return r->element[i]->integer; };

@@ -11,8 +11,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <sys/resource.h>
+#include <algorithm>
 
 #include <csignal>
 #include <cstdio>
