@@ -118,7 +118,12 @@ stage soak env BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/soak.sh 1
 # The Debian packages: built (a Release build of their own: the sanitizer build is not what
 # ships), checked with lintian and the desktop and AppStream validators, installed into a scratch
 # root, run from there and removed (about 2 minutes on 2 cores when cold; 77: skipped, not root).
-./scripts/package-test.sh || [ $? -eq 77 ]
+package_test() {
+  local rc=0
+  ./scripts/package-test.sh || rc=$?
+  [ "$rc" -eq 0 ] || [ "$rc" -eq 77 ]
+}
+stage package-test package_test
 
 # The browser build and its test: the page built with Emscripten from the same sources (about
 # 9 minutes on 2 cores from a clean checkout, most of it building SDL and friends once) and
