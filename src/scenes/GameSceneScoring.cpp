@@ -11,11 +11,11 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "game/scoring/Lifebar_Script.h"
+#include "game/scoring/Score.h"
 #include "scenes/GameLayout.h"
 #include "scenes/GameScene.h"
 #include "scenes/GameSceneParts.h"
-#include "game/scoring/Lifebar_Script.h"
-#include "game/scoring/Score.h"
 
 namespace scenes {
 namespace {

@@ -15,10 +15,6 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "scenes/GameLayout.h"
-#include "scenes/GameSceneParts.h"
-#include "scenes/MenuOptions.h"
-#include "scenes/UiParts.h"
 #include "game/scoring/Score.h"
 #include "game/screens/AdController.h"
 #include "game/screens/ContinueScreen.h"
@@ -26,6 +22,10 @@
 #include "game/screens/GameOver.h"
 #include "game/screens/GameOverRank.h"
 #include "game/screens/OptionsScreen.h"
+#include "scenes/GameLayout.h"
+#include "scenes/GameSceneParts.h"
+#include "scenes/MenuOptions.h"
+#include "scenes/UiParts.h"
 
 namespace scenes {
 namespace {

@@ -13,15 +13,15 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/run/GameLoader.h"
-#include "scenes/GameManagerTemplate.h"
-#include "scenes/MenuOptions.h"
-#include "scenes/MenuParts.h"
 #include "game/scoring/Score.h"
 #include "game/screens/AdController.h"
 #include "game/screens/AdMenu.h"
 #include "game/screens/MenuScript.h"
 #include "game/screens/OptionsScreen.h"
 #include "game/shop/Shop.h"
+#include "scenes/GameManagerTemplate.h"
+#include "scenes/MenuOptions.h"
+#include "scenes/MenuParts.h"
 
 namespace scenes {
 namespace menu {

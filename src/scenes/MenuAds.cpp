@@ -13,10 +13,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "scenes/MenuParts.h"
 #include "game/screens/AdController.h"
 #include "game/screens/AdMenu.h"
 #include "game/screens/MenuScript.h"
+#include "scenes/MenuParts.h"
 
 namespace scenes::menu {
 namespace {

@@ -14,12 +14,12 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "scenes/MenuParts.h"
-#include "scenes/PlayerSkins.h"
 #include "game/screens/MenuScript.h"
 #include "game/shop/PlayerSkin.h"
 #include "game/shop/Shop.h"
 #include "game/shop/ShopScrollView.h"
+#include "scenes/MenuParts.h"
+#include "scenes/PlayerSkins.h"
 
 namespace scenes::menu {
 namespace {

@@ -7,9 +7,9 @@
 #include "common/Enums.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
-#include "engine/Template.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
+#include "engine/Template.h"
 
 namespace engine {
 class Animator;

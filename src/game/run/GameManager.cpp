@@ -9,11 +9,11 @@
 #include "game/judging/CleaningArea.h"
 #include "game/music/MusicController.h"
 #include "game/obstacles/ObstacleManager.h"
-#include "platform/Services.h"
-#include "platform/settings/SettingsStore.h"
 #include "game/scoring/Lifebar_Script.h"
 #include "game/scoring/Score.h"
-#include "game/screens/ContinueScreen.h"
+#include "game/state/RunState.h"
+#include "platform/Services.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"game"};
@@ -89,7 +89,7 @@ void GameManager::Created() {
 void GameManager::Started() {
   // A scene without a score skips this; a score writes its best-score texts when it is made too.
   if (Score* s = CurrentScore()) s->SetupScore();
-  ContinueScreen::canContinue = true;
+  RunState::canContinue = true;
   CleaningArea::OnMiss.Subscribe(this, &GameManager::CleaningArea_OnMiss);
   CleaningArea::OnHit.Subscribe(this, &GameManager::CleaningArea_OnHit);
   Score::OnLost.Subscribe(this, &GameManager::Death);

@@ -10,14 +10,14 @@
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
 #include "engine/ui/Text.h"
-#include "game/run/CurrencyTracker.h"
-#include "game/run/GameManager.h"
 #include "game/obstacles/ObstacleManager.h"
+#include "game/run/GameManager.h"
+#include "game/scoring/Lifebar_Script.h"
+#include "game/state/CurrencyTracker.h"
+#include "game/state/RunState.h"
 #include "platform/GameConfig.h"
 #include "platform/leaderboard/LeaderboardClient.h"
 #include "platform/leaderboard/LeaderboardService.h"
-#include "game/scoring/Lifebar_Script.h"
-#include "game/screens/GameOver.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"scoring"};
@@ -98,7 +98,7 @@ void Score::Hit(ObjectType obj, InputGrade grade) {
 }
 
 void Score::Miss(ObjectType /*obj*/, InputType inputType) {
-  if (GameOver::GetPaused()) return;
+  if (RunState::GetPaused()) return;
   combo = 0;
   // A swipe up or down that nothing wanted only breaks the combo; its text keeps the old value
   // until the next rewrite.
@@ -215,8 +215,8 @@ void Score::UpdateMaxScore() {
   if (!GameManager::UpdateMaxScore(currentScore)) return;
   if (notice) notice->SetActive(true);
   WriteMaxScore();
-  platform::LeaderboardService::Client().SubmitScore(GameManager::GetMaxScore(),
-                                                     platform::GameConfig::Current().leaderboardId);
+  platform::LeaderboardService::SubmitBest(GameManager::GetMaxScore(),
+                                           platform::GameConfig::Current().leaderboardId);
 }
 
 // ---------------------------------------------------------------- final grade

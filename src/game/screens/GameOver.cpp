@@ -11,21 +11,21 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/run/GameManager.h"
 #include "game/music/MusicController.h"
-#include "platform/preferences/Preferences.h"
+#include "game/run/GameManager.h"
 #include "game/scoring/Score.h"
 #include "game/screens/ContinueScreen.h"
 #include "game/screens/OptionsScreen.h"
-#include "game/shop/ItemFlagsHelper.h"
 #include "game/shop/Shop.h"
+#include "game/state/ItemFlagsHelper.h"
+#include "platform/preferences/Preferences.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"screens"};
 }  // namespace
 
 engine::Handle<GameOver> GameOver::gameOverMenu;
-bool GameOver::ispaused = false;
+bool& GameOver::ispaused = RunState::paused;
 
 namespace {
 [[maybe_unused]] const int kReset = ProcessState::Register([] {

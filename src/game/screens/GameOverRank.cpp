@@ -6,10 +6,10 @@
 #include "engine/Log.h"
 #include "engine/ui/Text.h"
 #include "game/run/GameManager.h"
-#include "platform/GameConfig.h"
-#include "platform/leaderboard/LeaderboardService.h"
 #include "game/scoring/Score.h"
 #include "game/screens/ContinueScreen.h"
+#include "platform/GameConfig.h"
+#include "platform/leaderboard/LeaderboardService.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"screens"};

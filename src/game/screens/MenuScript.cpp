@@ -13,15 +13,15 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/run/CurrencyTracker.h"
-#include "game/run/GameManager.h"
 #include "game/music/SoundPort.h"
-#include "platform/GameConfig.h"
-#include "platform/links/LinkOpener.h"
+#include "game/run/GameManager.h"
 #include "game/scoring/Score.h"
 #include "game/screens/AdMenu.h"
 #include "game/screens/OptionsScreen.h"
 #include "game/shop/Shop.h"
+#include "game/state/CurrencyTracker.h"
+#include "platform/GameConfig.h"
+#include "platform/links/LinkOpener.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"screens"};

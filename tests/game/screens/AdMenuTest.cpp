@@ -2,10 +2,10 @@
 // coin; a skipped or failed one pays nothing.
 #include "engine/animation/Animator.h"
 #include "engine/ui/Text.h"
-#include "game/run/CurrencyTracker.h"
 #include "game/screens/AdController.h"
 #include "game/screens/AdMenu.h"
 #include "game/screens/MenuSceneFixture.h"
+#include "game/state/CurrencyTracker.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "ScreensFixture.h"
 #include "ScriptedLeaderboard.h"
+#include "game/screens/GameOverRank.h"
 #include "platform/GameConfig.h"
 #include "platform/leaderboard/LeaderboardService.h"
-#include "game/screens/GameOverRank.h"
 
 namespace {
 

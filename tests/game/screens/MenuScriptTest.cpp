@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "engine/ui/Image.h"
-#include "platform/GameConfig.h"
-#include "platform/links/LinkOpener.h"
 #include "game/screens/MenuSceneFixture.h"
 #include "game/screens/MenuScript.h"
+#include "platform/GameConfig.h"
+#include "platform/links/LinkOpener.h"
 
 namespace {
 
