@@ -168,9 +168,9 @@ TEST_F(OptionsForFingersTest, RowsForAFingerWithoutTheKeysRows) {
     ++shown;
     const engine::Rect r = obj->GetComponent<engine::RectTransform>()->CanvasRect(canvasSize);
     EXPECT_GE(r.height, 134.0f) << obj->name();  // 44.7 CSS pixels on a 360 x 640 phone
-    EXPECT_LE(r.yMax(), lastTop) << obj->name() << " overlaps the row above";
-    EXPECT_GE(r.yMin(), 0.0f) << obj->name() << " runs off the canvas";
-    lastTop = r.yMin();
+    EXPECT_LE(r.y + r.height, lastTop) << obj->name() << " overlaps the row above";
+    EXPECT_GE(r.y, 0.0f) << obj->name() << " runs off the canvas";
+    lastTop = r.y;
   }
   EXPECT_EQ(shown, 10);
   EXPECT_EQ(screen->messageText(), "");
