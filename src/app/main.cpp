@@ -94,7 +94,7 @@ int PlayInWindow(const AppOptions& options) {
     Trace::Flush();
   };
   app.afterScreenshot = [&](const std::string& path) {
-    WriteScreenshotReport(session.world(), path);
+    WriteScreenshotReport(session.world(), path, &app.ShownTexts());
   };
   const int code = app.Run();
   audio.Close();  // before the session takes the sound engine down

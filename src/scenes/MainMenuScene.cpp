@@ -13,15 +13,15 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/run/GameLoader.h"
-#include "scenes/GameManagerTemplate.h"
-#include "scenes/MenuOptions.h"
-#include "scenes/MenuParts.h"
 #include "game/scoring/Score.h"
 #include "game/screens/AdController.h"
 #include "game/screens/AdMenu.h"
 #include "game/screens/MenuScript.h"
 #include "game/screens/OptionsScreen.h"
 #include "game/shop/Shop.h"
+#include "scenes/GameManagerTemplate.h"
+#include "scenes/MenuOptions.h"
+#include "scenes/MenuParts.h"
 
 namespace scenes {
 namespace menu {
@@ -50,7 +50,12 @@ engine::Button* CornerButton(engine::World& world, SceneObject* parent, const st
   Place(obj, position, {150.0f, 150.0f}, anchor);
   obj->AddComponent<engine::Image>(icon)->preserveAspect = true;
   auto* button = obj->AddComponent<engine::Button>();
-  Label(world, obj, name + " Label", caption, {0.0f, -108.0f}, {260.0f, 54.0f}, 34, kCream);
+  // The caption sits under the icon, beside the button rather than in it: a label inside an
+  // icon's picture would have to fit a 150 pixel circle.
+  engine::Text* label = Label(world, parent, name + " Label", caption,
+                              position + Vec2{0.0f, -108.0f}, {260.0f, 54.0f}, 34, kCream);
+  label->object().GetComponent<engine::RectTransform>()->anchorMin = anchor;
+  label->object().GetComponent<engine::RectTransform>()->anchorMax = anchor;
   return button;
 }
 

@@ -18,6 +18,8 @@ struct DrawContext {
   engine::Vec2 screen;  // the game's screen, in screen pixels
   float viewWidth = 1, viewHeight = 1;
   float sx = 1, sy = 1;  // view pixels per screen pixel
+  // The view's top-left corner in the window's output pixels (the letterbox's bars).
+  float originX = 0, originY = 0;
 
   // Screen pixels (y up) to view pixels (y down).
   SDL_FRect ToView(const engine::Rect& r) const {
