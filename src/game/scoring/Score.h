@@ -9,19 +9,18 @@
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/SceneObject.h"
+#include "game/scoring/ScoreTexts.h"
 
 namespace engine {
 class Animator;
-class SpriteRenderer;
-class Text;
 }  // namespace engine
 
 // The running score of a run: points, the combo, four judgement counters from which the run's
 // grade comes, and the coins the run earns. Every hit the game controller forwards turns into
 // points (the kind's worth x the grade's factor x a combo multiplier), raises the combo and
-// refills the life bar; a counted miss resets the combo and costs 7 life. It keeps the score,
-// combo and best-score texts up to date (each written to an object and to its " Back" twin),
-// fades the low-life highlight as the combo grows, shows the stage banner, turns the life bar's
+// refills the life bar; a counted miss resets the combo and costs 7 life. What it shows (the
+// score, combo and best-score texts, the low-life highlight's fade) is ScoreTexts'; Score tells
+// it each change. It shows the stage banner, turns the life bar's
 // OnNoHPLeft into OnLost with the grade, and at the end of the run hands out the coins and
 // records and submits a new best score.
 //
@@ -54,13 +53,13 @@ class Score : public engine::Component {
   // Life a counted miss costs.
   static constexpr int kMissLife = -7;
 
-  static constexpr const char* kCurrentScore = "Current Score";
-  static constexpr const char* kMaxScore = "Max Score";
-  static constexpr const char* kCombo = "Combo";
-  static constexpr const char* kBackSuffix = " Back";
+  static constexpr const char* kCurrentScore = ScoreTexts::kCurrentScore;
+  static constexpr const char* kMaxScore = ScoreTexts::kMaxScore;
+  static constexpr const char* kCombo = ScoreTexts::kCombo;
+  static constexpr const char* kBackSuffix = ScoreTexts::kBackSuffix;
   static constexpr const char* kNewHighscoreText = "NewHighscoreText";
   static constexpr const char* kStageCleared = "Stage Cleared";
-  static constexpr const char* kHighlightObject = "CleaningAreaStart";
+  static constexpr const char* kHighlightObject = ScoreTexts::kHighlightObject;
 
   void Created() override;
   void Started() override;
@@ -120,18 +119,8 @@ class Score : public engine::Component {
   void Leaderboard_OnInitialised();
 
  private:
-  // A text object and its " Back" twin, found by name and kept by handle.
-  struct TextPair {
-    engine::Handle<engine::Text> main, back;
-  };
-  void WritePair(TextPair& pair, std::string_view name, engine::SceneObject* under,
-                 const std::string& text);
-  engine::Text* FindText(std::string_view name, engine::SceneObject* under);
-  engine::SpriteRenderer* Highlight();
-  void WarnOnce(const std::string& what);
+  void WarnOnce(const std::string& what) { texts_.WarnOnce(what); }
 
-  TextPair currentTexts_, maxTexts_, comboTexts_;
-  engine::Handle<engine::SpriteRenderer> highlight_;
+  ScoreTexts texts_;
   int leaderboardListener_ = 0;
-  std::string warned_;  // names already warned about, '\n'-separated
 };
