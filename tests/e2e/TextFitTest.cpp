@@ -32,6 +32,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiControl.h"
+#include "game/screens/LeaderboardPanel.h"
 #include "platform/Services.h"
 #include "platform/ads/AdService.h"
 #include "platform/settings/DataFolder.h"
@@ -285,6 +286,64 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TextFitTest, ::testing::ValuesIn(kShapes),
+                         [](const auto& shape) { return std::string(shape.param.name); });
+
+// Escape, as the window hands a key to the game, closes whichever panel is in front, the top
+// one first, and on the bare menu does nothing.
+class MenuBackKeyTest : public TextFitTest {
+ protected:
+  bool OnDisplay(const char* canvasObject) {
+    const engine::SceneObject* o = world().Find(canvasObject);
+    const auto* canvas = o ? o->GetComponent<engine::Canvas>() : nullptr;
+    return canvas && canvas->sortingLayer == "OnDisplay";
+  }
+};
+
+TEST_P(MenuBackKeyTest, EscapeClosesThePanelInFront) {
+  ASSERT_TRUE(WaitFor([&] { return Shown("StartButton"); }, 600));
+  Frames(60);
+  struct Case {
+    const char* open;   // the button that opens it
+    const char* shown;  // what shows while it is open
+    std::function<bool()> isOpen;
+  } cases[] = {
+      {"ShopButton", "ShopBackButton", [&] { return OnDisplay("Shop"); }},
+      {"FreeCoinsButton", "WatchButton", [&] { return OnDisplay("AdMenu"); }},
+      {"LeaderboardButton", "LeaderboardCloseButton",
+       [&] {
+         const engine::SceneObject* o = world().Find("Leaderboard");
+         const auto* board = o ? o->GetComponent<LeaderboardPanel>() : nullptr;
+         return board && board->isOpen();
+       }},
+  };
+  for (const Case& c : cases) {
+    Tap(c.open);
+    ASSERT_TRUE(WaitFor([&] { return Shown(c.shown) && c.isOpen(); }, 120)) << c.open;
+    Frames(30);
+    Key(engine::Key::Escape);
+    EXPECT_TRUE(WaitFor([&] { return !c.isOpen(); }, 60)) << "Escape left it open: " << c.open;
+    EXPECT_TRUE(OnDisplay("MainMenu")) << c.open;
+    Frames(40);
+  }
+  // The shop's confirmation first, then the shop.
+  Tap("ShopButton");
+  ASSERT_TRUE(WaitFor([&] { return Shown("ShopBackButton"); }, 120));
+  Frames(30);
+  Tap("Skin beach");
+  ASSERT_TRUE(Shown("ConfirmWindow"));
+  Key(engine::Key::Escape);
+  EXPECT_FALSE(Shown("ConfirmWindow"));
+  EXPECT_TRUE(OnDisplay("Shop"));
+  Key(engine::Key::Escape);
+  EXPECT_FALSE(OnDisplay("Shop"));
+  // The bare menu stays.
+  Frames(40);
+  Key(engine::Key::Escape);
+  EXPECT_TRUE(OnDisplay("MainMenu"));
+  EXPECT_TRUE(Shown("StartButton"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Phone, MenuBackKeyTest, ::testing::Values(kShapes[1]),
                          [](const auto& shape) { return std::string(shape.param.name); });
 
 }  // namespace

@@ -13,15 +13,17 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/music/SoundPort.h"
 #include "game/run/CurrencyTracker.h"
 #include "game/run/GameManager.h"
-#include "game/music/SoundPort.h"
-#include "platform/GameConfig.h"
-#include "platform/links/LinkOpener.h"
 #include "game/scoring/Score.h"
 #include "game/screens/AdMenu.h"
+#include "game/screens/LeaderboardPanel.h"
 #include "game/screens/OptionsScreen.h"
 #include "game/shop/Shop.h"
+#include "platform/GameConfig.h"
+#include "platform/ads/AdService.h"
+#include "platform/links/LinkOpener.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"screens"};
@@ -60,6 +62,7 @@ void MenuScript::Started() {
 }
 
 void MenuScript::EveryFrame() {
+  if (world().input().GetKeyDown(engine::Key::Escape)) BackPressed();
   SkipOnAnyKey();
   FadeStep();
   ShowCoins();
@@ -141,6 +144,36 @@ engine::Routine MenuScript::waitBeforeChangeScene() {
     kLog.Error(
         "MenuScript finds no game controller to start the run; put a GameLoader with the "
         "GameManager template in the menu scene");
+}
+
+bool MenuScript::BackPressed() {
+  // The intro takes any key as a skip; the options screen has its own Escape (and just closed
+  // in this frame, its Escape must not also close what lies under it).
+  if (engine::SceneObject* c = cutscene.get(); c && c->activeInHierarchy()) return false;
+  if (OptionsScreen::KeysAreTaken(world())) return false;
+  // A video in front has its own close control and question.
+  if (platform::ads::AdServices::Current().IsShowing()) return false;
+  auto onDisplay = [](const engine::SceneObject* o) {
+    const auto* canvas = o ? o->GetComponent<engine::Canvas>() : nullptr;
+    return canvas && canvas->sortingLayer == kOnDisplayLayer;
+  };
+  if (Shop* s = shop.get(); s && onDisplay(&s->object())) {
+    if (engine::SceneObject* w = s->ConfirmWindow.get(); w && w->activeSelf())
+      s->CancelSale();
+    else
+      ExitShop();
+    return true;
+  }
+  if (AdMenu* m = adMenu.get(); m && onDisplay(&m->object())) {
+    ExitAdMenu();
+    return true;
+  }
+  if (engine::SceneObject* o = world().Find("Leaderboard"))
+    if (auto* board = o->GetComponent<LeaderboardPanel>(); board && board->isOpen()) {
+      board->Close();
+      return true;
+    }
+  return false;
 }
 
 void MenuScript::ExitPressed() {

@@ -63,6 +63,11 @@ class MenuScript : public engine::Component {
 
   void StartPressed();
   void ExitPressed();
+  // Escape (or a phone's back action): closes the panel in front, the top one first: the
+  // shop's confirmation, the shop, the free-coins panel, the leaderboard. The options screen
+  // and a playing video answer it themselves; on the bare menu it does nothing. True when it
+  // closed something.
+  bool BackPressed();
   void EnterShop();
   void ExitShop();
   void EnterAdMenu();
