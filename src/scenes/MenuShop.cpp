@@ -14,12 +14,12 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "scenes/MenuParts.h"
-#include "scenes/PlayerSkins.h"
 #include "game/screens/MenuScript.h"
 #include "game/shop/PlayerSkin.h"
 #include "game/shop/Shop.h"
 #include "game/shop/ShopScrollView.h"
+#include "scenes/MenuParts.h"
+#include "scenes/PlayerSkins.h"
 
 namespace scenes::menu {
 namespace {
@@ -124,17 +124,23 @@ void BuildConfirmWindow(engine::World& world, SceneObject* canvas, Shop* shop) {
   SceneObject* header = world.CreateObject("ConfirmHeader", box);
   Place(header, {0.0f, 340.0f}, {560.0f, 122.0f});
   header->AddComponent<engine::Image>("ui_panel_header");
-  Label(world, header, "ConfirmTitle", "NEW SKIN", {0.0f, 6.0f}, {540.0f, 110.0f}, 56,
-        Color::White());
+  shop->ConfirmTitle = Label(world, header, "ConfirmTitle", "NEW SKIN", {0.0f, 6.0f},
+                             {540.0f, 110.0f}, 56, Color::White());
   Picture(world, box, "ConfirmCoin", "ui_coin", {0.0f, 160.0f}, {130.0f, 130.0f});
   shop->ConfirmText = Label(world, box, "ConfirmText", "Buy this skin?", {0.0f, -20.0f},
                             {780.0f, 200.0f}, 54, kInk);
-  MakeButton(world, box, "ConfirmButton", "ui_button_green", {-190.0f, -240.0f}, {340.0f, 150.0f},
-             "BUY", "", 64)
-      ->onClick.AddListener(shop, &Shop::ConfirmSale);
-  MakeButton(world, box, "CancelButton", "ui_button_pink", {190.0f, -240.0f}, {340.0f, 150.0f},
-             "CANCEL", "", 56)
-      ->onClick.AddListener(shop, &Shop::CancelSale);
+  engine::Button* yes = MakeButton(world, box, "ConfirmButton", "ui_button_green",
+                                   {-190.0f, -240.0f}, {340.0f, 150.0f}, "BUY", "", 64);
+  yes->onClick.AddListener(shop, &Shop::ConfirmSale);
+  engine::Button* no = MakeButton(world, box, "CancelButton", "ui_button_pink", {190.0f, -240.0f},
+                                  {340.0f, 150.0f}, "CANCEL", "", 56);
+  no->onClick.AddListener(shop, &Shop::CancelSale);
+  auto labelOf = [](engine::Button* b) {
+    engine::SceneObject* o = b->object().FindChild(b->object().name() + " Label");
+    return o ? o->GetComponent<engine::Text>() : nullptr;
+  };
+  shop->ConfirmLabel = labelOf(yes);
+  shop->CancelLabel = labelOf(no);
   shop->ConfirmWindow = window;
 }
 
@@ -219,6 +225,13 @@ Shop* BuildShop(engine::World& world, MenuScript* menu) {
       ->onClick.AddListener(menu, &MenuScript::ExitShop);
 
   BuildConfirmWindow(world, canvas, shop);
+  // The dialogue's FREE COINS for a skin the wallet cannot pay: from the shop to the free coins.
+  shop->onWantsCoins.AddListener(menu, [m = engine::Handle<MenuScript>(menu)] {
+    if (MenuScript* s = m.get()) {
+      s->ExitShop();
+      s->EnterAdMenu();
+    }
+  });
   return shop;
 }
 

@@ -64,10 +64,10 @@ class TextFitTest : public ::testing::TestWithParam<Shape> {
           ("beatsweep-textfit-" + std::string(GetParam().name) + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
-    {  // a returning player with coins to spend: every screen has its fullest texts
+    {  // a returning player with coins for one skin but not the other
       platform::FileSettingsStore store(platform::DataFolder::SettingsFile(dir / "data"));
       store.SetInt("TutorialDone", 1);
-      store.SetInt("Currency", 98765);
+      store.SetInt("Currency", 250);
       ASSERT_TRUE(store.Flush());
     }
     if (const char* shots = std::getenv("BEATSWEEP_TEXTFIT_SHOTS"); shots && *shots)
@@ -215,6 +215,13 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
   } else {
     ADD_FAILURE() << "a locked skin's press opened no dialogue";
   }
+  Tap("Skin space");  // 300 coins: more than the wallet holds
+  if (Shown("ConfirmWindow")) {
+    Check("shop_not_enough");
+    Tap("CancelButton");
+  } else {
+    ADD_FAILURE() << "a skin the wallet cannot pay was not answered";
+  }
   Tap("ShopBackButton");
   Frames(40);
 
@@ -282,7 +289,7 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
   ASSERT_TRUE(WaitFor([&] { return Shown("GameOverPanel"); }, 60 * 10)) << "no game over";
   Frames(120);
   Check("game_over");
-  EXPECT_EQ(screens, 15);
+  EXPECT_EQ(screens, 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TextFitTest, ::testing::ValuesIn(kShapes),

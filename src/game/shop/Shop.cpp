@@ -9,10 +9,10 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/run/CurrencyTracker.h"
-#include "platform/Services.h"
-#include "platform/settings/SettingsStore.h"
 #include "game/shop/ItemFlagsHelper.h"
 #include "game/shop/ShopItem.h"
+#include "platform/Services.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"shop"};
@@ -150,19 +150,42 @@ void Shop::SetContentWindowSize() {
 void Shop::OnSelect(engine::SceneObject* go) {
   ShopItem* item = go ? go->GetComponent<ShopItem>() : nullptr;
   if (!item) return;
-  if (!item->GetHasBeenSold() && CurrencyTracker::GetCurrency() >= item->GetPrice()) {
-    BufferedItemToBuy = item;
-    if (engine::Text* t = ConfirmText.get())
-      t->text = "Buy " +
-                (item->displayName.empty() ? std::string("this skin") : item->displayName) +
-                "\nfor " + std::to_string(item->GetPrice()) + " coins?";
-    SetActive(ConfirmWindow, true);
+  if (item->GetHasBeenSold()) {
+    Activate(item);
     return;
   }
-  Activate(item);
+  const std::string name = item->displayName.empty() ? std::string("this skin") : item->displayName;
+  const int wallet = CurrencyTracker::GetCurrency();
+  BufferedItemToBuy = item;
+  if (wallet >= item->GetPrice()) {
+    askingForCoins_ = false;
+    SetDialogue("NEW SKIN", "Buy " + name + "\nfor " + std::to_string(item->GetPrice()) + " coins?",
+                "BUY", "CANCEL");
+  } else {
+    // A press must never go unanswered: say what is missing and where coins come from.
+    askingForCoins_ = true;
+    SetDialogue("NOT ENOUGH COINS",
+                name + " costs " + std::to_string(item->GetPrice()) + " coins.\nYou have " +
+                    std::to_string(wallet) + ": watch a video for more.",
+                "FREE COINS", "OK");
+  }
+  SetActive(ConfirmWindow, true);
+}
+
+void Shop::SetDialogue(const char* title, const std::string& text, const char* yes,
+                       const char* no) {
+  if (engine::Text* t = ConfirmTitle.get()) t->text = title;
+  if (engine::Text* t = ConfirmText.get()) t->text = text;
+  if (engine::Text* t = ConfirmLabel.get()) t->text = yes;
+  if (engine::Text* t = CancelLabel.get()) t->text = no;
 }
 
 void Shop::ConfirmSale() {
+  if (askingForCoins_) {
+    CancelSale();
+    onWantsCoins.Invoke();
+    return;
+  }
   Buy(Live(BufferedItemToBuy));
   BufferedItemToBuy.reset();
   SetActive(ConfirmWindow, false);
@@ -170,6 +193,7 @@ void Shop::ConfirmSale() {
 
 void Shop::CancelSale() {
   BufferedItemToBuy.reset();
+  askingForCoins_ = false;
   SetActive(ConfirmWindow, false);
 }
 

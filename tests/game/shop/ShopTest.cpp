@@ -9,17 +9,18 @@
 #include <string>
 
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "game/run/CurrencyTracker.h"
-#include "platform/Services.h"
-#include "platform/settings/FileSettingsStore.h"
-#include "scenes/PlayerSkins.h"
 #include "game/screens/MenuSceneFixture.h"
 #include "game/shop/ItemFlagsHelper.h"
 #include "game/shop/PlayerSkin.h"
 #include "game/shop/Shop.h"
+#include "platform/Services.h"
+#include "platform/settings/FileSettingsStore.h"
+#include "scenes/PlayerSkins.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ TEST_F(ShopTest, ExactlyThePriceOpensTheConfirmationAndBuyingSelectsAndStores) {
   EXPECT_TRUE(Entry("space")->lockIcon->activeSelf());
 }
 
+// One coin too few is answered, not ignored: the dialogue names the price and the wallet, and
+// its OK (like a cancel of a sale) changes nothing.
 TEST_F(ShopTest, OneCoinTooFewOrACancelChangesNothing) {
   for (const bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "cancel" : "149 coins");
@@ -108,10 +111,16 @@ TEST_F(ShopTest, OneCoinTooFewOrACancelChangesNothing) {
       EXPECT_TRUE(Entry("beach")->lockIcon->activeSelf()) << "the locked look";
     }
     Tap("Skin beach");
-    if (cancel) {
-      ASSERT_TRUE(Active("ConfirmWindow"));
-      Tap("CancelButton");
+    ASSERT_TRUE(Active("ConfirmWindow"));
+    EXPECT_EQ(Obj("ConfirmTitle")->GetComponent<engine::Text>()->text,
+              cancel ? "NEW SKIN" : "NOT ENOUGH COINS");
+    EXPECT_EQ(Obj("ConfirmButton Label")->GetComponent<engine::Text>()->text,
+              cancel ? "BUY" : "FREE COINS");
+    if (!cancel) {
+      EXPECT_EQ(Obj("ConfirmText")->GetComponent<engine::Text>()->text,
+                "Beach Party costs 150 coins.\nYou have 149: watch a video for more.");
     }
+    Tap("CancelButton");
     EXPECT_FALSE(Active("ConfirmWindow"));
     EXPECT_EQ(CurrencyTracker::GetCurrency(), cancel ? 150 : 149);
     EXPECT_FALSE(Entry("beach")->GetHasBeenSold());
@@ -119,6 +128,20 @@ TEST_F(ShopTest, OneCoinTooFewOrACancelChangesNothing) {
     EXPECT_EQ(settings().GetInt("ItemFlags", -1), 1);
     EXPECT_EQ(settings().GetInt("SelectedItem", -1), 1);
   }
+}
+
+// The way to more coins: the dialogue's FREE COINS leaves the shop for the free-coins panel,
+// and an affordable skin's dialogue after it buys again.
+TEST_F(ShopTest, FreeCoinsInTheNotEnoughDialogueOpensTheFreeCoinsPanel) {
+  OpenShopWith(20);
+  Tap("Skin space");
+  ASSERT_TRUE(Active("ConfirmWindow"));
+  Tap("ConfirmButton");
+  EXPECT_FALSE(Active("ConfirmWindow"));
+  EXPECT_EQ(Obj("AdMenu")->GetComponent<engine::Canvas>()->sortingLayer, "OnDisplay");
+  EXPECT_EQ(Obj("Shop")->GetComponent<engine::Canvas>()->sortingLayer, "Default");
+  EXPECT_EQ(CurrencyTracker::GetCurrency(), 20);
+  EXPECT_FALSE(Entry("space")->GetHasBeenSold());
 }
 
 TEST_F(ShopTest, PressingABoughtEntrySelectsItWithoutADialogue) {
