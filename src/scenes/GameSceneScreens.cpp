@@ -15,10 +15,6 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "scenes/GameLayout.h"
-#include "scenes/GameSceneParts.h"
-#include "scenes/MenuOptions.h"
-#include "scenes/UiParts.h"
 #include "game/scoring/Score.h"
 #include "game/screens/AdController.h"
 #include "game/screens/ContinueScreen.h"
@@ -26,6 +22,10 @@
 #include "game/screens/GameOver.h"
 #include "game/screens/GameOverRank.h"
 #include "game/screens/OptionsScreen.h"
+#include "scenes/GameLayout.h"
+#include "scenes/GameSceneParts.h"
+#include "scenes/MenuOptions.h"
+#include "scenes/UiParts.h"
 
 namespace scenes {
 namespace {
@@ -196,13 +196,22 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
   MakeButton(world, pbox, "ResumeButton", "ui_button_green", {0.0f, 180.0f}, {640.0f, 170.0f},
              "RESUME", "ui_play")
       ->onClick.AddListener(screen, &GameOver::Resume);
-  MakeButton(world, pbox, "PauseRestartButton", "ui_button_orange", {0.0f, -40.0f},
-             {640.0f, 170.0f}, "RESTART", "ui_restart")
-      ->onClick.AddListener(screen, &GameOver::Restart);
-  MakeButton(world, pbox, "PauseMainMenuButton", "ui_button", {0.0f, -260.0f}, {640.0f, 170.0f},
-             "MAIN MENU", "ui_menu")
-      ->onClick.AddListener(screen, &GameOver::MainMenu);
-  Label(world, pbox, "PauseHint", "Esc resumes", {0.0f, -410.0f}, {640.0f, 60.0f}, 38, kLilac);
+  // Both lose the run: each asks once (GameOver rewrites their labels and the hint).
+  auto labelOf = [](engine::Button* b) {
+    SceneObject* o = b->object().FindChild(b->object().name() + " Label");
+    return o ? o->GetComponent<engine::Text>() : nullptr;
+  };
+  engine::Button* restartRun =
+      MakeButton(world, pbox, "PauseRestartButton", "ui_button_orange", {0.0f, -40.0f},
+                 {640.0f, 170.0f}, "RESTART", "ui_restart");
+  restartRun->onClick.AddListener(screen, &GameOver::PauseRestartPressed);
+  screen->pauseRestartLabel = labelOf(restartRun);
+  engine::Button* toMenu = MakeButton(world, pbox, "PauseMainMenuButton", "ui_button",
+                                      {0.0f, -260.0f}, {640.0f, 170.0f}, "MAIN MENU", "ui_menu");
+  toMenu->onClick.AddListener(screen, &GameOver::PauseMainMenuPressed);
+  screen->pauseMenuLabel = labelOf(toMenu);
+  screen->pauseHint =
+      Label(world, pbox, "PauseHint", "Esc resumes", {0.0f, -410.0f}, {640.0f, 60.0f}, 38, kLilac);
   // Options: under the pause panel, opening the options screen over it (on its own canvas above
   // this one; the game stays frozen while it is open).
   OptionsScreen* options = BuildOptionsScreen(world, "Default", kScreensSortingOrder + 5);

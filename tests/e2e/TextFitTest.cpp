@@ -278,6 +278,9 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
   ASSERT_TRUE(WaitFor([&] { return Shown("PauseMenu"); }, 60));
   Frames(20);
   Check("pause");
+  Tap("PauseRestartButton");  // asks before the run is lost
+  ASSERT_TRUE(Shown("PauseMenu")) << "RESTART left at once";
+  Check("pause_restart_question");
   Tap("ResumeButton");
   ASSERT_TRUE(WaitFor([&] { return Shown("CountIn"); }, 60));
   Check("count_in", 10);
@@ -289,7 +292,7 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
   ASSERT_TRUE(WaitFor([&] { return Shown("GameOverPanel"); }, 60 * 10)) << "no game over";
   Frames(120);
   Check("game_over");
-  EXPECT_EQ(screens, 16);
+  EXPECT_EQ(screens, 17);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TextFitTest, ::testing::ValuesIn(kShapes),
