@@ -123,6 +123,15 @@ SceneObject* BuildMainPanel(engine::World& world, MenuScript* script) {
       ->onClick.AddListener(script, &MenuScript::RedirectToFacebook);
   CornerButton(world, panel, "ExitButton", "ui_close", "Quit", {-130.0f, 190.0f}, {1.0f, 0.0f})
       ->onClick.AddListener(script, &MenuScript::ExitPressed);
+
+  // The social button's note, in the gap between the logo and PLAY.
+  SceneObject* toast = world.CreateObject("SocialToast", panel);
+  Place(toast, {0.0f, 65.0f}, {920.0f, 150.0f});
+  toast->AddComponent<engine::Image>("ui_panel_header")->color = kPanelFill;
+  script->toastText =
+      Label(world, toast, "SocialToastText", "", {0.0f, 0.0f}, {860.0f, 130.0f}, 40, kCream);
+  toast->SetActive(false);
+  script->toast = toast;
   return panel;
 }
 

@@ -33,8 +33,10 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiControl.h"
 #include "game/screens/LeaderboardPanel.h"
+#include "game/screens/MenuScript.h"
 #include "platform/Services.h"
 #include "platform/ads/AdService.h"
+#include "platform/links/LinkOpener.h"
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/FileSettingsStore.h"
 
@@ -203,6 +205,15 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
   ASSERT_TRUE(WaitFor([&] { return Shown("StartButton"); }, 600));
   Frames(90);  // the menu's buttons settle
   Check("menu");
+  {  // a desktop where no browser opens: the note says where the page is
+    struct NoBrowser : platform::LinkOpener {
+      bool Open(std::string_view) override { return false; }
+    } none;
+    MenuScript::linkOpener = &none;
+    Tap("SocialButton");
+    MenuScript::linkOpener = nullptr;
+    Check("menu_social_note");
+  }
 
   Tap("ShopButton");
   ASSERT_TRUE(WaitFor([&] { return Shown("ShopBackButton"); }, 120));
@@ -292,7 +303,7 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
   ASSERT_TRUE(WaitFor([&] { return Shown("GameOverPanel"); }, 60 * 10)) << "no game over";
   Frames(120);
   Check("game_over");
-  EXPECT_EQ(screens, 17);
+  EXPECT_EQ(screens, 18);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TextFitTest, ::testing::ValuesIn(kShapes),

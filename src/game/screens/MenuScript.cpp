@@ -230,8 +230,28 @@ void MenuScript::ExitOptions() {
 }
 
 void MenuScript::RedirectToFacebook() {
-  // The opener checks the address and logs why it refuses one that is not http(s).
-  Opener().Open(platform::GameConfig::Current().socialLink);
+  // The opener checks the address and logs why it refuses one that is not http(s). Either way
+  // the press is answered on screen: a desktop with no browser set up opens nothing.
+  const std::string& link = platform::GameConfig::Current().socialLink;
+  if (Opener().Open(link))
+    ShowToast("Opening our page in your browser");
+  else
+    ShowToast("No browser opened. Visit us at\n" + link);
+}
+
+void MenuScript::ShowToast(const std::string& text) {
+  engine::SceneObject* t = toast.get();
+  if (!t) return;
+  if (engine::Text* label = toastText.get()) label->text = text;
+  t->SetActive(true);
+  if (toastRoutine_) StopRoutine(toastRoutine_);
+  toastRoutine_ = StartRoutine(HideToastLater());
+}
+
+engine::Routine MenuScript::HideToastLater() {
+  co_await engine::WaitRealSeconds{kToastSeconds};
+  toastRoutine_ = {};
+  if (engine::SceneObject* t = toast.get()) t->SetActive(false);
 }
 
 // ---------------------------------------------------------------- helpers
