@@ -75,7 +75,7 @@ void ObstacleManager::Started() {
   // 4-5. The pools, in pool index order, each dressed with the selected skin.
   ObjectsSkin* skin = SelectedSkin();
   const engine::Template* templates[kPoolCount] = {&cupTemplate, &drunkTemplate, &liquidTemplate,
-                                                 &sofaTemplate, &tableTemplate};
+                                                   &sofaTemplate, &tableTemplate};
   for (int i = 0; i < kPoolCount; ++i) {
     auto* pool = object().AddComponent<ObjectPooler>();
     objectPools[static_cast<size_t>(i)] = pool;
@@ -278,6 +278,7 @@ void ObstacleManager::SpawnTutorialObstacle() {
     }();
     indicator->SetPosition({laneObj->position().x, areaY});
   }
+  tutorialGesture_ = trigger;
   StartRoutine(WaitToTutorialIndicator(std::move(trigger)));
   Place(*obj, *laneObj);
   if (obstacle) obstacle->OnPlace();

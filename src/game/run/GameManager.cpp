@@ -9,11 +9,11 @@
 #include "game/judging/CleaningArea.h"
 #include "game/music/MusicController.h"
 #include "game/obstacles/ObstacleManager.h"
-#include "platform/Services.h"
-#include "platform/settings/SettingsStore.h"
 #include "game/scoring/Lifebar_Script.h"
 #include "game/scoring/Score.h"
 #include "game/screens/ContinueScreen.h"
+#include "platform/Services.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"game"};
@@ -205,8 +205,12 @@ engine::Routine GameManager::IntroWaitAndPlay() {
     music->StartMusic(currentPhase);
   else
     Missing("MusicController", "add the music controller to SampleScene");
-  // The tutorial clears betweenMusics itself after its first pass.
-  if (currentPhase != Phase::TUTORIAL) StartRoutine(WaitEndCountdown());
+  // The tutorial clears betweenMusics itself after its first pass. Its 80 s can be paused
+  // like any run: the pause button shows as soon as its piece plays.
+  if (currentPhase != Phase::TUTORIAL)
+    StartRoutine(WaitEndCountdown());
+  else
+    TogglePauseButton(true);
 }
 
 engine::Routine GameManager::WaitEndCountdown() {
