@@ -127,6 +127,16 @@ void BuildGameScene(engine::World& world) {
   roots.canvas = world.CreateObject("Canvas");
   roots.canvas->AddComponent<engine::Canvas>();
   roots.canvas->AddComponent<engine::RectTransform>();
+  // The score, combo and life bar sit on a band of their own at the top, first on the canvas
+  // so everything on it draws over it: the obstacles coming in pass under the band, not
+  // under bare text.
+  engine::SceneObject* hud = world.CreateObject("HudBackdrop", roots.canvas);
+  auto* hudRect = hud->AddComponent<engine::RectTransform>();
+  hudRect->anchorMin = {0.0f, 1.0f};
+  hudRect->anchorMax = {1.0f, 1.0f};
+  hudRect->pivot = {0.5f, 1.0f};
+  hudRect->sizeDelta = {0.0f, 400.0f};
+  hud->AddComponent<engine::Image>("", engine::Color::Hex(0x140f26, 0.72f));
 
   BuildGameFlow(world, roots);
   BuildObstacles(world, roots);

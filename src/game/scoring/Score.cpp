@@ -91,6 +91,7 @@ void Score::Hit(ObjectType obj, InputGrade grade) {
   const float points = factor * (worth * static_cast<float>(multiplier));
   AddScore(static_cast<int>(points));  // truncated toward zero
   AddToCombo(obj, grade);
+  ++streak;
   UpdateCombo();
   Lifebar_Script::ReceiveGradeEvent(combo);
 }
@@ -98,6 +99,7 @@ void Score::Hit(ObjectType obj, InputGrade grade) {
 void Score::Miss(ObjectType /*obj*/, InputType inputType) {
   if (GameOver::GetPaused()) return;
   combo = 0;
+  streak = 0;
   // A swipe up or down that nothing wanted only breaks the combo; its text keeps the old value
   // until the next rewrite.
   if (inputType == InputType::SWIPE_UP || inputType == InputType::SWIPE_DOWN) return;
@@ -163,7 +165,7 @@ void Score::AddToCombo(ObjectType /*obj*/, InputGrade grade) {
 }
 
 void Score::UpdateCombo() {
-  texts_.ShowCombo(topPanel.get(), combo);
+  texts_.ShowCombo(topPanel.get(), streak);
   texts_.FadeHighlight(world(), combo);
 }
 
@@ -176,6 +178,7 @@ void Score::SetCurrScore(int value) {
 
 void Score::WriteCurrScore() {
   texts_.ShowScore(world(), currentScore);
+  if (currentScore > GameManager::GetMaxScore()) texts_.ShowBest(world(), currentScore);
 }
 
 void Score::WriteMaxScore() {

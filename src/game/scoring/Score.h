@@ -38,6 +38,9 @@ class Score : public engine::Component {
 
   int currentScore = 0;
   int combo = 1;
+  // Hits in a row since the last counted miss: what the combo text shows (the combo itself
+  // starts at 1 and an EXCELLENT adds 2, so a first hit would read "x3").
+  int streak = 0;
   // [0] counted misses, [1] GOOD, [2] GREAT, [3] EXCELLENT hits.
   std::array<int, 4> gradeArray{};
   // Set by AddCoins; the game-over screen shows it.
@@ -87,6 +90,8 @@ class Score : public engine::Component {
   // ---- score texts and best score
   int GetCurrentScore() const { return currentScore; }
   void SetCurrScore(int value);
+  // The score texts; a score past the stored best also shows as the best at once (the stored
+  // best itself changes only when the run ends).
   void WriteCurrScore();
   void WriteMaxScore();
   // The best-score texts, if the scene has "Max Score".

@@ -18,14 +18,14 @@ void ScoreTexts::ShowBest(engine::World& world, int best) {
   WritePair(maxTexts_, kMaxScore, world, nullptr, "HIGHSCORE\n" + std::to_string(best));
 }
 
-void ScoreTexts::ShowCombo(engine::SceneObject* panel, int combo) {
+void ScoreTexts::ShowCombo(engine::SceneObject* panel, int streak) {
   if (!panel) {
     WarnOnce(
         "Score has no topPanel, so the combo is not shown; set it to the panel "
         "holding \"Combo\" and \"Combo Back\".");
     return;
   }
-  WritePair(comboTexts_, kCombo, panel->world(), panel, "COMBO\nx" + std::to_string(combo));
+  WritePair(comboTexts_, kCombo, panel->world(), panel, "COMBO\nx" + std::to_string(streak));
 }
 
 void ScoreTexts::FadeHighlight(engine::World& world, int combo) {

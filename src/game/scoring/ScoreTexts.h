@@ -28,8 +28,8 @@ class ScoreTexts {
   void ShowScore(engine::World& world, int score);
   // "HIGHSCORE\n<best>".
   void ShowBest(engine::World& world, int best);
-  // "COMBO\nx<combo>" under `panel` (the top panel holding "Combo" and "Combo Back").
-  void ShowCombo(engine::SceneObject* panel, int combo);
+  // "COMBO\nx<streak>" under `panel` (the top panel holding "Combo" and "Combo Back").
+  void ShowCombo(engine::SceneObject* panel, int streak);
   // Fades only a lit highlight: alpha (1 - combo / 100) x 0.25, floored at 0 (0.2475 at combo
   // 1, 0.125 at 50, 0 from 100 on). Once at 0 it stays off here, also when the combo falls
   // again; only the life bar lights it again.
