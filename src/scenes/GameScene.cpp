@@ -101,6 +101,9 @@ void BuildGameFlow(engine::World& world, GameSceneRoots& roots) {
   // Two units tall (a fifth of the screen's width) and drawn over the obstacles (order 1 to 3).
   auto* hand = indicator->AddComponent<engine::SpriteRenderer>("tutorial_hand", 20);
   hand->size = {2.0f, 2.0f};
+  // Invisible at rest: only a gesture's clip gives it its alpha. The scene's first frame is
+  // drawn before the game hides the indicator, and would flash the hand in the middle lane.
+  hand->color = engine::Color{1.0f, 1.0f, 1.0f, 0.0f};
   // Only the picture shows where the hand is: a run that draws nothing leaves its nudges out.
   indicator->AddComponent<engine::Animator>(TutorialIndicatorController())->pictureOnly = true;
 

@@ -237,6 +237,9 @@ void BuildCountIn(engine::World& world, SceneObject* canvas) {
   pop->realTime = true;
   display->countText = text;
   display->pop = pop;
+  // Hidden from the start, not only once the display starts: the scene's first frame is drawn
+  // before that, and would flash a big "3" over the lanes.
+  text->object().SetActive(false);
 }
 
 }  // namespace

@@ -280,6 +280,9 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
 
   Tap("StartButton");
   ASSERT_TRUE(WaitFor([&] { return world().sceneName() == "SampleScene"; }, 600));
+  // The game scene's first drawn frame shows nothing stale: no count-in digit.
+  for (const auto& t : app->renderer().placedTexts())
+    EXPECT_NE(t.text->text, "3") << "a count-in digit on the first frame";
   // The pause button shows once the run is under way (it hides during the opening seconds).
   Frames(60);
   ASSERT_TRUE(WaitFor([&] { return Shown("PauseButton"); }, 60 * 20));
