@@ -8,10 +8,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core
-  libfluidsynth-dev timgm6mb-soundfont libsndfile1-dev
+  libfluidsynth-dev timgm6mb-soundfont libsndfile1-dev libebur128-dev
   xvfb xauth xdotool
   libcurl4-openssl-dev
   libcpp-httplib-dev libsqlite3-dev redis-server libhiredis-dev
+  dpkg-dev help2man lintian desktop-file-utils appstream systemd curl
+  libboost-dev redis-sentinel redis-tools haproxy openssl
 )
 
 missing=()

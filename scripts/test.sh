@@ -22,6 +22,11 @@ FUZZ_JOBS=$jobs ./scripts/fuzz.sh 30
 BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/crash-trials.sh 20
 BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/soak.sh 1
 
+# The Debian packages: built (a Release build of their own: the sanitizer build is not what
+# ships), checked with lintian and the desktop and AppStream validators, installed into a scratch
+# root, run from there and removed (about 2 minutes on 2 cores when cold; 77: skipped, not root).
+./scripts/package-test.sh || [ $? -eq 77 ]
+
 # The browser build and its test: the page built with Emscripten from the same sources (about
 # 9 minutes on 2 cores from a clean checkout, most of it building SDL and friends once) and
 # played in Debian's chromium on a phone-sized touch screen.

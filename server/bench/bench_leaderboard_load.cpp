@@ -15,6 +15,7 @@
 
 #include "BoardService.h"
 #include "PlayerId.h"
+#include "RedisFill.h"
 #include "RedisProcess.h"
 #include "RedisStore.h"
 #include "SqliteStore.h"
@@ -60,35 +61,6 @@ void FillSqlite(const std::filesystem::path& file, int64_t n) {
   sqlite3_close(db);
 }
 
-void FillRedis(int port, int64_t n) {
-  redisContext* c = redisConnect("127.0.0.1", port);
-  const std::string k = lbserver::RedisStore::BoardKey(Board(n));
-  int64_t queued = 0;
-  auto drain = [&] {
-    for (; queued > 0; --queued) {
-      void* reply = nullptr;
-      redisGetReply(c, &reply);
-      freeReplyObject(reply);
-    }
-  };
-  for (int64_t i = 1; i <= n; ++i) {
-    const std::string player = lbserver::PlayerIdOf(Token(i));
-    char member[64];
-    std::snprintf(member, sizeof member, "%010lld%015lld:%s",
-                  static_cast<long long>(2147483647 - i), static_cast<long long>(i),
-                  player.c_str());
-    redisAppendCommand(c, "ZADD %s 0 %s", (k + "order").c_str(), member);
-    redisAppendCommand(c, "HSET %s %s %s", (k + "best").c_str(), player.c_str(), member);
-    redisAppendCommand(c, "HSET %s %s Filler", (k + "names").c_str(), player.c_str());
-    queued += 3;
-    if (queued >= 3000) drain();
-  }
-  redisAppendCommand(c, "SET %s %lld", (k + "seq").c_str(), static_cast<long long>(n));
-  ++queued;
-  drain();
-  redisFree(c);
-}
-
 struct Setup {
   std::unique_ptr<lbserver::ScoreStore> store;
   std::unique_ptr<lbserver::BoardService> service;
@@ -107,7 +79,7 @@ Setup* Get(bool redis, int64_t n) {
   if (redis) {
     if (!Redis()) return nullptr;
     lbtest::RedisProcess* r = Redis();
-    FillRedis(r->port(), n);
+    lbbench::FillRedis(r->port(), Board(n), n);
     s.store = std::make_unique<lbserver::RedisStore>("127.0.0.1", r->port());
   } else {
     const auto file = std::filesystem::temp_directory_path() /

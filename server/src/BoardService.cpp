@@ -7,7 +7,9 @@
 
 #include "PlayerId.h"
 #include "ScoreCap.h"
+#include "SubmissionBody.h"
 #include "platform/leaderboard/BoardRules.h"
+#include "platform/leaderboard/ProofOfWork.h"
 
 namespace lbserver {
 namespace {
@@ -17,6 +19,10 @@ using Reply = BoardService::Reply;
 
 Reply Error(int status, const std::string& message) {
   return {status, json{{"error", message}}.dump(), 0};
+}
+
+Reply Unavailable(const StoreError& e) {
+  return Error(503, std::string("the score store is unavailable (") + e.what() + "); retry later");
 }
 
 json EntryJson(const BoardEntry& e) {
@@ -48,16 +54,6 @@ bool Count(std::string_view text, int64_t fallback, int64_t lo, int64_t hi, int6
   return ec == std::errc{} && p == text.data() + text.size() && out >= lo && out <= hi;
 }
 
-bool IsSubmissionId(std::string_view id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (const char c : id) {
-    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                    c == '-' || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 int64_t WallClock() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -72,7 +68,7 @@ BoardService::BoardService(ScoreStore& store, Options options)
 }
 
 Reply BoardService::Submit(std::string_view board, std::string_view authorization,
-                           std::string_view body) {
+                           std::string_view body, std::string_view client) {
   if (const std::string problem = board_rules::BoardIdProblem(board); !problem.empty())
     return Error(400, "the board id cannot be used: " + problem);
   std::string why;
@@ -80,72 +76,38 @@ Reply BoardService::Submit(std::string_view board, std::string_view authorizatio
   if (token.empty()) return Error(401, why);
   if (body.size() > kMaxBodyBytes)
     return Error(413, "the body is over " + std::to_string(kMaxBodyBytes) + " bytes");
+  SubmissionBody s;
+  if (!SubmissionBody::Parse(body, s, why)) return Error(400, why);
 
-  const json doc = json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_object())
-    return Error(400,
-                 "the body is not one JSON object such as {\"id\": \"a1\", \"name\": "
-                 "\"Ada\", \"score\": 120, \"seconds\": 61.5}");
-  for (const auto& [key, value] : doc.items()) {
-    if (key != "id" && key != "name" && key != "score" && key != "seconds" && key != "player")
-      return Error(400, "unknown field \"" + key +
-                            "\"; the fields are id, name, score, "
-                            "seconds and player");
-  }
-  const auto text = [&](const char* key) -> const json* {
-    const auto it = doc.find(key);
-    return it != doc.end() && it->is_string() ? &*it : nullptr;
-  };
-  const json* id = text("id");
-  if (!id || !IsSubmissionId(id->get_ref<const std::string&>()))
-    return Error(400, "\"id\" must be 1 to 64 letters, digits, '-' or '_', new for each score");
-  const json* name = text("name");
-  if (!name) return Error(400, "\"name\" must be a text");
-  if (const std::string problem = board_rules::NameProblem(name->get_ref<const std::string&>());
-      !problem.empty())
+  if (const std::string problem = board_rules::NameProblem(s.name); !problem.empty())
     return Error(422, "the name cannot be used: " + problem);
-  const auto score = doc.find("score");
-  if (score == doc.end() || !score->is_number_integer())
-    return Error(400, "\"score\" must be a whole number");
-  const auto seconds = doc.find("seconds");
-  if (seconds == doc.end() || !seconds->is_number())
-    return Error(400, "\"seconds\" must be the run's length in seconds, a number");
-  const double runSeconds = seconds->get<double>();
-  if (!(runSeconds >= 0) || runSeconds > options_.maxSeconds)
+  if (!(s.seconds >= 0) || s.seconds > options_.maxSeconds)
     return Error(422, "\"seconds\" must be from 0 to " +
                           std::to_string(static_cast<int64_t>(options_.maxSeconds)));
-  // Compared as signed 64-bit: unsigned JSON numbers beyond that read as not integers above.
-  const int64_t points = score->is_number_unsigned() && score->get<uint64_t>() > INT64_MAX
-                             ? INT64_MAX
-                             : score->get<int64_t>();
-  if (points < 0) return Error(422, "a score is not below 0");
-  const int64_t cap = MaxScore(runSeconds, options_.maxBeatsPerMinute);
-  if (points > cap)
-    return Error(422, "a score of " + std::to_string(points) + " is impossible in a run of " +
-                          std::to_string(static_cast<int64_t>(runSeconds)) + " s (at most " +
+  if (s.score < 0) return Error(422, "a score is not below 0");
+  const int64_t cap = MaxScore(s.seconds, options_.maxBeatsPerMinute);
+  if (s.score > cap)
+    return Error(422, "a score of " + std::to_string(s.score) + " is impossible in a run of " +
+                          std::to_string(static_cast<int64_t>(s.seconds)) + " s (at most " +
                           std::to_string(cap) + ")");
-
   const std::string player = PlayerIdOf(token);
-  if (const json* claimed = text("player")) {
-    if (claimed->get_ref<const std::string&>() != player)
-      return Error(403,
-                   "this token is not the player's: a score is written only with the "
-                   "token of the player it names");
-  } else if (doc.contains("player")) {
-    return Error(400, "\"player\" must be a text");
-  }
+  if (s.hasPlayer && s.player != player)
+    return Error(403,
+                 "this token is not the player's: a score is written only with the token of the "
+                 "player it names");
 
   try {
-    const int64_t now = options_.clock();
-    const int64_t minute = now / 60;
-    if (store_.CountSubmission(player, minute) > options_.maxPerMinute) {
-      Reply r = Error(429, "more than " + std::to_string(options_.maxPerMinute) +
-                               " submissions in a minute from this player; wait and retry");
-      r.retryAfter = (minute + 1) * 60 - now;
-      return r;
-    }
-    const SubmitOutcome out = store_.Submit(
-        {std::string(board), player, name->get<std::string>(), id->get<std::string>(), points});
+    if (auto refusal = OverLimit("submit@" + std::string(client), options_.maxPerAddressPerMinute,
+                                 "submissions in a minute from this address"))
+      return *refusal;
+    if (auto refusal =
+            OverLimit(player, options_.maxPerMinute, "submissions in a minute from this player"))
+      return *refusal;
+    if (!Created(player))
+      return Error(403,
+                   "this player was never created: POST /v1/players with the token and its "
+                   "proof of work first");
+    const SubmitOutcome out = store_.Submit({std::string(board), player, s.name, s.id, s.score});
     return {200,
             json{{"player", player},
                  {"best", out.best},
@@ -155,9 +117,80 @@ Reply BoardService::Submit(std::string_view board, std::string_view authorizatio
                 .dump(),
             0};
   } catch (const StoreError& e) {
-    return Error(503,
-                 std::string("the score store is unavailable (") + e.what() + "); retry later");
+    return Unavailable(e);
   }
+}
+
+Reply BoardService::CreatePlayer(std::string_view authorization, std::string_view body,
+                                 std::string_view client) {
+  std::string why;
+  const std::string token = TokenOf(authorization, why);
+  if (token.empty()) return Error(401, why);
+  if (body.size() > kMaxBodyBytes)
+    return Error(413, "the body is over " + std::to_string(kMaxBodyBytes) + " bytes");
+  const json doc = body.empty() ? json::object() : json::parse(body, nullptr, false);
+  if (!doc.is_object())
+    return Error(400, "the body is not one JSON object such as {\"work\": \"17\"}");
+  const auto work = doc.find("work");
+  if (work != doc.end() && (!work->is_string() || work->get_ref<const std::string&>().size() > 64))
+    return Error(400, "\"work\" must be a text of at most 64 characters");
+  const std::string player = PlayerIdOf(token);
+  try {
+    if (Created(player)) return {200, json{{"player", player}, {"created", false}}.dump(), 0};
+    const std::string nonce = work == doc.end() ? "" : work->get<std::string>();
+    if (options_.workBits > 0 &&
+        (work == doc.end() || proof_of_work::ZeroBits(token, nonce) < options_.workBits))
+      return {401,
+              json{{"error", "a new player needs a proof of work of " +
+                                 std::to_string(options_.workBits) +
+                                 " zero bits: send {\"work\": \"<nonce>\"}"},
+                   {"workBits", options_.workBits}}
+                  .dump(),
+              0};
+    if (auto refusal = OverLimit("create@" + std::string(client), options_.maxNewPlayersPerMinute,
+                                 "new players in a minute from this address"))
+      return *refusal;
+    const bool fresh = store_.AddPlayer(player);
+    {
+      std::lock_guard lock(createdMutex_);
+      created_.insert(player);
+    }
+    return {fresh ? 201 : 200, json{{"player", player}, {"created", fresh}}.dump(), 0};
+  } catch (const StoreError& e) {
+    return Unavailable(e);
+  }
+}
+
+Reply BoardService::Health() {
+  try {
+    store_.Ping();
+    return {200, json{{"ok", true}, {"storage", store_.Describe()}}.dump(), 0};
+  } catch (const StoreError& e) {
+    return {503, json{{"ok", false}, {"storage", store_.Describe()}, {"error", e.what()}}.dump(),
+            0};
+  }
+}
+
+std::optional<Reply> BoardService::OverLimit(const std::string& who, int64_t limit,
+                                             const std::string& what) {
+  const int64_t now = options_.clock();
+  const int64_t minute = now / 60;
+  if (store_.CountSubmission(who, minute) <= limit) return std::nullopt;
+  Reply r = Error(429, "more than " + std::to_string(limit) + " " + what + "; wait and retry");
+  r.retryAfter = (minute + 1) * 60 - now;
+  return r;
+}
+
+bool BoardService::Created(const std::string& player) {
+  {
+    std::lock_guard lock(createdMutex_);
+    if (created_.contains(player)) return true;
+  }
+  if (!store_.HasPlayer(player)) return false;
+  std::lock_guard lock(createdMutex_);
+  if (created_.size() >= kMaxRemembered) created_.clear();
+  created_.insert(player);
+  return true;
 }
 
 Reply BoardService::Top(std::string_view board, std::string_view nText) {
@@ -174,8 +207,7 @@ Reply BoardService::Top(std::string_view board, std::string_view nText) {
                 .dump(),
             0};
   } catch (const StoreError& e) {
-    return Error(503,
-                 std::string("the score store is unavailable (") + e.what() + "); retry later");
+    return Unavailable(e);
   }
 }
 
@@ -197,8 +229,7 @@ Reply BoardService::Lines(std::string_view board, std::string_view player,
                 .dump(),
             0};
   } catch (const StoreError& e) {
-    return Error(503,
-                 std::string("the score store is unavailable (") + e.what() + "); retry later");
+    return Unavailable(e);
   }
 }
 

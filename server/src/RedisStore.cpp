@@ -4,6 +4,8 @@
 
 #include <sys/time.h>
 
+#include <charconv>
+
 namespace lbserver {
 namespace {
 
@@ -77,72 +79,271 @@ int64_t ScoreOfMember(std::string_view member) {
 }  // namespace
 
 RedisStore::RedisStore(std::string host, int port, int connections)
-    : host_(std::move(host)), port_(port), maxIdle_(static_cast<size_t>(std::max(1, connections))) {
-  Return(Connect(), false);
+    : maxIdle_(static_cast<size_t>(std::max(1, connections))) {
+  primary_.node = {std::move(host), port};
+  primary_.known = true;
+  Return(primary_, Connect(primary_), false);
+}
+
+RedisStore::RedisStore(Sentinels sentinels, int connections)
+    : sentinels_(std::move(sentinels)), maxIdle_(static_cast<size_t>(std::max(1, connections))) {
+  if (sentinels_.sentinels.empty()) throw StoreError("redis: no sentinel given");
+  Discover();
 }
 
 RedisStore::~RedisStore() {
-  for (redisContext* c : idle_) redisFree(c);
+  for (redisContext* c : primary_.idle) redisFree(c);
+  for (redisContext* c : replica_.idle) redisFree(c);
+}
+
+bool RedisStore::ParseNodes(std::string_view list, std::vector<Node>& out) {
+  out.clear();
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    const size_t colon = item.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    int port = 0;
+    const std::string_view digits = item.substr(colon + 1);
+    const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (ec != std::errc{} || p != digits.data() + digits.size() || port <= 0 || port > 65535)
+      return false;
+    out.push_back({std::string(item.substr(0, colon)), port});
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+    if (list.empty()) return false;  // "h:1," names a node it does not give
+  }
+  return !out.empty();
 }
 
 std::string RedisStore::Describe() const {
-  return "redis " + host_ + ":" + std::to_string(port_);
+  if (sentinels_.sentinels.empty())
+    return "redis " + primary_.node.host + ":" + std::to_string(primary_.node.port);
+  std::string out = "redis sentinel " + sentinels_.master + " via ";
+  for (size_t i = 0; i < sentinels_.sentinels.size(); ++i)
+    out += (i ? "," : "") + sentinels_.sentinels[i].host + ":" +
+           std::to_string(sentinels_.sentinels[i].port);
+  return out;
 }
 
 std::string RedisStore::BoardKey(std::string_view board) {
   return "lb:{" + Escape(board) + "}:";
 }
 
-redisContext* RedisStore::Connect() {
-  {
-    std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
-      redisContext* c = idle_.back();
-      idle_.pop_back();
-      return c;
-    }
+namespace {
+
+redisContext* Open(const RedisStore::Node& node, int timeoutMs) {
+  const timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  redisContext* c = redisConnectWithTimeout(node.host.c_str(), node.port, timeout);
+  if (c && !c->err) {
+    redisSetTimeout(c, timeout);
+    return c;
   }
-  const timeval timeout{2, 0};
-  redisContext* c = redisConnectWithTimeout(host_.c_str(), port_, timeout);
-  if (!c || c->err) {
-    const std::string why = c ? c->errstr : "out of memory";
-    if (c) redisFree(c);
-    throw StoreError("redis at " + host_ + ":" + std::to_string(port_) + " is unreachable (" + why +
-                     "); start redis-server or give the right --redis HOST:PORT");
-  }
-  redisSetTimeout(c, timeout);
-  return c;
+  if (c) redisFree(c);
+  return nullptr;
 }
 
-void RedisStore::Return(redisContext* c, bool broken) {
-  std::lock_guard lock(mutex_);
-  if (broken || idle_.size() >= maxIdle_) {
-    redisFree(c);
-    return;
-  }
-  idle_.push_back(c);
-}
+using Raw = std::unique_ptr<redisReply, void (*)(void*)>;
 
-RedisStore::ReplyPtr RedisStore::Command(const std::vector<std::string>& args) {
+Raw Ask(redisContext* c, std::vector<std::string> args) {
   std::vector<const char*> argv;
   std::vector<size_t> lengths;
   for (const auto& a : args) {
     argv.push_back(a.data());
     lengths.push_back(a.size());
   }
-  redisContext* c = Connect();
-  auto* raw = static_cast<redisReply*>(
-      redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data()));
-  if (!raw) {
-    const std::string why = c->errstr;
-    Return(c, true);
-    throw StoreError("redis: the connection failed (" + why + ")");
+  return Raw(static_cast<redisReply*>(
+                 redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data())),
+             freeReplyObject);
+}
+
+std::string Str(const redisReply* r) {
+  return r && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS)
+             ? std::string(r->str, r->len)
+             : std::string();
+}
+
+}  // namespace
+
+void RedisStore::Discover() {
+  std::lock_guard discovering(discoverMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    if (primary_.known) return;  // another request found it meanwhile
   }
-  Return(c, false);
-  ReplyPtr reply(raw, freeReplyObject);
-  if (reply->type == REDIS_REPLY_ERROR)
-    throw StoreError("redis: " + std::string(reply->str, reply->len));
-  return reply;
+  std::string why = "no sentinel answered";
+  for (const Node& sentinel : sentinels_.sentinels) {
+    redisContext* s = Open(sentinel, 500);
+    if (!s) continue;
+    const Raw where = Ask(s, {"SENTINEL", "get-master-addr-by-name", sentinels_.master});
+    Raw replicas = Ask(s, {"SENTINEL", "replicas", sentinels_.master});
+    redisFree(s);
+    if (!where || where->type != REDIS_REPLY_ARRAY || where->elements != 2) {
+      why = "the sentinels do not know \"" + sentinels_.master + "\"";
+      continue;
+    }
+    Node primary{Str(where->element[0]), std::atoi(Str(where->element[1]).c_str())};
+    // The sentinel may not have seen a failover yet: only a server that says it is the primary
+    // takes writes.
+    redisContext* p = Open(primary, 500);
+    if (!p) {
+      why = "the primary the sentinels name, " + primary.host + ":" + std::to_string(primary.port) +
+            ", does not answer";
+      continue;
+    }
+    const Raw role = Ask(p, {"ROLE"});
+    const bool isPrimary = role && role->type == REDIS_REPLY_ARRAY && role->elements > 0 &&
+                           Str(role->element[0]) == "master";
+    if (!isPrimary) {
+      redisFree(p);
+      why = primary.host + ":" + std::to_string(primary.port) + " is not a primary (yet)";
+      continue;
+    }
+    Node replica;
+    if (replicas && replicas->type == REDIS_REPLY_ARRAY) {
+      for (size_t i = 0; i < replicas->elements && replica.port == 0; ++i) {
+        const redisReply* fields = replicas->element[i];
+        std::string ip, port, flags;
+        for (size_t f = 0; fields->type == REDIS_REPLY_ARRAY && f + 1 < fields->elements; f += 2) {
+          const std::string key = Str(fields->element[f]);
+          if (key == "ip") ip = Str(fields->element[f + 1]);
+          if (key == "port") port = Str(fields->element[f + 1]);
+          if (key == "flags") flags = Str(fields->element[f + 1]);
+        }
+        if (flags == "slave") replica = {ip, std::atoi(port.c_str())};
+      }
+    }
+    std::lock_guard lock(mutex_);
+    primary_.node = primary;
+    primary_.known = true;
+    primary_.idle.push_back(p);
+    replica_.node = replica;
+    replica_.known = replica.port != 0;
+    return;
+  }
+  throw StoreError("redis: cannot find the primary of \"" + sentinels_.master + "\" (" + why +
+                   "); start the sentinels or give the right --sentinels");
+}
+
+void RedisStore::Forget() {
+  if (sentinels_.sentinels.empty()) return;
+  std::lock_guard lock(mutex_);
+  primary_.known = false;
+  replica_.known = false;
+  for (Pool* pool : {&primary_, &replica_}) {
+    for (redisContext* c : pool->idle) redisFree(c);
+    pool->idle.clear();
+  }
+}
+
+redisContext* RedisStore::Connect(Pool& pool) {
+  Node node;
+  {
+    std::lock_guard lock(mutex_);
+    if (!pool.idle.empty()) {
+      redisContext* c = pool.idle.back();
+      pool.idle.pop_back();
+      return c;
+    }
+    node = pool.node;
+  }
+  redisContext* c = Open(node, 2000);
+  if (!c) {
+    Forget();
+    throw StoreError("redis at " + node.host + ":" + std::to_string(node.port) +
+                     " is unreachable; start redis-server or give the right --redis HOST:PORT");
+  }
+  return c;
+}
+
+void RedisStore::Return(Pool& pool, redisContext* c, bool broken) {
+  std::lock_guard lock(mutex_);
+  if (broken || pool.idle.size() >= maxIdle_) {
+    redisFree(c);
+    return;
+  }
+  pool.idle.push_back(c);
+}
+
+RedisStore::Pool& RedisStore::Reader() {
+  if (!sentinels_.sentinels.empty()) {
+    {
+      std::lock_guard lock(mutex_);
+      if (primary_.known && sentinels_.readReplicas && replica_.known) return replica_;
+      if (primary_.known) return primary_;
+    }
+    Discover();
+    std::lock_guard lock(mutex_);
+    if (sentinels_.readReplicas && replica_.known) return replica_;
+  }
+  return primary_;
+}
+
+std::vector<RedisStore::ReplyPtr> RedisStore::Commands(
+    Pool& pool, const std::vector<std::vector<std::string>>& all) {
+  redisContext* c = Connect(pool);
+  for (const auto& args : all) {
+    std::vector<const char*> argv;
+    std::vector<size_t> lengths;
+    for (const auto& a : args) {
+      argv.push_back(a.data());
+      lengths.push_back(a.size());
+    }
+    redisAppendCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data());
+  }
+  std::vector<ReplyPtr> out;
+  for (size_t i = 0; i < all.size(); ++i) {
+    void* raw = nullptr;
+    if (redisGetReply(c, &raw) != REDIS_OK || !raw) {
+      const std::string why = c->errstr;
+      Return(pool, c, true);
+      Forget();
+      throw StoreError("redis: the connection failed (" + why + ")");
+    }
+    out.emplace_back(static_cast<redisReply*>(raw), freeReplyObject);
+  }
+  Return(pool, c, false);
+  for (const ReplyPtr& reply : out) {
+    if (reply->type != REDIS_REPLY_ERROR) continue;
+    const std::string why(reply->str, reply->len);
+    // A demoted primary, or one still loading after a restart: ask the sentinels again.
+    if (why.starts_with("READONLY") || why.starts_with("LOADING") || why.starts_with("MASTERDOWN"))
+      Forget();
+    throw StoreError("redis: " + why);
+  }
+  return out;
+}
+
+RedisStore::ReplyPtr RedisStore::Write(const std::vector<std::string>& args, bool replicated) {
+  bool known = true;
+  {
+    std::lock_guard lock(mutex_);
+    known = primary_.known;
+  }
+  if (!known) Discover();
+  if (!replicated || sentinels_.sentinels.empty() || sentinels_.waitReplicas <= 0)
+    return std::move(Commands(primary_, {args}).front());
+  std::vector<ReplyPtr> replies =
+      Commands(primary_, {args,
+                          {"WAIT", std::to_string(sentinels_.waitReplicas),
+                           std::to_string(sentinels_.waitMilliseconds)}});
+  if (replies[1]->type != REDIS_REPLY_INTEGER || replies[1]->integer < sentinels_.waitReplicas)
+    throw StoreError("redis: no replica confirmed the write within " +
+                     std::to_string(sentinels_.waitMilliseconds) + " ms");
+  return std::move(replies[0]);
+}
+
+RedisStore::ReplyPtr RedisStore::Read(const std::vector<std::string>& args) {
+  Pool& pool = Reader();
+  if (&pool == &primary_) return Write(args, false);
+  // A replica takes only read-only scripts.
+  std::vector<std::string> readOnly = args;
+  if (readOnly.front() == "EVAL") readOnly.front() = "EVAL_RO";
+  try {
+    return std::move(Commands(pool, {readOnly}).front());
+  } catch (const StoreError&) {
+    return Write(args, false);  // the replica went: the primary answers this one
+  }
 }
 
 int64_t RedisStore::CountSubmission(std::string_view player, int64_t minute) {
@@ -157,13 +358,29 @@ int64_t RedisStore::CountSubmission(std::string_view player, int64_t minute) {
 
 SubmitOutcome RedisStore::Submit(const Submission& s) {
   const std::string k = BoardKey(s.board);
-  const ReplyPtr r = Command({"EVAL", kSubmitScript, "5", k + "order", k + "best", k + "names",
-                              k + "seq", k + "seen:" + s.player + ":" + s.submissionId, s.player,
-                              s.name, std::to_string(s.score), std::to_string(30 * 24 * 3600)});
+  const ReplyPtr r = Write({"EVAL", kSubmitScript, "5", k + "order", k + "best", k + "names",
+                            k + "seq", k + "seen:" + s.player + ":" + s.submissionId, s.player,
+                            s.name, std::to_string(s.score), std::to_string(30 * 24 * 3600)},
+                           true);
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 4)
     throw StoreError("redis: the submit script answered in an unexpected form");
   auto n = [&](size_t i) { return r->element[i]->integer; };
   return {n(0) != 0, n(1) != 0, n(2), n(3)};
+}
+
+bool RedisStore::AddPlayer(std::string_view player) {
+  const ReplyPtr r = Write({"SET", "lb:player:{" + std::string(player) + "}", "1", "NX"}, true);
+  return r->type == REDIS_REPLY_STATUS;
+}
+
+bool RedisStore::HasPlayer(std::string_view player) {
+  const ReplyPtr r = Command({"EXISTS", "lb:player:{" + std::string(player) + "}"});
+  return r->type == REDIS_REPLY_INTEGER && r->integer == 1;
+}
+
+void RedisStore::Ping() {
+  const ReplyPtr r = Command({"PING"});
+  if (r->type != REDIS_REPLY_STATUS) throw StoreError("redis: PING answered in an unexpected form");
 }
 
 std::vector<BoardEntry> RedisStore::ReadLines(const redisReply& reply, int64_t firstRank) {
@@ -182,7 +399,7 @@ std::vector<BoardEntry> RedisStore::ReadLines(const redisReply& reply, int64_t f
 std::vector<BoardEntry> RedisStore::Top(std::string_view board, int64_t n) {
   if (n <= 0) return {};
   const std::string k = BoardKey(board);
-  const ReplyPtr r = Command(
+  const ReplyPtr r = Read(
       {"EVAL", kReadScript, "3", k + "order", k + "best", k + "names", "top", std::to_string(n)});
   if (r->type != REDIS_REPLY_ARRAY || r->elements == 0) return {};
   return ReadLines(*r, r->element[0]->integer);
@@ -191,8 +408,8 @@ std::vector<BoardEntry> RedisStore::Top(std::string_view board, int64_t n) {
 std::vector<BoardEntry> RedisStore::Around(std::string_view board, std::string_view player,
                                            int64_t k) {
   const std::string key = BoardKey(board);
-  const ReplyPtr r = Command({"EVAL", kReadScript, "3", key + "order", key + "best", key + "names",
-                              "around", std::string(player), std::to_string(k)});
+  const ReplyPtr r = Read({"EVAL", kReadScript, "3", key + "order", key + "best", key + "names",
+                           "around", std::string(player), std::to_string(k)});
   if (r->type != REDIS_REPLY_ARRAY || r->elements == 0) return {};
   return ReadLines(*r, r->element[0]->integer);
 }
@@ -204,7 +421,7 @@ std::optional<BoardEntry> RedisStore::Find(std::string_view board, std::string_v
 }
 
 int64_t RedisStore::Size(std::string_view board) {
-  const ReplyPtr r = Command({"ZCARD", BoardKey(board) + "order"});
+  const ReplyPtr r = Read({"ZCARD", BoardKey(board) + "order"});
   return r->integer;
 }
 

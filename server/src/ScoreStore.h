@@ -55,9 +55,16 @@ class ScoreStore {
   // "sqlite scores.sqlite", "redis 127.0.0.1:6379": for the start-up line.
   virtual std::string Describe() const = 0;
 
-  // Counts one submission by `player` in the wall-clock minute `minute` (seconds / 60) and
-  // returns how many it made in that minute, this one included.
-  virtual int64_t CountSubmission(std::string_view player, int64_t minute) = 0;
+  // Counts one event of `who` in the wall-clock minute `minute` (seconds / 60) and returns how
+  // many it had in that minute, this one included. `who` is a player's id for their
+  // submissions, or "submit@<address>" / "create@<address>" for a client address's.
+  virtual int64_t CountSubmission(std::string_view who, int64_t minute) = 0;
+  // Records that `player` was created (it paid its proof of work); true when it was new.
+  virtual bool AddPlayer(std::string_view player) = 0;
+  // Whether `player` was created.
+  virtual bool HasPlayer(std::string_view player) = 0;
+  // Throws StoreError unless the storage answers and takes writes now.
+  virtual void Ping() = 0;
   // Records a submission (see Submission and SubmitOutcome). The name is stored even when the
   // score is not a new best: the name shown is the one of the latest submission.
   virtual SubmitOutcome Submit(const Submission& submission) = 0;

@@ -93,6 +93,7 @@ SqliteStore::SqliteStore(const std::filesystem::path& file) : file_(file) {
     // Players per board, kept with every new line: count(*) would walk the whole board.
     Exec("CREATE TABLE IF NOT EXISTS boards(board TEXT PRIMARY KEY, size INTEGER NOT NULL)");
     Exec("INSERT OR IGNORE INTO counters VALUES('seq', 0)");
+    Exec("CREATE TABLE IF NOT EXISTS players(player TEXT PRIMARY KEY) WITHOUT ROWID");
   } catch (const StoreError& e) {
     sqlite3_close(db_);
     db_ = nullptr;
@@ -131,6 +132,26 @@ int64_t SqliteStore::CountSubmission(std::string_view player, int64_t minute) {
   while (count.Step()) {
   }
   return n;
+}
+
+bool SqliteStore::AddPlayer(std::string_view player) {
+  std::lock_guard lock(mutex_);
+  Statement(db_, "INSERT OR IGNORE INTO players VALUES(?)").Bind(1, player).Step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SqliteStore::HasPlayer(std::string_view player) {
+  std::lock_guard lock(mutex_);
+  Statement find(db_, "SELECT 1 FROM players WHERE player = ?");
+  find.Bind(1, player);
+  return find.Step();
+}
+
+void SqliteStore::Ping() {
+  std::lock_guard lock(mutex_);
+  // A write lock taken and given back: the file is there and writable.
+  Exec("BEGIN IMMEDIATE");
+  Exec("COMMIT");
 }
 
 SubmitOutcome SqliteStore::Submit(const Submission& s) {

@@ -33,6 +33,9 @@ class SqliteStore : public ScoreStore {
   std::string Describe() const override;
   int64_t CountSubmission(std::string_view player, int64_t minute) override;
   SubmitOutcome Submit(const Submission& submission) override;
+  bool AddPlayer(std::string_view player) override;
+  bool HasPlayer(std::string_view player) override;
+  void Ping() override;
   std::vector<BoardEntry> Top(std::string_view board, int64_t n) override;
   std::optional<BoardEntry> Find(std::string_view board, std::string_view player) override;
   std::vector<BoardEntry> Around(std::string_view board, std::string_view player,

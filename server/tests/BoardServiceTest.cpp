@@ -3,6 +3,7 @@
 #include "PlayerId.h"
 #include "ScoreCap.h"
 #include "ServerFixture.h"
+#include "platform/leaderboard/ProofOfWork.h"
 
 namespace lbtest {
 namespace {
@@ -224,8 +225,83 @@ TEST_P(EngineTest, BoardIdsWithBracesAndSlashesAreBoardsOfTheirOwn) {
   EXPECT_EQ(lbserver::RedisStore::BoardKey("a%7Bx%7D"), "lb:{a%257Bx%257D}:");
 }
 
+TEST_P(EngineTest, ATokenScoresOnlyOnceItsPlayerPaidForItAndAnAddressHasItsLimits) {
+  lbserver::BoardService::Options options;
+  options.clock = [this] { return now; };
+  options.workBits = 6;
+  options.maxNewPlayersPerMinute = 2;
+  options.maxPerAddressPerMinute = 3;
+  options.maxPerMinute = 100;
+  lbserver::BoardService strict(*store, options);
+  const nlohmann::json score{{"id", "a"}, {"name", "Ada"}, {"score", 10}, {"seconds", 60}};
+  EXPECT_EQ(strict.Submit("b", Bearer(7), score.dump(), "1.2.3.4").status, 403);
+
+  const auto ask = strict.CreatePlayer(Bearer(7), "{}", "1.2.3.4");
+  EXPECT_EQ(ask.status, 401);
+  EXPECT_EQ(Json(ask)["workBits"], 6);
+  std::string weak = "0";  // a nonce worth fewer than 6 bits for this token
+  while (proof_of_work::ZeroBits(Token(7), weak) >= 6) weak += "0";
+  EXPECT_EQ(strict.CreatePlayer(Bearer(7), R"({"work":")" + weak + "\"}", "1.2.3.4").status, 401);
+  const std::string work = R"({"work":")" + proof_of_work::FindWork(Token(7), 6) + "\"}";
+  EXPECT_EQ(strict.CreatePlayer(Bearer(7), work, "1.2.3.4").status, 201);
+  EXPECT_EQ(strict.CreatePlayer(Bearer(7), "{}", "1.2.3.4").status, 200);  // known: no work
+  EXPECT_EQ(strict.Submit("b", Bearer(7), score.dump(), "1.2.3.4").status, 200);
+
+  // Two new players a minute from one address, whatever their work; others are not affected.
+  const auto create = [&](int who, const char* address) {
+    return strict
+        .CreatePlayer(Bearer(who), R"({"work":")" + proof_of_work::FindWork(Token(who), 6) + "\"}",
+                      address)
+        .status;
+  };
+  EXPECT_EQ(create(8, "1.2.3.4"), 201);
+  const auto third = strict.CreatePlayer(
+      Bearer(9), R"({"work":")" + proof_of_work::FindWork(Token(9), 6) + "\"}", "1.2.3.4");
+  EXPECT_EQ(third.status, 429);
+  EXPECT_EQ(third.retryAfter, 20);
+  EXPECT_EQ(create(9, "5.6.7.8"), 201);
+  // Three submissions a minute from an address, across players.
+  nlohmann::json again = score;
+  for (const char* id : {"b", "c", "d"}) {
+    again["id"] = id;
+    EXPECT_EQ(strict.Submit("b", Bearer(id[0] == 'c' ? 9 : 8), again.dump(), "9.9.9.9").status,
+              200);
+  }
+  again["id"] = "e";
+  EXPECT_EQ(strict.Submit("b", Bearer(8), again.dump(), "9.9.9.9").status, 429);
+  EXPECT_EQ(strict.Submit("b", Bearer(8), again.dump(), "5.6.7.8").status, 200);
+  now += 60;  // a new minute
+  again["id"] = "f";
+  EXPECT_EQ(strict.Submit("b", Bearer(8), again.dump(), "9.9.9.9").status, 200);
+}
+
+TEST_P(EngineTest, HealthSaysWhichStorageAnswers) {
+  const auto health = service->Health();
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(Json(health)["ok"], true);
+  EXPECT_EQ(Json(health)["storage"], store->Describe());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values("sqlite", "redis"),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+TEST(RedisStoreTest, SentinelAddressesParseAndNoSentinelIsAClearError) {
+  std::vector<lbserver::RedisStore::Node> nodes;
+  ASSERT_TRUE(lbserver::RedisStore::ParseNodes("127.0.0.1:26379,localhost:1", nodes));
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[1].host, "localhost");
+  EXPECT_EQ(nodes[1].port, 1);
+  for (const char* bad : {"", "host", ":1", "h:0", "h:70000", "h:1,", "h:1x"})
+    EXPECT_FALSE(lbserver::RedisStore::ParseNodes(bad, nodes)) << bad;
+  lbserver::RedisStore::Sentinels none;
+  none.sentinels = {{"127.0.0.1", FreePort()}};
+  try {
+    lbserver::RedisStore store(none);
+    ADD_FAILURE() << "no sentinel answers, yet the store was made";
+  } catch (const lbserver::StoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("no sentinel answered"), std::string::npos) << e.what();
+  }
+}
 
 TEST(RedisStoreTest, AnUnreachableServerIsAClearErrorAndLaterA503) {
   EXPECT_THROW(lbserver::RedisStore("127.0.0.1", FreePort()), lbserver::StoreError);

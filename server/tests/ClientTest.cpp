@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "BoardService.h"
+#include "PlayerId.h"
 #include "RedisProcess.h"
 #include "SqliteStore.h"
 #include "engine/Log.h"
@@ -41,7 +42,13 @@ class CountingStore : public lbserver::SqliteStore {
   std::vector<int64_t> applied;
 };
 
-enum class Fault { None, Slow, Error500, Garbage };
+enum class Fault { None, Slow, Error500, Garbage, Lying, Gone };
+
+lbserver::BoardService::Options CheapPlayers() {
+  lbserver::BoardService::Options options;
+  options.workBits = 8;  // the same exchange as in production, at a price a test can pay
+  return options;
+}
 
 // The service's routes on a port of its own, with a fault switch in front. "Slow" applies the
 // submission but answers only after 1.5 s, longer than the client waits: the score lands and
@@ -49,7 +56,13 @@ enum class Fault { None, Slow, Error500, Garbage };
 class FaultyService {
  public:
   explicit FaultyService(const std::filesystem::path& db, int fixedPort = 0)
-      : store(db), service(store, {}) {
+      : store(db), service(store, CheapPlayers()) {
+    http.Post("/v1/players", [this](const httplib::Request& req, httplib::Response& res) {
+      ++creations;
+      const auto reply = service.CreatePlayer(req.get_header_value("Authorization"), req.body);
+      res.status = reply.status;
+      res.set_content(reply.body, "application/json");
+    });
     http.Post(
         R"(/v1/boards/(.+)/scores)", [this](const httplib::Request& req, httplib::Response& res) {
           ++requests;
@@ -61,6 +74,15 @@ class FaultyService {
           }
           if (f == Fault::Garbage) {
             res.set_content("<html>captive portal</html>", "text/html");
+            return;
+          }
+          if (f == Fault::Lying) {  // the right keys, the wrong types
+            res.set_content(R"({"player":"p","rank":"1","best":1.5})", "application/json");
+            return;
+          }
+          if (f == Fault::Gone) {
+            res.status = 404;
+            res.set_content(R"({"error":"no such board here"})", "application/json");
             return;
           }
           const auto reply =
@@ -95,6 +117,7 @@ class FaultyService {
   httplib::Server http;
   std::atomic<Fault> fault{Fault::None};
   std::atomic<int> requests{0};
+  std::atomic<int> creations{0};
   int port = 0;
   std::thread serving;
 };
@@ -196,7 +219,7 @@ TEST_F(ClientTest, WhileTheServiceIsDownScoresWaitOnDiskAndArriveOnceWhenItComes
 
 TEST_F(ClientTest, SlowFailingAndGarbageAnswersAreRetriedAndTheScoreLandsOnce) {
   FaultyService service(folder / "s.sqlite");
-  for (const Fault fault : {Fault::Slow, Fault::Error500, Fault::Garbage}) {
+  for (const Fault fault : {Fault::Slow, Fault::Error500, Fault::Garbage, Fault::Lying}) {
     SCOPED_TRACE(static_cast<int>(fault));
     service.fault = fault;
     auto client = Client(service.Url());
@@ -211,7 +234,7 @@ TEST_F(ClientTest, SlowFailingAndGarbageAnswersAreRetriedAndTheScoreLandsOnce) {
     EXPECT_FALSE(client->offline());
   }
   // The slow one landed on its first try and its resend was known as a duplicate.
-  EXPECT_EQ(service.store.Applied(), (std::vector<int64_t>{101, 102, 103}));
+  EXPECT_EQ(service.store.Applied(), (std::vector<int64_t>{101, 102, 103, 104}));
 }
 
 TEST_F(ClientTest, AScoreTheServiceRefusesForGoodIsDroppedAndTheNextOneGoes) {
@@ -224,10 +247,44 @@ TEST_F(ClientTest, AScoreTheServiceRefusesForGoodIsDroppedAndTheNextOneGoes) {
   EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error, "impossible"));
 }
 
+TEST_F(ClientTest, AnyFourHundredButTooManyDropsTheScoreWithOneLineAndNeverBlocksTheNext) {
+  FaultyService service(folder / "s.sqlite");
+  auto client = Client(service.Url());
+  service.fault = Fault::Gone;
+  client->SubmitScore(30, "b");
+  ASSERT_TRUE(PumpUntil(*client, [&] { return client->queue().empty(); }));
+  EXPECT_EQ(Lines(engine::LogLevel::Error), 1u);
+  EXPECT_FALSE(client->offline());
+  service.fault = Fault::None;
+  client->SubmitScore(31, "b");
+  ASSERT_TRUE(PumpUntil(*client, [&] { return client->queue().empty(); }));
+  EXPECT_EQ(service.store.Applied(), (std::vector<int64_t>{31}));
+  // "." and ".." never name a board: refused at once, nothing queued.
+  client->SubmitScore(32, "..");
+  client->SubmitScore(33, ".");
+  EXPECT_TRUE(client->queue().empty());
+}
+
+TEST_F(ClientTest, ANewPlayerPaysItsProofOfWorkOnceAndAKnownOneScoresAtOnce) {
+  FaultyService service(folder / "s.sqlite");
+  {
+    auto client = Client(service.Url());
+    client->SubmitScore(70, "b");
+    ASSERT_TRUE(PumpUntil(*client, [&] { return client->queue().empty(); }));
+  }
+  EXPECT_EQ(service.creations, 2);     // asked the price, then paid it
+  auto again = Client(service.Url());  // the same player in a later session
+  again->SubmitScore(71, "b");
+  ASSERT_TRUE(PumpUntil(*again, [&] { return again->queue().empty(); }));
+  EXPECT_EQ(service.creations, 3);  // known at once: no work asked
+  EXPECT_EQ(service.store.Applied(), (std::vector<int64_t>{70, 71}));
+}
+
 TEST_F(ClientTest, ReadsComeOnTheMainThreadAfterTheScoresBeforeThemAndCanBeCancelled) {
   FaultyService service(folder / "s.sqlite");
   // Another player is already on the board.
   const nlohmann::json other{{"id", "o1"}, {"name", "Bea"}, {"score", 500}, {"seconds", 3600}};
+  service.store.AddPlayer(lbserver::PlayerIdOf(std::string(32, 'b')));
   ASSERT_EQ(service.service.Submit("b", "Bearer " + std::string(32, 'b'), other.dump()).status,
             200);
 

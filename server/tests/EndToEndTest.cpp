@@ -35,8 +35,10 @@ class ServiceProcess {
     if (pid_ == 0) {
       ::dup2(fds[1], 1);
       ::close(fds[0]);
+      // A cheap proof of work: this build is unoptimised and sanitised, and the test is about
+      // the exchange, not its price.
       ::execl(BEATSWEEP_LEADERBOARD_EXE, BEATSWEEP_LEADERBOARD_EXE, "--db", db.c_str(), "--port",
-              "0", static_cast<char*>(nullptr));
+              "0", "--work-bits", "12", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);

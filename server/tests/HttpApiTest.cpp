@@ -28,6 +28,7 @@ class HttpApiTest : public EngineTest {
     EngineTest::TearDown();
   }
   httplib::Result Post(const std::string& path, const std::string& body, int who = 1) {
+    Create(who);
     return client->Post(path, {{"Authorization", Bearer(who)}}, body, "application/json");
   }
 

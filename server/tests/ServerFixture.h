@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BoardService.h"
+#include "PlayerId.h"
 #include "RedisProcess.h"
 #include "RedisStore.h"
 #include "SqliteStore.h"
@@ -62,12 +63,16 @@ class EngineTest : public ::testing::TestWithParam<std::string> {
                                        const std::string& board = "b", double seconds = 3600,
                                        std::string id = "") {
     if (id.empty()) id = "s" + std::to_string(++nextId);
+    Create(who);
     const nlohmann::json body{{"id", id},
                               {"name", name.empty() ? "Player " + std::to_string(who) : name},
                               {"score", score},
                               {"seconds", seconds}};
     return service->Submit(board, Bearer(who), body.dump());
   }
+
+  // Marks player `who` created, as a paid proof of work would.
+  void Create(int who) { store->AddPlayer(lbserver::PlayerIdOf(Token(who))); }
 
   // "name:score" of each line of the top, best first.
   std::vector<std::string> TopNames(const std::string& board = "b", int n = 10) {

@@ -58,7 +58,7 @@ void World::Frame(double realDelta) {
   time_.timeSinceSceneLoad = time_.time - sceneLoadTime_;
 
   // 1. input
-  input_.GatherFrame();
+  input_.GatherFrame(time_.realTime);
   // 2. platform callbacks, on this thread
   for (size_t i = 0; i < pumps_.size(); ++i) pumps_[i]->Pump(realDelta);
   // 3. components that have not started yet (most frames have none: no call then)
@@ -72,6 +72,7 @@ void World::Frame(double realDelta) {
     uint64_t steps = std::min<uint64_t>(owed - physicsStepsDone_, 13);
     while (steps--) RunPhysicsStep();
     physicsStepsDone_ = owed;
+    time_.physicsTime = static_cast<double>(owed) * Time::kFixedDelta;
     time_.frameTime = static_cast<float>(scaledDelta);
     time_.inPhysicsStep = false;
   }

@@ -40,21 +40,21 @@ namespace {
 class NoSwipeDown : public PointerSink {
  public:
   explicit NoSwipeDown(PointerSink& next) : next_(next) {}
-  void Down(int finger, engine::Vec2 p) override {
+  void Down(int finger, engine::Vec2 p, double t) override {
     fingers_[Index(finger)] = {p, false};
-    next_.Down(finger, p);
+    next_.Down(finger, p, t);
   }
-  void Move(int finger, engine::Vec2 p) override {
+  void Move(int finger, engine::Vec2 p, double t) override {
     Finger& f = fingers_[Index(finger)];
     const engine::Vec2 d = p - f.start;
     if (d.y < 0 && std::fabs(d.y) > std::fabs(d.x)) f.cancelled = true;
-    if (!f.cancelled) next_.Move(finger, p);
+    if (!f.cancelled) next_.Move(finger, p, t);
   }
-  void Up(int finger, engine::Vec2 p) override {
+  void Up(int finger, engine::Vec2 p, double t) override {
     Finger& f = fingers_[Index(finger)];
-    next_.Up(finger, f.cancelled ? f.start : p);
+    next_.Up(finger, f.cancelled ? f.start : p, t);
   }
-  void Key(engine::Key key) override { next_.Key(key); }
+  void Key(engine::Key key, double t) override { next_.Key(key, t); }
 
  private:
   struct Finger {

@@ -16,9 +16,9 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "platform/Services.h"
-#include "support/RunFolderFixture.h"
 #include "platform/preferences/Preferences.h"
 #include "platform/sound/SoundEngine.h"
+#include "support/RunFolderFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -73,15 +73,17 @@ class VolumeMixTest : public RunFolderFixture {
   }
 };
 
-// Music at 50 % is quieter by the volume curve's gain, (50 / 100)^2 = 0.25, that is -12.04 dB,
+// Music at half its volume is quieter by the volume curve's gain, (1 / 2)^2 = 0.25, -12.04 dB,
 // within 0.1 dB; the effects in the same mix are what they are at full music volume. (The
 // effects are compared as "the mix less the same music alone": music at 0 would not do, since
 // a silent stem gives its synthesizer channels back sooner and the clicks then take others.)
+// Both volumes start from 50 (-12 dB): the mix at full volume sits at the limiter, where the
+// sum of two sounds is no longer the sum of their levels.
 TEST_F(VolumeMixTest, HalfMusicVolumeIsQuieterByTheCurvesGainAndLeavesTheEffects) {
-  const std::vector<float> musicOnly = Render(100, 0);
-  const std::vector<float> halfMusicOnly = Render(50, 0);
-  const std::vector<float> both = Render(100, 100);
-  const std::vector<float> halfMusicAndEffects = Render(50, 100);
+  const std::vector<float> musicOnly = Render(50, 0);
+  const std::vector<float> halfMusicOnly = Render(25, 0);
+  const std::vector<float> both = Render(50, 50);
+  const std::vector<float> halfMusicAndEffects = Render(25, 50);
   ASSERT_FALSE(musicOnly.empty());
   ASSERT_EQ(musicOnly.size(), halfMusicOnly.size());
   ASSERT_EQ(musicOnly.size(), both.size());

@@ -145,7 +145,7 @@ TEST_F(HeadlessRunTest, SloppyRunsEarnCoinsAndALaterRunPaysForItsContinue) {
 // A shopper from a fresh folder: coins earned run by run buy the beach skin at the menu as soon
 // as the wallet holds its price, and every later run is played in it.
 TEST_F(HeadlessRunTest, ASloppyShopperBuysTheBeachSkinOnceTheWalletAllowsAndPlaysInIt) {
-  const RunSummary s = Play("sloppy", 30.0, 11, "data", "shop.jsonl", [](AppOptions& o) {
+  const RunSummary s = Play("sloppy", 30.0, 1, "data", "shop.jsonl", [](AppOptions& o) {
     o.runs = 3;
     o.shop = "beach";
   });

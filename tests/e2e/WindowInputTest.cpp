@@ -138,8 +138,8 @@ class WindowInputTest : public WindowFixture {
 
 TEST_F(WindowInputTest, RealClicksAndDragsPressPlayAndCleanTheTutorialsObstacles) {
   // A fresh data folder: the first launch plays the tutorial.
-  ASSERT_TRUE(game.Start({"--mute", "--no-intro", "--seed", "1", "--data-dir", Path("data"), "--trace",
-                          Path("trace.jsonl"), "--quit-after", "240"},
+  ASSERT_TRUE(game.Start({"--mute", "--no-intro", "--seed", "1", "--data-dir", Path("data"),
+                          "--trace", Path("trace.jsonl"), "--quit-after", "240"},
                          dir))
       << game.Log();
   const std::string window = game.WaitForWindow(kWindowSeconds);
@@ -249,6 +249,86 @@ TEST_F(WindowInputTest, RealClicksAndDragsPressPlayAndCleanTheTutorialsObstacles
   }
   EXPECT_GE(taps, 2);
   EXPECT_GE(swipes, 6);
+}
+
+// The same click, timed against the trace, grades the same at --fps 60 and --fps 144: the
+// window stamps the click as it arrives (reading events about every millisecond between frames)
+// and the judge takes the obstacle where it was at that instant. One tutorial obstacle per rate
+// (the first is a trash: a tap), each run bounded by its own wall-clock deadline.
+class WindowTimingTest : public WindowInputTest {
+ protected:
+  // Plays the first tutorial obstacle at `fps` with a click at its arrival; its grade, or "".
+  std::string FirstTapGrade(XvfbGame& run, int fps) {
+    const std::string sub = "fps" + std::to_string(fps);
+    std::filesystem::create_directories(dir / sub / "data");
+    const std::string trace = (dir / sub / "trace.jsonl").string();
+    if (!run.Start(
+            {"--mute", "--no-intro", "--seed", "1", "--fps", std::to_string(fps), "--data-dir",
+             (dir / sub / "data").string(), "--trace", trace, "--quit-after", "90"},
+            dir / sub)) {
+      ADD_FAILURE() << run.Log();
+      return "";
+    }
+    const std::string window = run.WaitForWindow(kWindowSeconds);
+    int width = 0, height = 0;
+    if (window.empty() || !run.WindowSize(window, width, height)) {
+      ADD_FAILURE() << "no game window\n" << run.Log();
+      return "";
+    }
+    const GameView view(width, height);
+    TraceTail tail(trace);
+    TraceClock clock;
+    const engine::Vec2 play = view.CanvasFromCentre({0, -200});
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    double arrives = -1;
+    int lane = 0;
+    bool started = false, clicked = false;
+    auto lastPlay = Clock::now() - std::chrono::seconds(20);
+    while (Clock::now() < deadline && run.running()) {
+      for (const json& line : tail.ReadNew()) {
+        clock.Saw(line);
+        const std::string ev = line["ev"];
+        if (ev == "entry") started = true;
+        if (ev == "spawn" && line["tutorial"] == true && arrives < 0) {
+          lane = line["lane"];
+          arrives = line["t"].get<double>() + kTravelSeconds;
+        }
+        if (ev == "hit" && clicked) {
+          const std::string grade = line["grade"];
+          run.Stop();
+          return grade;
+        }
+      }
+      if (!started && Clock::now() - lastPlay > std::chrono::seconds(15)) {
+        lastPlay = Clock::now();
+        std::ostringstream cmd;
+        cmd << "mousemove --window " << window << " " << static_cast<int>(play.x) << " "
+            << static_cast<int>(play.y) << " mousedown 1 sleep 0.12 mouseup 1";
+        run.Xdotool(cmd.str());
+      }
+      if (!clicked && arrives > 0 && clock.valid() && clock.Now() >= arrives) {
+        clicked = true;
+        const engine::Vec2 p = view.World({game_layout::kLaneX[lane], game_layout::kCleaningAreaY});
+        std::ostringstream cmd;
+        cmd << "mousemove --window " << window << " " << static_cast<int>(p.x) << " "
+            << static_cast<int>(p.y) << " mousedown 1 mouseup 1";
+        run.Xdotool(cmd.str());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "no hit at --fps " << fps << "\n" << run.Log() << TraceEnd(tail);
+    run.Stop();
+    return "";
+  }
+};
+
+TEST_F(WindowTimingTest, AClickTimedAgainstTheTraceGradesTheSameAt60And144Fps) {
+  const std::string at60 = FirstTapGrade(game, 60);
+  XvfbGame second;
+  const std::string at144 = FirstTapGrade(second, 144);
+  std::printf("first tap: %s at 60 fps, %s at 144 fps\n", at60.c_str(), at144.c_str());
+  EXPECT_EQ(at60, "EXCELLENT");
+  EXPECT_EQ(at144, at60);
 }
 
 }  // namespace

@@ -355,6 +355,8 @@ test("a desktop browser plays with the mouse as finger 0 and with the keys", { t
       while (Date.now() < until && !(started = trace.lines.some((l) => l.ev === "entry"))) await sleep(50);
     }
     assert.ok(started, "a click on PLAY did not start a run" + trace.tail());
+    // The clicks reached the game with the browser's own time stamps, not the frame's time.
+    await waitForLine(trace, /^web: pointer events carry the browser's own time stamps/, 10);
     const swipesAfter = async (from, count) => {
       const until = Date.now() + 3000;
       while (Date.now() < until && trace.since(from, "swipe").length < count) await sleep(25);

@@ -91,9 +91,16 @@ test("the page's mixer plays a seeded run as loud as the desktop, on the same be
     const desktop = JSON.parse(fs.readFileSync(path.join(dir, "desktop.json"), "utf8"));
     const page = JSON.parse(fs.readFileSync(path.join(dir, "page.json"), "utf8"));
     assert.equal(page.seconds, desktop.seconds);
-    assert.deepEqual(Object.keys(page.stems).sort(), Object.keys(desktop.stems).sort());
     assert.ok(Object.keys(desktop.stems).length >= 8, "the run played too little music");
-    for (const [stem, levels] of Object.entries(desktop.stems)) compare(levels, page.stems[stem], stem);
+    // A stem whose notes had not come when its piece stopped is not in the desktop's levels
+    // (the synthesizer never sounded it), while the page's clip played its silence: a stem
+    // missing on one side is silent there, and must be silent on the other.
+    const stems = new Set([...Object.keys(page.stems), ...Object.keys(desktop.stems)]);
+    const silence = (like) => like.map(() => -120);
+    for (const stem of [...stems].sort()) {
+      const want = desktop.stems[stem] ?? silence(page.stems[stem]);
+      compare(want, page.stems[stem] ?? silence(want), stem);
+    }
     compare(wavLevels(path.join(dir, "desktop.wav")), page.mix, "the mix");
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });

@@ -1,6 +1,8 @@
 #include "app/desktop/DesktopApp.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "app/desktop/Screenshot.h"
 #include "engine/Log.h"
@@ -93,29 +95,14 @@ bool DesktopApp::RunFrame() {
         "does not hold presents; the loop paces itself");
   }
 
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (input_.Handle(e, window_.letterbox())) {
-      case DesktopInput::Action::ToggleFullscreen: {
-        window_.ToggleFullscreen();
-        // F11 is the player's choice too: the options show it and the next start keeps it.
-        platform::Preferences& prefs = platform::Preferences::Current();
-        platform::Preferences::Values v = prefs.values();
-        v.fullscreen = prefsFullscreen_ = window_.fullscreen();
-        prefs.Apply(v);
-        break;
-      }
-      case DesktopInput::Action::LayoutChanged:
-        window_.RefreshLayout();
-        break;
-      default:
-        break;
-    }
-  }
+  ReadEvents();
   window_.RefreshLayout();
   if (beforeFrame) beforeFrame(dt);
   const double gameStart = pacer_.ElapsedInFrame();
   world_.Frame(dt);
+  // The world's realTime now stands for the instant this frame began.
+  anchor_ = pacer_.frameStart();
+  anchored_ = true;
   if (afterFrame) afterFrame();
   const double drawStart = pacer_.ElapsedInFrame();
 
@@ -141,7 +128,7 @@ bool DesktopApp::RunFrame() {
 
   if (options_.quitAfter > 0.0 && now >= options_.quitAfter) stop_ = true;
   if (world_.quitRequested()) stop_ = true;
-  if (!stop_ && !vsyncPaces_) pacer_.WaitForDeadline();
+  if (!stop_ && !vsyncPaces_) ReadEventsUntilDeadline();
   return !stop_;
 }
 
@@ -154,6 +141,48 @@ const std::vector<ShownText>& DesktopApp::ShownTexts() {
     shown_.push_back(std::move(s));
   }
   return shown_;
+}
+
+double DesktopApp::InputClockNow() const {
+  if (!anchored_) return engine::Input::kNow;
+  return world_.time().realTime +
+         std::chrono::duration<double>(FramePacer::Clock::now() - anchor_).count();
+}
+
+void DesktopApp::ReadEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (input_.Handle(e, window_.letterbox(), InputClockNow())) {
+      case DesktopInput::Action::ToggleFullscreen: {
+        window_.ToggleFullscreen();
+        // F11 is the player's choice too: the options show it and the next start keeps it.
+        platform::Preferences& prefs = platform::Preferences::Current();
+        platform::Preferences::Values v = prefs.values();
+        v.fullscreen = prefsFullscreen_ = window_.fullscreen();
+        prefs.Apply(v);
+        break;
+      }
+      case DesktopInput::Action::LayoutChanged:
+        window_.RefreshLayout();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void DesktopApp::ReadEventsUntilDeadline() {
+  // Not a blind sleep to the next frame: events are read about every millisecond as they
+  // arrive and stamped then, so a touch is judged by when it happened, not by the frame that
+  // noticed it.
+  constexpr auto kPoll = std::chrono::milliseconds(1);
+  for (;;) {
+    ReadEvents();
+    const FramePacer::Clock::time_point now = FramePacer::Clock::now();
+    const FramePacer::Clock::time_point deadline = pacer_.deadline();
+    if (now >= deadline) return;
+    std::this_thread::sleep_until(std::min(deadline, now + kPoll));
+  }
 }
 
 int DesktopApp::Run() {

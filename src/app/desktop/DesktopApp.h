@@ -130,6 +130,14 @@ class DesktopApp {
   size_t nextShot_ = 0;
   bool screenshotFailed_ = false;
   bool stop_ = false;
+  // Every waiting event to the game, stamped as it is read.
+  void ReadEvents();
+  // After present: reads events about every millisecond until the frame's deadline.
+  void ReadEventsUntilDeadline();
+  // Now on the game's input clock: the world's realTime is the instant the last frame began.
+  double InputClockNow() const;
+  FramePacer::Clock::time_point anchor_{};
+  bool anchored_ = false;
   // The preferences last applied (their version, and the values whose change acts).
   void ApplyPreferences();
   uint64_t prefsVersion_ = 0;

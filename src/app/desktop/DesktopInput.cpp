@@ -35,13 +35,13 @@ int DesktopInput::FingerIndexOf(SDL_TouchID touch, SDL_FingerID finger) const {
   return -1;
 }
 
-void DesktopInput::ReleaseAll() {
+void DesktopInput::ReleaseAll(double time) {
   slots_ = {};
   mouseFinger_ = -1;
-  router_.CancelAll();
+  router_.CancelAll(time);
 }
 
-DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& box) {
+DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& box, double time) {
   switch (e.type) {
     case SDL_QUIT:
       world_.Quit();
@@ -55,7 +55,7 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
-          ReleaseAll();
+          ReleaseAll(time);
           // The game pauses a running run: a player who looks away never comes back to a
           // lost one.
           world_.input().FocusLost();
@@ -83,11 +83,12 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
       const platform::KeyBindings::Sent sent =
           platform::Preferences::Current().values().keys.GesturesOf(keyName);
       for (int i = 0; i < sent.count; ++i)
-        router_.KeyPressed(platform::KeyBindings::GameKey(sent.gestures[static_cast<size_t>(i)]));
+        router_.KeyPressed(platform::KeyBindings::GameKey(sent.gestures[static_cast<size_t>(i)]),
+                           time);
       // The key as itself (Escape, Enter, the arrows, ...), by the one key table.
       const platform::KeyBindings::KeyRow* row = platform::KeyBindings::Find(keyName);
       if (!row || row->sends == engine::Key::Count) return Action::None;
-      router_.KeyPressed(row->sends);
+      router_.KeyPressed(row->sends, time);
       return row->sends == engine::Key::F11 ? Action::ToggleFullscreen : Action::None;
     }
     case SDL_TEXTINPUT:
@@ -106,14 +107,14 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
       slots_[static_cast<size_t>(index)] = {true, true, 0, 0};
       mouseFinger_ = index;
       router_.HoverEnd();
-      router_.PointerDown(index, p);
+      router_.PointerDown(index, p, time);
       break;
     }
     case SDL_MOUSEMOTION: {
       if (e.motion.which == kTouchMouseId) break;
       const engine::Vec2 w{static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
       if (mouseFinger_ >= 0) {
-        router_.PointerMove(mouseFinger_, box.WindowToScreenClamped(w));
+        router_.PointerMove(mouseFinger_, box.WindowToScreenClamped(w), time);
       } else {
         engine::Vec2 p;
         if (box.WindowToScreen(w, p))
@@ -128,7 +129,7 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
       if (mouseFinger_ < 0) break;
       const engine::Vec2 w{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
       const engine::Vec2 p = box.WindowToScreenClamped(w);
-      router_.PointerUp(mouseFinger_, p);
+      router_.PointerUp(mouseFinger_, p, time);
       slots_[static_cast<size_t>(mouseFinger_)] = {};
       mouseFinger_ = -1;
       router_.Hover(p);
@@ -153,7 +154,7 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
       if (e.tfinger.touchId == kMouseTouchId) break;  // a click told again as a touch
       const engine::Vec2 w = box.NormalizedToWindow({e.tfinger.x, e.tfinger.y});
       if (const int held = FingerIndexOf(e.tfinger.touchId, e.tfinger.fingerId); held >= 0) {
-        router_.PointerMove(held, box.WindowToScreenClamped(w));  // a lost lift
+        router_.PointerMove(held, box.WindowToScreenClamped(w), time);  // a lost lift
         break;
       }
       engine::Vec2 p;
@@ -161,7 +162,7 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
       const int index = LowestFree();
       if (index < 0) break;
       slots_[static_cast<size_t>(index)] = {true, false, e.tfinger.touchId, e.tfinger.fingerId};
-      router_.PointerDown(index, p);
+      router_.PointerDown(index, p, time);
       break;
     }
     case SDL_FINGERMOTION: {
@@ -169,7 +170,8 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
       const int index = FingerIndexOf(e.tfinger.touchId, e.tfinger.fingerId);
       if (index < 0) break;
       router_.PointerMove(
-          index, box.WindowToScreenClamped(box.NormalizedToWindow({e.tfinger.x, e.tfinger.y})));
+          index, box.WindowToScreenClamped(box.NormalizedToWindow({e.tfinger.x, e.tfinger.y})),
+          time);
       break;
     }
     case SDL_FINGERUP: {
@@ -177,7 +179,8 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
       const int index = FingerIndexOf(e.tfinger.touchId, e.tfinger.fingerId);
       if (index < 0) break;
       router_.PointerUp(
-          index, box.WindowToScreenClamped(box.NormalizedToWindow({e.tfinger.x, e.tfinger.y})));
+          index, box.WindowToScreenClamped(box.NormalizedToWindow({e.tfinger.x, e.tfinger.y})),
+          time);
       slots_[static_cast<size_t>(index)] = {};
       break;
     }

@@ -49,8 +49,10 @@ class DesktopInput {
   DesktopInput(engine::World& world, engine::UiInputRouter& router);
 
   enum class Action : uint8_t { None, ToggleFullscreen, LayoutChanged, Quit };
-  // Handles one event; what the window should do about it. `box` maps window points.
-  Action Handle(const SDL_Event& event, const Letterbox& box);
+  // Handles one event; what the window should do about it. `box` maps window points; `time`
+  // is when the event arrived, on the game's input clock (engine/Input.h; kNow: the frame that
+  // gathers it), and goes with every pointer and key event it gives the game.
+  Action Handle(const SDL_Event& event, const Letterbox& box, double time = engine::Input::kNow);
 
   // The finger index a touch-screen finger holds, or -1.
   int FingerIndexOf(SDL_TouchID touch, SDL_FingerID finger) const;
@@ -64,7 +66,7 @@ class DesktopInput {
     SDL_FingerID finger = 0;
   };
   int LowestFree() const;
-  void ReleaseAll();
+  void ReleaseAll(double time);
 
   engine::World& world_;
   engine::UiInputRouter& router_;

@@ -27,9 +27,10 @@ class FramePacer {
 
   double period() const { return period_; }
   // A new rate from the next frame on (the options' frame-rate cap).
-  void SetTargetFps(double targetFps) {
-    period_ = targetFps > 0.0 ? 1.0 / targetFps : 1.0 / 60.0;
-  }
+  void SetTargetFps(double targetFps) { period_ = targetFps > 0.0 ? 1.0 / targetFps : 1.0 / 60.0; }
+  // When this frame began (BeginFrame) and when the next is due.
+  Clock::time_point frameStart() const { return frameStart_; }
+  Clock::time_point deadline() const { return deadline_; }
   // Seconds the frame took from BeginFrame until now (the frame's own work).
   double ElapsedInFrame() const;
 

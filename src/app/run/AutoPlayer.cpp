@@ -2,30 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
-#include "app/run/MenuPilot.h"
 #include "app/run/PointerSink.h"
-#include "common/StaticInstance.h"
 #include "common/Tags.h"
 #include "engine/Camera.h"
+#include "engine/Physics.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/RectTransform.h"
-#include "game/run/CurrencyTracker.h"
 #include "game/judging/CleaningArea.h"
 #include "game/obstacles/ObjectSuperClass.h"
 #include "game/obstacles/Object_DrunkGuy.h"
-#include "game/screens/ContinueScreen.h"
-#include "game/screens/GameOver.h"
 
 namespace {
-// Frames from the first event of a gesture to the frame that judges it: a swipe's move and a
-// tap's release both go in one frame after the touch came down.
-constexpr int kGestureLatencyFrames = 2;
-constexpr float kHoldSeconds = 1.0f;
+constexpr double kHoldSeconds = 1.0;
+// How long before its deciding event a gesture's finger comes down: a tap's press, a swipe's
+// touch before the stroke, a hold's rest (a hold is due once the finger has been still for the
+// hold time).
+constexpr double kTapLead = 0.04;
+constexpr double kSwipeLead = 0.03;
+constexpr double kHoldLead = kHoldSeconds + 0.01;
+constexpr double kHoldAfter = 0.15;
 
 engine::Vec2 Direction(InputType t) {
   switch (t) {
@@ -40,6 +36,10 @@ engine::Vec2 Direction(InputType t) {
     default:
       return {0, 0};
   }
+}
+
+double LeadOf(InputType t) {
+  return t == InputType::TAP ? kTapLead : t == InputType::HOLD ? kHoldLead : kSwipeLead;
 }
 }  // namespace
 
@@ -57,18 +57,6 @@ bool AutoPlayer::ParseSkill(std::string_view name, Skill& out) {
   return true;
 }
 
-bool AutoPlayer::ParseAtOffer(std::string_view name, AtOffer& out) {
-  if (name == "pay")
-    out = AtOffer::Pay;
-  else if (name == "video")
-    out = AtOffer::Video;
-  else if (name == "decline")
-    out = AtOffer::Decline;
-  else
-    return false;
-  return true;
-}
-
 AutoPlayer::AutoPlayer(Skill skill, uint32_t seed) : skill_(skill), rng_(seed ^ 0x5eed5eedu) {
   occupied_.reserve(kMaxTracked);
   activeSlots_.reserve(kMaxTracked);
@@ -76,166 +64,98 @@ AutoPlayer::AutoPlayer(Skill skill, uint32_t seed) : skill_(skill), rng_(seed ^ 
 
 void AutoPlayer::BeforeFrame(engine::World& world, PointerSink& sink, double frameDelta) {
   ++frame_;
-  AdvanceFingers(sink);
-  if (HandleScreens(world, sink)) return;
-  if (!CleaningArea::current) {
-    // Every player, the idle one too, starts a run from the menu.
-    PressMenuButtons(world, sink);
-    return;
+  now_ = world.time().realTime;
+  frameDelta_ = std::max(frameDelta, 0.0);
+  until_ = now_ + frameDelta_;
+  const ScreenPilot::Press press = [this](engine::Vec2 at) { return PressNow(at); };
+  if (!pilot_.HandleScreens(world, press)) {
+    if (!CleaningArea::current)
+      pilot_.PressMenuButtons(world, press);  // every player, idle too, starts a run
+    else if (skill_ != Skill::Idle)
+      LookAtObstacles(world);
   }
-  if (skill_ != Skill::Idle) LookAtObstacles(world, sink, frameDelta);
+  SendDue(sink, until_);
 }
 
-void AutoPlayer::AdvanceFingers(PointerSink& sink) {
+void AutoPlayer::SendDue(PointerSink& sink, double until) {
   if (busyFingers_ == 0) return;
-  for (int i = 0; i < kFingers; ++i) {
-    Finger& f = fingers_[static_cast<size_t>(i)];
-    if (!f.busy) continue;
-    ++f.step;
-    switch (f.gesture) {
-      case InputType::TAP:
-        sink.Up(i, f.at);
-        f.busy = false;
-        --busyFingers_;
+  // In time order across fingers (a frame rarely holds more than two or three events).
+  for (;;) {
+    int best = -1;
+    double bestTime = 0;
+    for (int i = 0; i < kFingers; ++i) {
+      const Finger& f = fingers_[static_cast<size_t>(i)];
+      if (!f.busy()) continue;
+      const double t = f.time[static_cast<size_t>(f.next)];
+      if (t > until + 1e-12) continue;
+      if (best < 0 || t < bestTime) {
+        best = i;
+        bestTime = t;
+      }
+    }
+    if (best < 0) return;
+    Finger& f = fingers_[static_cast<size_t>(best)];
+    const auto k = static_cast<size_t>(f.next++);
+    switch (f.kind[k]) {
+      case Step::Down:
+        sink.Down(best, f.at[k], f.time[k]);
         break;
-      case InputType::HOLD:
-        if (f.step >= f.holdFrames) {
-          sink.Up(i, f.at);
-          f.busy = false;
-          --busyFingers_;
-        }
+      case Step::Move:
+        sink.Move(best, f.at[k], f.time[k]);
         break;
-      default:  // swipes: move in one frame, lift in the next
-        if (f.step == 1) {
-          f.at += Direction(f.gesture) * kSwipePixels;
-          sink.Move(i, f.at);
-        } else {
-          sink.Up(i, f.at);
-          f.busy = false;
-          --busyFingers_;
-        }
+      case Step::Up:
+        sink.Up(best, f.at[k], f.time[k]);
         break;
     }
+    if (!f.busy()) --busyFingers_;
   }
 }
 
-void AutoPlayer::StartGesture(InputType gesture, engine::Vec2 pixels, PointerSink& sink) {
-  for (int i = 0; i < kFingers; ++i) {
-    Finger& f = fingers_[static_cast<size_t>(i)];
-    if (f.busy) continue;
-    f = Finger{true, 0, gesture, pixels, 0};
+bool AutoPlayer::PressNow(engine::Vec2 pixels) {
+  // One press at a time on the screens: the last one is still lifting.
+  if (busyFingers_ > 0) return false;
+  Finger& f = fingers_[0];
+  f.steps = 2;
+  f.next = 0;
+  f.kind = {Step::Down, Step::Up, Step::Up};
+  f.at = {pixels, pixels, pixels};
+  // Down in this frame, lifted in the next.
+  f.time = {until_, until_ + std::max(frameDelta_, 1e-3), 0.0};
+  ++busyFingers_;
+  ++gestures_;
+  return true;
+}
+
+void AutoPlayer::StartGesture(InputType gesture, engine::Vec2 pixels, double at) {
+  for (Finger& f : fingers_) {
+    if (f.busy()) continue;
+    const double down = std::max(at - LeadOf(gesture), now_);
+    at = std::max(at, down);
+    f.next = 0;
+    if (gesture == InputType::TAP) {
+      f.steps = 2;
+      f.kind = {Step::Down, Step::Up, Step::Up};
+      f.at = {pixels, pixels, pixels};
+      f.time = {down, at, at};
+    } else if (gesture == InputType::HOLD) {
+      f.steps = 2;
+      f.kind = {Step::Down, Step::Up, Step::Up};
+      f.at = {pixels, pixels, pixels};
+      f.time = {down, at + kHoldAfter, at + kHoldAfter};
+    } else {
+      // The stroke passes the swipe distance in one move at the instant aimed for, and the
+      // finger lifts there.
+      const engine::Vec2 to = pixels + Direction(gesture) * kSwipePixels;
+      f.steps = 3;
+      f.kind = {Step::Down, Step::Move, Step::Up};
+      f.at = {pixels, to, to};
+      f.time = {down, at, at};
+    }
     ++busyFingers_;
-    if (gesture == InputType::HOLD) f.holdFrames = 0;  // set by the caller
-    sink.Down(i, pixels);
     ++gestures_;
     return;
   }
   // Five fingers busy: a player would not have a sixth.
-}
-
-void AutoPlayer::PressMenuButtons(engine::World& world, PointerSink& sink) {
-  // The menu pilot decides what to press (videos, the shop, then Play); a tap at that point.
-  if (const std::optional<engine::Vec2> at = MenuPilot::Current().NextPress(world, frame_)) {
-    lastMenuPress_ = frame_;
-    StartGesture(InputType::TAP, *at, sink);
-  }
-}
-
-bool AutoPlayer::PressButton(engine::World& world, PointerSink& sink, const char* name) {
-  engine::SceneObject* obj = world.Find(name);
-  if (!obj) return false;
-  auto* button = obj->GetComponent<engine::Button>();
-  auto* rect = obj->GetComponent<engine::RectTransform>();
-  engine::Canvas* canvas = engine::Canvas::Of(*obj);
-  if (!button || !rect || !canvas || !button->IsInteractable()) return false;
-  if (busyFingers_ > 0) return false;  // one press at a time: the last one is still lifting
-  const engine::Vec2 screen = engine::Camera::screenSize();
-  const engine::Rect r = rect->CanvasRect(canvas->CanvasSize(screen));
-  StartGesture(InputType::TAP, canvas->CanvasToScreen(r.center(), screen), sink);
-  return true;
-}
-
-inline engine::SceneObject* AutoPlayer::FindActive(engine::World& world, NamedObject& n) {
-  return n.made == world.objectsMade() && n.answeredAt == world.activityChanges()
-             ? n.answer
-             : LookForActive(world, n);
-}
-
-bool AutoPlayer::HandleScreens(engine::World& world, PointerSink& sink) {
-  enum Screen { kNone, kVideo, kConfirm, kOffer, kGameOver, kPause };
-  int screen = kNone;
-  const ContinueScreen* offer = static_instance::Get(ContinueScreen::continueScreen);
-  const GameOver* over = static_instance::Get(GameOver::gameOverMenu);
-  if (FindActive(world, houseAd_))
-    screen = FindActive(world, houseAdConfirm_) ? kConfirm : kVideo;
-  else if (offer && offer->ContinuePanel && offer->ContinuePanel->activeInHierarchy())
-    screen = kOffer;
-  else if (over && over->gameOverShown())
-    screen = kGameOver;
-  else if (over && over->pauseMenuShown())
-    screen = kPause;
-
-  const double now = world.time().realTime;
-  if (screen != screenSeen_) {
-    screenSeen_ = screen;
-    screenSince_ = now;
-  }
-  // A video is tried once per offer: one that was skipped brings the offer back, and trying
-  // again and again would hold its countdown for ever.
-  if (screen == kNone || screen == kGameOver) videoTried_ = false;
-  if (screen == kNone) return false;
-  // A player looks at a screen for a moment before pressing; after a press, again.
-  const double looked = now - screenSince_;
-  auto press = [&](const char* name, double look) {
-    if (looked >= look && PressButton(world, sink, name)) screenSince_ = now;
-  };
-  switch (screen) {
-    case kVideo:
-      if (screens_.skipVideos) press("HouseAdClose", 1.0);
-      break;
-    case kConfirm:
-      press(screens_.skipVideos ? "HouseAdGiveUp" : "HouseAdKeepWatching", 0.5);
-      break;
-    case kOffer: {
-      const bool video = screens_.atOffer == AtOffer::Video && !videoTried_ && offer->VideoButton &&
-                         offer->VideoButton->IsInteractable();
-      const bool pay = screens_.atOffer == AtOffer::Pay &&
-                       CurrencyTracker::GetCurrency() >= ContinueScreen::kPrice;
-      const double before = screenSince_;
-      press(video ? "VideoButton" : pay ? "PayButton" : "NoThanksButton", 1.2);
-      if (video && screenSince_ != before) videoTried_ = true;
-      break;
-    }
-    case kGameOver:
-      // The buttons take presses only 1.5 s after the screen appeared; PressButton waits.
-      if (screens_.anotherRun)
-        press(screens_.toMenu ? GameOver::kMainMenu : GameOver::kRestart, 1.0);
-      break;
-    case kPause:
-      press("ResumeButton", 0.5);
-      break;
-    default:
-      break;
-  }
-  return true;
-}
-
-engine::SceneObject* AutoPlayer::LookForActive(engine::World& world, NamedObject& n) {
-  n.answeredAt = world.activityChanges();
-  n.answer = nullptr;
-  if (n.made != world.objectsMade()) {
-    n.made = world.objectsMade();
-    n.found.clear();
-    for (const auto& holder : world.objects())
-      if (!holder->destroyed() && holder->name() == n.name) n.found.emplace_back(holder.get());
-  }
-  // Creation order, as World::Find.
-  for (const auto& h : n.found)
-    if (engine::SceneObject* o = h.get(); o && !o->destroyed() && o->activeInHierarchy()) {
-      n.answer = o;
-      break;
-    }
-  return n.answer;
 }
 
 void AutoPlayer::Rescan(engine::World& world) {
@@ -262,6 +182,7 @@ void AutoPlayer::Rescan(engine::World& world) {
     *free = Tracked{};
     free->object = obj;
     free->obstacle = obstacle;
+    free->body = obj->GetComponent<engine::Body>();
   }
   seenActivity_ = ~uint64_t{0};  // the next look walks every slot
   occupied_.clear();
@@ -305,6 +226,7 @@ InputType AutoPlayer::Mistake(InputType wanted) {
 
 // Seconds to add to the perfect moment: positive is late.
 double AutoPlayer::TimingError() {
+  if (fixedError_) return *fixedError_;
   switch (skill_) {
     case Skill::Perfect:
     case Skill::Idle:
@@ -321,10 +243,7 @@ double AutoPlayer::TimingError() {
   return 0.0;
 }
 
-// Inline in the loops of LookAtObstacles: a look at an obstacle with nothing due is a few loads
-// and compares, and there are four or five a frame.
-inline bool AutoPlayer::LookAt(Tracked& t, engine::SceneObject* obj, float zoneY, uint64_t frame,
-                               double dt, PointerSink& sink) {
+bool AutoPlayer::LookAt(engine::World& world, Tracked& t, engine::SceneObject* obj, float zoneY) {
   if (!obj) return false;
   if (!obj->activeInHierarchy()) {
     t.wasActive = false;
@@ -333,90 +252,49 @@ inline bool AutoPlayer::LookAt(Tracked& t, engine::SceneObject* obj, float zoneY
   const float y = obj->position().y;
   // A pooled obstacle can leave and come back between two looks (retired and spawned again
   // in one frame): it then shows up higher than it was.
-  if (!t.wasActive || t.lastFrame + 1 != frame || y > t.lastY + 0.5f) {
-    // A new trip (or a first sight): no speed yet.
+  if (!t.wasActive || y > t.lastY + 0.5f) {
     t.acted = false;
-    t.speed = 0;
     t.error = TimingError();
-    t.planned = false;
-  } else if (t.lastY > y) {
-    t.speed = static_cast<float>((t.lastY - y) / dt);
   }
   t.wasActive = true;
   t.lastY = y;
-  t.lastFrame = frame;
-  if (t.acted || t.speed <= 0) return true;
-  // Most looks are at obstacles still far up the lane: nothing to aim yet.
-  if (t.planned && y > t.quietAbove && zoneY == t.planZone && dt == t.planDt &&
-      t.speed >= t.planSpeedLow && t.speed <= t.planSpeedHigh)
+  if (t.acted) return true;
+  const engine::Body* body = t.body.get();
+  const engine::Time& clock = world.time();
+  if (!body || clock.timeScale <= 0.0f) return true;  // frozen: a player waits
+  const float speed = -body->velocity().y;
+  if (speed <= 0.0f) return true;  // not sliding yet
+
+  // The instant its centre is at the zone's centre: from where the last physics step left it,
+  // on the input clock (the world's realTime is the instant the coming frame's interval opens).
+  const double crossScaled = clock.physicsTime + static_cast<double>(y - zoneY) / speed;
+  const double cross =
+      now_ + (crossScaled - clock.time) / static_cast<double>(clock.timeScale) + t.error;
+  if (y < zoneY - 1.5f && cross < now_) {  // gone past: too late
+    t.acted = true;
     return true;
-  Decide(t, *obj, y, zoneY, dt, sink);
+  }
+  const InputType wanted = Wanted(t);
+  if (wanted == InputType::NONE) return true;
+  // Not yet: the finger need not come down before the coming frame's end.
+  if (cross - LeadOf(wanted) > until_) return true;
+  // The camera only to aim the touch. Without one there is no screen to touch yet.
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) return true;
+
+  t.acted = true;
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const double skip = skill_ == Skill::Good ? 0.015 : skill_ == Skill::Sloppy ? 0.08 : 0.0;
+  if (u(rng_) < skip) return true;
+  const InputType gesture = Mistake(wanted);
+  StartGesture(gesture, camera->WorldToScreen({obj->position().x, zoneY}), cross);
   return true;
 }
 
-void AutoPlayer::Decide(Tracked& tracked, engine::SceneObject& object, float y, float zoneY,
-                        double dt, PointerSink& sink) {
-  Tracked* t = &tracked;
-  engine::SceneObject* obj = &object;
-  t->planned = false;
-  if (y < zoneY - 1.5f) {  // gone past: too late
-    t->acted = true;
-    return;
-  }
-
-  const InputType wanted = Wanted(*t);
-  if (wanted == InputType::NONE) return;
-  const double latency =
-      kGestureLatencyFrames * dt + (wanted == InputType::HOLD ? kHoldSeconds : 0.0);
-  // Where it will be when this gesture is judged, against the target with the skill's error.
-  const double judgedY = y - t->speed * latency;
-  const double target = zoneY - t->speed * t->error;
-  if (judgedY - target > t->speed * dt * 0.5) {
-    // A later frame is closer. The test above fires once y <= zoneY + s * (latency - error +
-    // dt / 2); with the speed within 1% of s that line moves by at most 1% of s * (|latency -
-    // error| + dt), so twice that (plus a hundredth of a unit for rounding) above both it and
-    // the gone-past line, no look can act or give up. Worked numbers: s = 6 units/s, a tap at
-    // 60 fps (latency 0.033 s, no error): the line is 6 * 0.042 = 0.25 units above the zone,
-    // the margin 0.02 * 6 * 0.05 + 0.01 = 0.016 units, and an obstacle spawned 12 units up is
-    // decided in full only in its last frame or two before the tap.
-    const double s = t->speed;
-    const double line =
-        std::max(static_cast<double>(zoneY) - 1.5, zoneY + s * (latency - t->error + dt * 0.5));
-    const double margin = 0.02 * s * (std::fabs(latency - t->error) + dt) + 0.01;
-    t->planned = true;
-    t->quietAbove = static_cast<float>(line + margin);
-    t->planZone = zoneY;
-    t->planSpeedLow = t->speed * 0.99f;
-    t->planSpeedHigh = t->speed * 1.01f;
-    t->planDt = dt;
-    return;
-  }
-  // The camera only to aim the touch: looking it up every frame cost more than the look at
-  // the lanes. Without one there is no screen to touch yet; a later frame tries again.
-  engine::Camera* camera = engine::Camera::main();
-  if (!camera) return;
-
-  t->acted = true;
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  const double skip = skill_ == Skill::Good ? 0.015 : skill_ == Skill::Sloppy ? 0.08 : 0.0;
-  if (u(rng_) < skip) return;
-  const InputType gesture = Mistake(wanted);
-  const engine::Vec2 at = camera->WorldToScreen({obj->position().x, zoneY});
-  StartGesture(gesture, at, sink);
-  if (gesture == InputType::HOLD) {
-    for (auto& f : fingers_)
-      if (f.busy && f.gesture == InputType::HOLD && f.holdFrames == 0)
-        f.holdFrames = static_cast<int>(std::ceil((kHoldSeconds + 0.15) / dt));
-  }
-}
-
-void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double frameDelta) {
+void AutoPlayer::LookAtObstacles(engine::World& world) {
   CleaningArea* zone = CleaningArea::current.get();
   if (!zone) return;
   const float zoneY = zone->object().position().y;
-  const uint64_t frame = world.time().frameCount;
-  const double dt = frameDelta * static_cast<double>(world.time().timeScale);
-  if (dt <= 0) return;  // frozen: a player waits
 
   // Obstacles come from pools, so new ones only appear when the object count changes (a pool
   // grew) or the scene was loaded again.
@@ -429,18 +307,9 @@ void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double
   // inactive one was already marked so at the look that saw it go.)
   const uint64_t activity = world.activityChanges();
   if (activity == seenActivity_) {
-    for (size_t i = 0; i < activeSlots_.size(); ++i) {
-      Tracked& t = tracked_[activeSlots_[i]];
-      LookAt(t, t.seen, zoneY, frame, dt, sink);
-      if (world.activityChanges() == activity) continue;
-      // A touch's handler changed what is active: the slots after this one, as a whole look
-      // would see them.
-      const uint8_t after = activeSlots_[i];
-      for (uint8_t slot : occupied_)
-        if (slot > after)
-          LookAt(tracked_[slot], tracked_[slot].object.get(), zoneY, frame, dt, sink);
-      seenActivity_ = ~uint64_t{0};
-      return;
+    for (uint8_t slot : activeSlots_) {
+      Tracked& t = tracked_[slot];
+      LookAt(world, t, t.seen, zoneY);
     }
     return;
   }
@@ -449,8 +318,6 @@ void AutoPlayer::LookAtObstacles(engine::World& world, PointerSink& sink, double
   for (uint8_t slot : occupied_) {
     Tracked& t = tracked_[slot];
     t.seen = t.object.get();
-    if (LookAt(t, t.seen, zoneY, frame, dt, sink)) activeSlots_.push_back(slot);
+    if (LookAt(world, t, t.seen, zoneY)) activeSlots_.push_back(slot);
   }
-  // A handler's change during this look is caught by the next one.
-  if (world.activityChanges() != activity) seenActivity_ = ~uint64_t{0};
 }

@@ -39,6 +39,8 @@ class HeadlessRunner {
   // Tears the game down and completes the summary.
   RunSummary Finish();
   GameSession& session() { return *session_; }
+  // The autoplay player, once Begin made it (tests give it a fixed timing error).
+  AutoPlayer* player() { return player_.get(); }
 
  private:
   AppOptions options_;

@@ -22,8 +22,10 @@ class SceneObject;
 //                    is bought but not selected: Skins, the entry, Back;
 //   then Play.
 //
-// A press comes at most every kSettleFrames frames, so each panel has settled before the next
+// A press comes at most every kSettleFrames ticks, so each panel has settled before the next
 // look; Play again only kStartFrames after Play (a press within its 0.4 s wait restarts it).
+// Its `frame` is a tick of 1/60 s of real time (the autoplay player passes that), so the waits
+// are the same at any frame rate.
 class MenuPilot {
  public:
   struct Plan {

@@ -8,10 +8,10 @@
 class RouterSink final : public PointerSink {
  public:
   explicit RouterSink(engine::UiInputRouter& router) : router_(router) {}
-  void Down(int finger, engine::Vec2 p) override { router_.PointerDown(finger, p); }
-  void Move(int finger, engine::Vec2 p) override { router_.PointerMove(finger, p); }
-  void Up(int finger, engine::Vec2 p) override { router_.PointerUp(finger, p); }
-  void Key(engine::Key key) override { router_.KeyPressed(key); }
+  void Down(int finger, engine::Vec2 p, double t) override { router_.PointerDown(finger, p, t); }
+  void Move(int finger, engine::Vec2 p, double t) override { router_.PointerMove(finger, p, t); }
+  void Up(int finger, engine::Vec2 p, double t) override { router_.PointerUp(finger, p, t); }
+  void Key(engine::Key key, double t) override { router_.KeyPressed(key, t); }
 
  private:
   engine::UiInputRouter& router_;

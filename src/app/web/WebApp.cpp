@@ -3,6 +3,7 @@
 #include "app/web/WebAudio.h"
 
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,83 @@ constexpr engine::LogTopic kLog{"web"};
 
 WebApp::WebApp(engine::World& world) : world_(world), router_(world), input_(world, router_) {}
 
+// ---------------------------------------------------------------- the pointer's own time
+
+namespace {
+EM_BOOL OnPageMouse(int type, const EmscriptenMouseEvent* e, void* app) {
+  const PageStamps::Kind kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? PageStamps::kMouseDown
+                                : type == EMSCRIPTEN_EVENT_MOUSEUP ? PageStamps::kMouseUp
+                                                                   : PageStamps::kMouseMove;
+  static_cast<PageStamps*>(app)->Note(kind, e->timestamp);
+  return EM_FALSE;  // seen, not taken: the page's default stays as SDL left it
+}
+EM_BOOL OnPageTouch(int type, const EmscriptenTouchEvent* e, void* app) {
+  const PageStamps::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? PageStamps::kTouchStart
+                                : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PageStamps::kTouchMove
+                                                                     : PageStamps::kTouchEnd;
+  static_cast<PageStamps*>(app)->Note(kind, e->timestamp);
+  return EM_FALSE;
+}
+}  // namespace
+
+void PageStamps::Listen() {
+  // On the window: the events bubble up to it after SDL's own handlers on the canvas and the
+  // document took them, so each SDL event here has its browser event's stamp noted by the
+  // time the frame reads it.
+  const char* target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_mousedown_callback(target, this, EM_FALSE, &OnPageMouse);
+  emscripten_set_mouseup_callback(target, this, EM_FALSE, &OnPageMouse);
+  emscripten_set_mousemove_callback(target, this, EM_FALSE, &OnPageMouse);
+  emscripten_set_touchstart_callback(target, this, EM_FALSE, &OnPageTouch);
+  emscripten_set_touchmove_callback(target, this, EM_FALSE, &OnPageTouch);
+  emscripten_set_touchend_callback(target, this, EM_FALSE, &OnPageTouch);
+  emscripten_set_touchcancel_callback(target, this, EM_FALSE, &OnPageTouch);
+}
+
+void PageStamps::Note(Kind kind, double timeStampMs) {
+  Stamp& s = ring_[next_ % ring_.size()];
+  s = {kind, timeStampMs, SDL_GetTicks(), next_, false};
+  ++next_;
+}
+
+double PageStamps::TimeOf(const SDL_Event& e) {
+  Kind kind;
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      kind = kMouseDown;
+      break;
+    case SDL_MOUSEBUTTONUP:
+      kind = kMouseUp;
+      break;
+    case SDL_MOUSEMOTION:
+      kind = kMouseMove;
+      break;
+    case SDL_FINGERDOWN:
+      kind = kTouchStart;
+      break;
+    case SDL_FINGERMOTION:
+      kind = kTouchMove;
+      break;
+    case SDL_FINGERUP:
+      kind = kTouchEnd;
+      break;
+    default:
+      return -1;
+  }
+  // SDL stamps its event with its millisecond clock in its own handler; the browser event
+  // reaches the window's handler next, in the same dispatch: the oldest stamp of that kind not
+  // taken yet and noted within a millisecond of SDL's is this event's.
+  Stamp* best = nullptr;
+  for (Stamp& s : ring_) {
+    if (s.taken || s.kind != kind || s.pageMs <= 0) continue;
+    if (s.tick + 1 < e.common.timestamp || s.tick > e.common.timestamp + 1) continue;
+    if (!best || s.order < best->order) best = &s;
+  }
+  if (!best) return -1;
+  best->taken = true;
+  return best->pageMs;
+}
+
 WebApp::~WebApp() {
   // Textures belong to the renderer: free them before the canvas takes it away.
   textures_.Close();
@@ -34,6 +112,7 @@ bool WebApp::Open() {
              ". Open the page in a browser with WebGL or canvas support.";
     return false;
   }
+  stamps_.Listen();
   atlas_.Load(desktop::SpriteAtlas::DefaultManifest());
   texts_.Open(window_.renderer());  // a missing font is logged and not fatal
   textures_.Open(window_.renderer(), &texts_);
@@ -55,12 +134,26 @@ void WebApp::Frame() {
   ApplyPreferences();
   const double now = emscripten_get_now();  // milliseconds
   double dt = lastNow_ < 0.0 ? 1.0 / 60.0 : (now - lastNow_) / 1000.0;
+  // The world's realTime is the page's clock at the last frame: an event stamped by the
+  // browser at P ms is at realTime + (P - that frame's clock) on the game's input clock.
+  const double anchorMs = lastNow_;
+  const double anchorReal = world_.time().realTime;
   lastNow_ = now;
   dt = std::clamp(dt, 0.0, static_cast<double>(engine::Time::kMaxDelta));
 
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    switch (input_.Handle(e, window_.letterbox())) {
+    const double pageMs = anchorMs < 0.0 ? -1.0 : stamps_.TimeOf(e);
+    if (pageMs >= 0.0 && !stampsSeen_) {
+      stampsSeen_ = true;
+      std::printf(
+          "web: pointer events carry the browser's own time stamps (the first %.1f ms "
+          "before the frame that read it)\n",
+          now - pageMs);
+    }
+    const double time =
+        pageMs < 0.0 ? engine::Input::kNow : anchorReal + (pageMs - anchorMs) / 1000.0;
+    switch (input_.Handle(e, window_.letterbox(), time)) {
       case desktop::DesktopInput::Action::LayoutChanged:
         window_.RefreshLayout();
         break;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,6 +22,30 @@ class World;
 namespace web {
 
 class WebAudio;
+
+// The browser's own time stamps of the page's pointer events (event.timeStamp, on the clock of
+// performance.now()), noted as each event reaches the window, so that the SDL event it became
+// is handed to the game with the time the finger or mouse actually moved, not the frame's.
+class PageStamps {
+ public:
+  enum Kind : uint8_t { kMouseDown, kMouseUp, kMouseMove, kTouchStart, kTouchMove, kTouchEnd };
+  void Listen();
+  void Note(Kind kind, double timeStampMs);
+  // The page time (ms) of the browser event behind `e`, or -1 when none was noted. Each stamp
+  // is given to one event only.
+  double TimeOf(const SDL_Event& e);
+
+ private:
+  struct Stamp {
+    Kind kind = kMouseDown;
+    double pageMs = 0;
+    uint32_t tick = 0;  // SDL_GetTicks when it was noted
+    size_t order = 0;   // noted as the order-th
+    bool taken = false;
+  };
+  std::array<Stamp, 64> ring_{};
+  size_t next_ = 0;
+};
 
 // The browser front end of any World: the page's canvas, its input and its drawing, one frame
 // per call of Frame(), which the browser calls once per animation frame
@@ -66,6 +94,8 @@ class WebApp {
   desktop::WorldRenderer renderer_{textures_, texts_};
   engine::UiInputRouter router_;
   desktop::DesktopInput input_;
+  PageStamps stamps_;
+  bool stampsSeen_ = false;
   double lastNow_ = -1.0;
   double firstFrameMs_ = 0.0;
   uint64_t prefsVersion_ = 0;

@@ -26,17 +26,17 @@ bool UiInputRouter::ValidFinger(int finger) {
   return false;
 }
 
-void UiInputRouter::PointerDown(int finger, Vec2 pixels) {
+void UiInputRouter::PointerDown(int finger, Vec2 pixels, double time) {
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner != Owner::None) {  // a down without an up: the producer lost an event
-    PointerMove(finger, pixels);
+    PointerMove(finger, pixels, time);
     return;
   }
   const UiHitTest::Hit hit = UiHitTest::TopControlAt(world_, pixels);
   if (!hit) {
     p.owner = Owner::Game;
-    world_.input().PointerDown(finger, pixels);
+    world_.input().PointerDown(finger, pixels, time);
     return;
   }
   p.owner = Owner::Ui;
@@ -52,22 +52,22 @@ void UiInputRouter::PointerDown(int finger, Vec2 pixels) {
   }
 }
 
-void UiInputRouter::PointerMove(int finger, Vec2 pixels) {
+void UiInputRouter::PointerMove(int finger, Vec2 pixels, double time) {
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner == Owner::Ui) {
     Drag(finger, pixels);
     return;
   }
-  world_.input().PointerMove(finger, pixels);
+  world_.input().PointerMove(finger, pixels, time);
 }
 
-void UiInputRouter::PointerUp(int finger, Vec2 pixels) {
+void UiInputRouter::PointerUp(int finger, Vec2 pixels, double time) {
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner != Owner::Ui) {
     p = Pointer{};
-    world_.input().PointerUp(finger, pixels);
+    world_.input().PointerUp(finger, pixels, time);
     return;
   }
   UiControl* control = p.control.get();
@@ -84,7 +84,7 @@ void UiInputRouter::PointerUp(int finger, Vec2 pixels) {
   Release(finger);
 }
 
-void UiInputRouter::PointerCancel(int finger) {
+void UiInputRouter::PointerCancel(int finger, double time) {
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner == Owner::Ui) {
@@ -92,16 +92,16 @@ void UiInputRouter::PointerCancel(int finger) {
     return;
   }
   p = Pointer{};
-  world_.input().PointerCancel(finger);
+  world_.input().PointerCancel(finger, time);
 }
 
-void UiInputRouter::CancelAll() {
-  for (int i = 0; i < Input::kMaxTouches; ++i) PointerCancel(i);
+void UiInputRouter::CancelAll(double time) {
+  for (int i = 0; i < Input::kMaxTouches; ++i) PointerCancel(i, time);
   HoverEnd();
 }
 
-void UiInputRouter::KeyPressed(Key key) {
-  world_.input().KeyPressed(key);
+void UiInputRouter::KeyPressed(Key key, double time) {
+  world_.input().KeyPressed(key, time);
 }
 
 void UiInputRouter::Wheel(Vec2 pixels, float notches) {

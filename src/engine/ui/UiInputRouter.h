@@ -57,15 +57,17 @@ class UiInputRouter {
  public:
   explicit UiInputRouter(World& world);
 
-  void PointerDown(int finger, Vec2 pixels);
-  void PointerMove(int finger, Vec2 pixels);
-  void PointerUp(int finger, Vec2 pixels);
+  // `time`: the event's time on the input clock (Input::kNow when the producer cannot tell),
+  // handed on to Input with the events that reach the game.
+  void PointerDown(int finger, Vec2 pixels, double time = Input::kNow);
+  void PointerMove(int finger, Vec2 pixels, double time = Input::kNow);
+  void PointerUp(int finger, Vec2 pixels, double time = Input::kNow);
   // Ends a pointer without acting: a held control lets go without a click, a game finger is
   // cancelled in Input.
-  void PointerCancel(int finger);
+  void PointerCancel(int finger, double time = Input::kNow);
   // Cancels every pointer (the window lost focus).
-  void CancelAll();
-  void KeyPressed(Key key);
+  void CancelAll(double time = Input::kNow);
+  void KeyPressed(Key key, double time = Input::kNow);
   // A mouse wheel turned by `notches` (positive away from the player) with the mouse at `pixels`.
   void Wheel(Vec2 pixels, float notches);
 

@@ -18,6 +18,12 @@ struct SwipeData {
   InputType Direction = InputType::NONE;
   // The finger slot, 0 to 4; keyboard swipes use slot 1.
   int32_t FingerId = 0;
+  // When the stroke passed the swipe distance (or the key went down), on the input clock
+  // (engine/Input.h). The judge goes by this, not the frame.
+  double Time = 0;
+  // The stroke already gave a swipe in this direction: it may still clean an obstacle that
+  // wants it, but finding none is no miss (one stroke, one judgement per direction).
+  bool Continued = false;
 
   // "Direction: SWIPE_UP; ID: 1; Start: (540.0, 990.0); End: (540.0, 960.0)", vectors
   // written as in TouchData::ToString.

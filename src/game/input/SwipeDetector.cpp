@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -23,6 +24,9 @@ bool SwipeDetector::ValidSlot(int fingerId) {
 }
 
 void SwipeDetector::Started() {
+  swipeTime_ = {};
+  given_ = {};
+  tracking_ = {};
   fingerDownPosition = {};
   fingerUpPosition = {};
   ignoreFinger = {};
@@ -43,10 +47,16 @@ void SwipeDetector::EveryFrame() {
 
 void SwipeDetector::ReadKeysAndTouches(const engine::Input& input) {
   // 1. Keys, in this order; several may fire in one frame.
-  if (input.GetKeyDown(engine::Key::W)) SendSwipe(InputType::SWIPE_UP, kKeyboardSlot);
-  if (input.GetKeyDown(engine::Key::S)) SendSwipe(InputType::SWIPE_DOWN, kKeyboardSlot);
-  if (input.GetKeyDown(engine::Key::A)) SendSwipe(InputType::SWIPE_LEFT, kKeyboardSlot);
-  if (input.GetKeyDown(engine::Key::D)) SendSwipe(InputType::SWIPE_RIGHT, kKeyboardSlot);
+  // Each at the instant its key went down.
+  using engine::Key;
+  if (input.GetKeyDown(Key::W))
+    SendSwipe(InputType::SWIPE_UP, kKeyboardSlot, input.GetKeyTime(Key::W));
+  if (input.GetKeyDown(Key::S))
+    SendSwipe(InputType::SWIPE_DOWN, kKeyboardSlot, input.GetKeyTime(Key::S));
+  if (input.GetKeyDown(Key::A))
+    SendSwipe(InputType::SWIPE_LEFT, kKeyboardSlot, input.GetKeyTime(Key::A));
+  if (input.GetKeyDown(Key::D))
+    SendSwipe(InputType::SWIPE_RIGHT, kKeyboardSlot, input.GetKeyTime(Key::D));
 
   // 2. Touches, in the order the input gives them.
   for (int i = 0; i < input.touchCount(); ++i) {
@@ -63,8 +73,11 @@ void SwipeDetector::ReadKeysAndTouches(const engine::Input& input) {
       continue;
     }
     const auto s = static_cast<size_t>(f);
+    if (touch.phase != engine::TouchPhase::Began && !tracking_[s]) continue;  // from before
     switch (touch.phase) {
       case engine::TouchPhase::Began:
+        tracking_[s] = true;
+        given_[s] = 0;
         fingerUpPosition[s] = touch.position;
         fingerDownPosition[s] = touch.position;
         // A new touch starts unblocked, even if the last one on this finger was cancelled
@@ -72,23 +85,52 @@ void SwipeDetector::ReadKeysAndTouches(const engine::Input& input) {
         ignoreFinger[s] = false;
         break;
       case engine::TouchPhase::Ended:
+        swipeTime_[s] = CrossingTime(input, f, touch.position, touch.time);
         fingerDownPosition[s] = touch.position;
         DetectSwipe(f);
         ignoreFinger[s] = false;
+        tracking_[s] = false;
+        given_[s] = 0;
         break;
       case engine::TouchPhase::Moved:
         if (detectSwipeOnlyAfterRelease) break;
+        swipeTime_[s] = CrossingTime(input, f, touch.position, touch.time);
         fingerDownPosition[s] = touch.position;
         DetectSwipe(f);
         break;
       case engine::TouchPhase::Cancelled:
         // Withdrawn by the platform: no swipe, and the slot is left clean.
         ignoreFinger[s] = false;
+        tracking_[s] = false;
+        given_[s] = 0;
         break;
       case engine::TouchPhase::Stationary:
         break;
     }
   }
+}
+
+double SwipeDetector::CrossingTime(const engine::Input& input, int f, engine::Vec2 at,
+                                   double fallback) const {
+  // The frame's position decides whether there is a swipe and which way (the rules above);
+  // the first of the frame's events on this finger that already lay past the distance from
+  // the reference point says when. Without one in the list (it overflowed): the touch's
+  // latest event.
+  const engine::Vec2 from = fingerUpPosition[static_cast<size_t>(f)];
+  const float scale = ReferenceScale();
+  auto past = [&](engine::Vec2 p) {
+    return std::fabs(p.y - from.y) * scale > minDistanceForSwipe ||
+           std::fabs(p.x - from.x) * scale > minDistanceForSwipe;
+  };
+  if (!past(at)) return fallback;
+  for (int i = 0; i < input.eventCount(); ++i) {
+    const engine::InputEvent& e = input.GetEvent(i);
+    if (e.finger != f ||
+        (e.kind != engine::InputEventKind::Move && e.kind != engine::InputEventKind::Up))
+      continue;
+    if (past(e.position)) return e.time;
+  }
+  return fallback;
 }
 
 void SwipeDetector::TouchNHoldDetector_OnHold(const TouchData& data) {
@@ -101,6 +143,10 @@ void SwipeDetector::TouchNHoldDetector_OnHold(const TouchData& data) {
 }
 
 void SwipeDetector::SendSwipe(InputType direction, int fingerId) {
+  SendSwipe(direction, fingerId, world().input().frameTime());
+}
+
+void SwipeDetector::SendSwipe(InputType direction, int fingerId, double time) {
   if (!ValidSlot(fingerId)) {
     kLog.Warning("SwipeDetector::SendSwipe needs a finger slot from 0 to 4, got " +
                  std::to_string(fingerId) + "; no swipe sent");
@@ -112,6 +158,9 @@ void SwipeDetector::SendSwipe(InputType direction, int fingerId) {
   data.EndPosition = fingerUpPosition[s];
   data.Direction = direction;
   data.FingerId = fingerId;
+  data.Time = time;
+  data.Continued = continued_;
+  continued_ = false;
   OnSwipe.Raise(data);
 }
 
@@ -127,14 +176,23 @@ void SwipeDetector::DetectSwipe(int fingerId) {
     direction = fingerDownPosition[s].x - fingerUpPosition[s].x > 0 ? InputType::SWIPE_RIGHT
                                                                     : InputType::SWIPE_LEFT;
   }
-  SendSwipe(direction, fingerId);
+  const auto bit = static_cast<uint8_t>(1u << static_cast<unsigned>(direction));
+  continued_ = (given_[s] & bit) != 0;
+  given_[s] |= bit;
+  SendSwipe(direction, fingerId, swipeTime_[s]);
   // The next swipe of this stroke is measured from here.
   fingerUpPosition[s] = fingerDownPosition[s];
 }
 
+float SwipeDetector::ReferenceScale() {
+  const float height = engine::Camera::screenSize().y;
+  return height > 0 ? engine::Camera::kDefaultScreenHeight / height : 1.0f;
+}
+
 bool SwipeDetector::SwipeDistanceCheckMet(int fingerId) const {
-  return VerticalMovementDistance(fingerId) > minDistanceForSwipe ||
-         HorizontalMovementDistance(fingerId) > minDistanceForSwipe;
+  const float scale = ReferenceScale();
+  return VerticalMovementDistance(fingerId) * scale > minDistanceForSwipe ||
+         HorizontalMovementDistance(fingerId) * scale > minDistanceForSwipe;
 }
 
 bool SwipeDetector::IsVerticalSwipe(int fingerId) const {

@@ -26,7 +26,16 @@ class Input;
 // minDistanceForSwipe, and the slot is not a hold: the larger axis decides the direction (a tie
 // goes to the horizontal), the swipe is raised, and the reference point moves to the current
 // point, so one long stroke gives a swipe every 20-odd pixels: a 100-pixel stroke up in 10-pixel
-// frames gives SWIPE_UP at 30, 60 and 90 pixels.
+// frames gives SWIPE_UP at 30, 60 and 90 pixels. The second and third are marked Continued (the
+// stroke already swiped up): they may clean another obstacle that wants a swipe up, but the
+// judge counts none of them as a miss. A stroke that turns gives its new direction as usual.
+//
+// Distances are in the canvas's reference pixels (a 1920-pixel-tall screen), so the same stroke
+// of the finger gives the same swipes on any screen: 20 reference pixels are 20 screen pixels
+// on a 1080 x 1920 phone and 10 on a 540 x 960 window.
+//
+// Only touches that began while this detector watched count: one that went down before the
+// scene was there (the press that left the last screen) gives no swipe.
 class SwipeDetector : public engine::Component {
  public:
   static constexpr int kSlots = 5;
@@ -37,6 +46,9 @@ class SwipeDetector : public engine::Component {
   std::array<engine::Vec2, kSlots> fingerUpPosition{};
   // Per slot: the touch became a hold and gives no swipe.
   std::array<bool, kSlots> ignoreFinger{};
+
+  // Reference pixels per screen pixel on the current screen.
+  static float ReferenceScale();
 
   // True: a touch is judged once, when the finger is lifted, from touch-down to lift.
   bool detectSwipeOnlyAfterRelease = false;
@@ -53,8 +65,9 @@ class SwipeDetector : public engine::Component {
   void TouchNHoldDetector_OnHold(const TouchData& data);
 
   // Raises OnSwipe from slot fingerId: StartPosition = fingerDownPosition, EndPosition =
-  // fingerUpPosition.
+  // fingerUpPosition, Time = `time` (input clock; without it, the frame's).
   void SendSwipe(InputType direction, int fingerId);
+  void SendSwipe(InputType direction, int fingerId, double time);
   void DetectSwipe(int fingerId);
   bool SwipeDistanceCheckMet(int fingerId) const;
   bool IsVerticalSwipe(int fingerId) const;
@@ -66,4 +79,17 @@ class SwipeDetector : public engine::Component {
   // no register saves for it.
   __attribute__((noinline)) void ReadKeysAndTouches(const engine::Input& input);
   static bool ValidSlot(int fingerId);
+  // When the stroke of finger f first lay past the swipe distance from its reference point
+  // this frame, given that its latest point `at` does; `fallback` when none of the frame's
+  // events shows it.
+  double CrossingTime(const engine::Input& input, int f, engine::Vec2 at, double fallback) const;
+
+  // Per slot: the time the next DetectSwipe of this frame stamps its swipe with.
+  std::array<double, kSlots> swipeTime_{};
+  // Per slot: the directions this stroke already gave (bit 1 << InputType), and whether the
+  // touch began while this detector watched.
+  std::array<uint8_t, kSlots> given_{};
+  std::array<bool, kSlots> tracking_{};
+  // Set by DetectSwipe for the SendSwipe it makes.
+  bool continued_ = false;
 };

@@ -30,6 +30,8 @@ void TouchNHoldDetector::Started() {
   fingerUpPosition = {};
   currentHoldTime = {};
   ignoreFinger = {};
+  gestureTime_ = {};
+  tracking_ = {};
   SwipeDetector::OnSwipe.Subscribe(this, &TouchNHoldDetector::SwipeDetector_OnSwipe);
 }
 
@@ -66,6 +68,14 @@ void TouchNHoldDetector::AfterFrame() {
     }
     const auto s = static_cast<size_t>(f);
     const engine::TouchPhase phase = touch.phase;
+    // A touch that went down before this detector watched (the press that left the last
+    // screen, lifted in this scene) gives nothing.
+    if (phase == engine::TouchPhase::Began)
+      tracking_[s] = true;
+    else if (!tracking_[s])
+      continue;
+    if (phase == engine::TouchPhase::Ended || phase == engine::TouchPhase::Cancelled)
+      tracking_[s] = false;
 
     if (phase == engine::TouchPhase::Cancelled) {
       // The platform took the touch back: it gives no tap and no hold, and leaves the slot
@@ -84,9 +94,15 @@ void TouchNHoldDetector::AfterFrame() {
     }
     if (!CheckIfMovedTooMuch(f)) {
       currentHoldTime[s] += dt;
+      // A hold is due at the instant the still time passed holdTime: this frame's time less
+      // what it ran over (scaled seconds, as the still time counts them).
+      const double over = static_cast<double>(currentHoldTime[s] - holdTime);
+      const float scale = world().time().timeScale;
+      gestureTime_[s] = input.frameTime() - (scale > 0 ? over / static_cast<double>(scale) : 0.0);
       DetectHold(f);
     }
     if (phase == engine::TouchPhase::Ended) {
+      gestureTime_[s] = touch.time;  // a tap at its lift
       DetectTap(f);
       ClearSlot(f);
     }
@@ -109,7 +125,7 @@ void TouchNHoldDetector::DetectHold(int fingerId) {
   const auto s = static_cast<size_t>(fingerId);
   if (!CheckIfEnoughTime(fingerId) || ignoreFinger[s]) return;
   ignoreFinger[s] = true;
-  const TouchData data{fingerId, fingerDownPosition[s]};
+  const TouchData data{fingerId, fingerDownPosition[s], gestureTime_[s]};
   OnHold.Raise(data);
 }
 
@@ -117,7 +133,7 @@ void TouchNHoldDetector::DetectTap(int fingerId) {
   if (!ValidSlot(fingerId)) return;
   const auto s = static_cast<size_t>(fingerId);
   if (CheckIfEnoughTime(fingerId) || ignoreFinger[s]) return;
-  const TouchData data{fingerId, fingerDownPosition[s]};
+  const TouchData data{fingerId, fingerDownPosition[s], gestureTime_[s]};
   OnTap.Raise(data);
 }
 

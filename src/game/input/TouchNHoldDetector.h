@@ -27,6 +27,7 @@
 // (61 x 1/60 = 1.0167 > 1.0); a finger lifted with exactly 1.0 s of still time taps.
 //
 // Every gesture carries fingerDownPosition[f]: the last Moved position or the last restart.
+// Only touches that began while this detector watched count.
 class TouchNHoldDetector : public engine::Component {
  public:
   static constexpr int kSlots = 5;
@@ -70,4 +71,8 @@ class TouchNHoldDetector : public engine::Component {
   void ClearSlot(int f);
 
   bool easterEggToggle = true;
+  // Per slot: the time (input clock) DetectHold or DetectTap stamps its gesture with.
+  std::array<double, kSlots> gestureTime_{};
+  // Per slot: the touch began while this detector watched.
+  std::array<bool, kSlots> tracking_{};
 };

@@ -89,22 +89,26 @@ void CleaningArea::Deactivated() {
 void CleaningArea::EveryFrame() {
   // The key K: clean the lowest TAP obstacle wherever it is (the lane check is skipped in a
   // frame in which K went down), or miss (NONE, TAP) when there is none.
-  if (world().input().GetKeyDown(engine::Key::K)) ProcessNewInput(InputType::TAP, {0.0f, 0.0f});
+  const engine::Input& input = world().input();
+  if (input.GetKeyDown(engine::Key::K))
+    ProcessNewInput(InputType::TAP, {0.0f, 0.0f}, input.GetKeyTime(engine::Key::K));
 }
 
 // ------------------------------------------------------------------------------ the hooks
 
 void CleaningArea::TouchNHoldDetector_OnTap(const TouchData& data) {
-  ProcessNewInput(InputType::TAP, data.Position);
+  ProcessNewInput(InputType::TAP, data.Position, data.Time);
 }
 
 void CleaningArea::TouchNHoldDetector_OnHold(const TouchData& data) {
-  ProcessNewInput(InputType::HOLD, data.Position);
+  ProcessNewInput(InputType::HOLD, data.Position, data.Time);
 }
 
 void CleaningArea::SwipeDetector_OnSwipe(const SwipeData& data) {
   // Judged where the swipe was recognised.
-  ProcessNewInput(data.Direction, data.StartPosition);
+  // A stroke that goes on in a direction it already swiped may clean another obstacle that
+  // wants it, but finding none is no miss.
+  Judge(data.Direction, data.StartPosition, data.Time, !data.Continued);
 }
 
 void CleaningArea::TriggerEnter(engine::BoxTrigger& other) {
@@ -173,24 +177,44 @@ const std::vector<ObjectSuperClass*>& CleaningArea::GetObjectsForInput(InputType
   return candidates_;
 }
 
+engine::Vec2 CleaningArea::PositionAt(const ObjectSuperClass& obstacle, double scaledTime) const {
+  const engine::SceneObject& obj = obstacle.object();
+  const engine::Vec2 at = obj.position();
+  const auto* body = obj.GetComponent<engine::Body>();
+  if (!body) return at;
+  const auto since = static_cast<float>(scaledTime - world().time().physicsTime);
+  return at + body->velocity() * since;
+}
+
 void CleaningArea::ProcessNewInput(InputType inputType, engine::Vec2 pos) {
+  ProcessNewInput(inputType, pos, world().input().frameTime());
+}
+
+void CleaningArea::ProcessNewInput(InputType inputType, engine::Vec2 pos, double time) {
+  Judge(inputType, pos, time, true);
+}
+
+void CleaningArea::Judge(InputType inputType, engine::Vec2 pos, double time, bool missWhenNone) {
+  const engine::Time& clock = world().time();
+  // Frozen: the screen in front has the player's attention; nothing here changes.
+  if (clock.timeScale <= 0.0f) return;
   const std::vector<ObjectSuperClass*>& candidates = GetObjectsForInput(inputType);
   if (candidates.empty()) {
-    OnMiss.Raise(ObjectType::NONE, inputType);
+    if (missWhenNone) OnMiss.Raise(ObjectType::NONE, inputType);
     return;
   }
 
-  // The lowest candidate; on equal height the one listed first stays.
+  // The lowest candidate at the gesture's instant; on equal height the one listed first stays.
+  const double scaledAt = clock.ScaledAt(time);
   ObjectSuperClass* chosen = candidates.front();
-  float lowest = chosen->object().position().y;
+  engine::Vec2 objPos = PositionAt(*chosen, scaledAt);
   for (size_t i = 1; i < candidates.size(); ++i) {
-    const float y = candidates[i]->object().position().y;
-    if (y < lowest) {
-      lowest = y;
+    const engine::Vec2 p = PositionAt(*candidates[i], scaledAt);
+    if (p.y < objPos.y) {
+      objPos = p;
       chosen = candidates[i];
     }
   }
-  const engine::Vec2 objPos = chosen->object().position();
 
   if (!world().input().GetKeyDown(engine::Key::K)) {
     engine::Vec2 touchPos;
@@ -208,6 +232,9 @@ void CleaningArea::ProcessNewInput(InputType inputType, engine::Vec2 pos) {
   }
 
   const InputGrade grade = calculateGrade(objPos);
+  const auto* body = chosen->object().GetComponent<engine::Body>();
+  lastJudgement_ = {time, objPos.y - object().position().y,
+                    body ? std::fabs(body->velocity().y) : 0.0f, grade};
   // Recorded before the raise: an obstacle that leaves during it, or when its reaction
   // deactivates it, has been cleaned and is no miss.
   const engine::Handle<ObjectSuperClass> hit(chosen);

@@ -32,6 +32,14 @@ class ObjectSuperClass;
 // An obstacle that leaves unhandled raises OnMiss(kind, NONE); a listed one leaving raises
 // OnObjectExitCleaningArea. Gestures arrive in screen pixels and are converted to world units
 // by the main camera.
+//
+// When: a gesture is judged at its own instant (its Time, on the input clock), not at the frame
+// that noticed it. Every obstacle is taken where it was then: where the last physics step left
+// it, moved along its lane by its velocity for the scaled time from that step to the gesture
+// (back for a gesture before the step, forward for one after). The candidates, the choice of
+// the lowest, the lane check and the grade all read those places, so the same gesture at the
+// same instant grades the same at any frame rate. Nothing is judged while the game is frozen
+// (time scale 0: paused, the continue offer, a count-in, the game-over screen).
 class CleaningArea : public engine::Component {
  public:
   // The one cleaning area, set when it is created; a second one removes its object.
@@ -64,8 +72,27 @@ class CleaningArea : public engine::Component {
 
   // "SpeedMultiplier" = speed / 2.5: updateGradeSpeed(5) sets 2.
   void updateGradeSpeed(float speed);
-  // Judges one gesture at screen position pos (pixels).
+  // Judges one gesture at screen position pos (pixels), at `time` on the input clock (without
+  // it: the frame's time).
   void ProcessNewInput(InputType inputType, engine::Vec2 pos);
+  void ProcessNewInput(InputType inputType, engine::Vec2 pos, double time);
+
+  // The last hit's timing: the gesture's time (input clock), the obstacle's height above the
+  // zone's centre at that instant (world units; negative: below), and its speed down the lane
+  // (world units per scaled second). lateSeconds() = -offset / speed: how late the gesture
+  // came against the instant the obstacle's centre was at the zone's centre.
+  struct Judgement {
+    double time = 0;
+    float offset = 0;
+    float speed = 0;
+    InputGrade grade = InputGrade::GOOD;
+    double lateSeconds() const {
+      return speed > 0 ? -static_cast<double>(offset) / static_cast<double>(speed) : 0.0;
+    }
+  };
+  const Judgement& lastJudgement() const { return lastJudgement_; }
+  // Where `obstacle`'s object was (world units) at scaled time `scaledTime`.
+  engine::Vec2 PositionAt(const ObjectSuperClass& obstacle, double scaledTime) const;
   // The listed obstacles, in list order, that still exist and want inputType. The list is the
   // zone's own reused buffer (judging allocates nothing): read it before the next call.
   const std::vector<ObjectSuperClass*>& GetObjectsForInput(InputType inputType);
@@ -85,8 +112,11 @@ class CleaningArea : public engine::Component {
 
  private:
   engine::Animator* GradeAnimator();
+  // ProcessNewInput's steps; a gesture nothing wants is a miss only when missWhenNone.
+  void Judge(InputType inputType, engine::Vec2 pos, double time, bool missWhenNone);
 
   std::vector<ObjectSuperClass*> candidates_;
+  Judgement lastJudgement_;
   // Obstacles this zone cleaned that have not left yet: their leaving is never a miss, whatever
   // their handled flag says (a cleaned liquid deactivates itself without setting it).
   std::vector<engine::Handle<ObjectSuperClass>> cleaned_;

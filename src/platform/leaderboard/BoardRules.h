@@ -9,12 +9,15 @@
 namespace board_rules {
 
 // A board id: 1 to kMaxBoardIdLength bytes of printable ASCII without spaces (the form the
-// games services use, e.g. "CgkIabc_EAIQAQ" or "beatsweep.highscores").
+// games services use, e.g. "CgkIabc_EAIQAQ" or "beatsweep.highscores"), other than "." and
+// "..": in a URL path those are the dot-segments every HTTP stack removes, so such a board could
+// never be reached.
 inline constexpr size_t kMaxBoardIdLength = 128;
 
 // Why `id` cannot name a board, or "" when it can.
 inline std::string BoardIdProblem(std::string_view id) {
   if (id.empty()) return "it is empty";
+  if (id == "." || id == "..") return "\".\" and \"..\" cannot name a board in a URL";
   if (id.size() > kMaxBoardIdLength)
     return "it is longer than " + std::to_string(kMaxBoardIdLength) + " bytes";
   for (const char c : id) {

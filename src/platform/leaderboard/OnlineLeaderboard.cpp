@@ -6,6 +6,7 @@
 
 #include "engine/Log.h"
 #include "platform/leaderboard/BoardRules.h"
+#include "platform/leaderboard/ProofOfWork.h"
 
 namespace platform {
 namespace {
@@ -45,9 +46,23 @@ std::string ReasonOf(const HttpWorker::Result& r) {
   return why;
 }
 
+// Every 4xx but 429 ("too many, later") says the service will never take this request.
 bool Permanent(long status) {
-  return status == 400 || status == 401 || status == 403 || status == 413 || status == 422;
+  return status >= 400 && status < 500 && status != 429;
 }
+
+bool WholeNumber(const json& doc, const char* key, int64_t lo, int64_t hi) {
+  const auto it = doc.find(key);
+  return it != doc.end() && it->is_number_integer() && it->get<int64_t>() >= lo &&
+         it->get<int64_t>() <= hi;
+}
+
+bool ShortText(const json& doc, const char* key, size_t most) {
+  const auto it = doc.find(key);
+  return it != doc.end() && it->is_string() && it->get_ref<const std::string&>().size() <= most;
+}
+
+constexpr int64_t kMaxInt = 2147483647;
 
 }  // namespace
 
@@ -83,7 +98,9 @@ OnlineLeaderboard::OnlineLeaderboard(std::string url, const std::filesystem::pat
               url_);
 }
 
-OnlineLeaderboard::~OnlineLeaderboard() = default;
+OnlineLeaderboard::~OnlineLeaderboard() {
+  stopWork_->store(true);  // a proof of work still searching gives up now
+}
 
 void OnlineLeaderboard::Initialise(const InitOptions& /*options*/) {
   // The anonymous player is signed in as soon as the token is there: no round trip needed,
@@ -158,7 +175,9 @@ void OnlineLeaderboard::Pump(double realDelta) {
     if (it == inFlight_.end()) continue;
     const InFlight flight = std::move(*it);
     inFlight_.erase(it);
-    if (flight.kind == Kind::Submit)
+    if (flight.kind == Kind::Create)
+      OnCreated(result);
+    else if (flight.kind == Kind::Submit)
       OnSubmitted(flight, result);
     else
       OnRead(flight, result);
@@ -178,13 +197,63 @@ void OnlineLeaderboard::Pump(double realDelta) {
 }
 
 void OnlineLeaderboard::SendNext() {
-  if (submitting_ || queue_.empty() || clock_ < nextAttempt_) return;
+  if (submitting_ || queue_.empty() || clock_ < nextAttempt_ || !EnsurePlayer()) return;
   const SubmissionQueue::Entry& e = queue_.front();
   const json body{
       {"id", e.id}, {"name", identity_.name()}, {"score", e.score}, {"seconds", e.seconds}};
   inFlight_.push_back(
       {Send(true, BoardPath(e.board) + "/scores", body.dump()), Kind::Submit, 0, e.id});
   submitting_ = true;
+}
+
+bool OnlineLeaderboard::EnsurePlayer() {
+  if (playerKnown_) return true;
+  if (creating_) return false;
+  if (work_.valid()) {
+    if (work_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    nonce_ = work_.get();
+  }
+  if (searchBits_ > 0) {  // no threads: a slice of the search each pump
+    nonce_ = proof_of_work::SearchWork(identity_.token(), searchBits_, searchNext_, 2048);
+    if (nonce_.empty()) return false;
+    searchBits_ = 0;
+  }
+  json body = json::object();
+  if (!nonce_.empty()) body["work"] = nonce_;
+  inFlight_.push_back({Send(true, url_ + "/v1/players", body.dump()), Kind::Create, 0, {}});
+  creating_ = true;
+  return false;
+}
+
+void OnlineLeaderboard::OnCreated(const HttpWorker::Result& result) {
+  creating_ = false;
+  const json doc = json::parse(result.body, nullptr, false);
+  if ((result.status == 200 || result.status == 201) && doc.is_object() &&
+      ShortText(doc, "player", 64)) {
+    playerKnown_ = true;
+    playerId_ = doc["player"].get<std::string>();
+    nextAttempt_ = clock_;
+    return;
+  }
+  if (result.status == 401 && doc.is_object() &&
+      WholeNumber(doc, "workBits", 1, proof_of_work::kMaxBits) && work_.valid() == false) {
+    // The price of a new player: found off the main thread, then sent at the next pump.
+    nonce_.clear();
+#ifdef __EMSCRIPTEN__
+    searchBits_ = doc["workBits"].get<int>();
+    searchNext_ = 0;
+#else
+    work_ = std::async(std::launch::async, [token = identity_.token(),
+                                            bits = doc["workBits"].get<int>(), stop = stopWork_] {
+      return proof_of_work::FindWork(token, bits, stop.get());
+    });
+#endif
+    return;
+  }
+  Failed(result.status == 0 ? result.error
+                            : "creating the player: HTTP " + std::to_string(result.status) + ": " +
+                                  ReasonOf(result),
+         result.retryAfter);
 }
 
 void OnlineLeaderboard::SendRead(const Deferred& read) {
@@ -211,9 +280,10 @@ void OnlineLeaderboard::OnSubmitted(const InFlight& flight, const HttpWorker::Re
   submitting_ = false;
   if (result.status == 200) {
     const json doc = json::parse(result.body, nullptr, false);
-    if (doc.is_object() && doc.contains("rank") && doc.contains("best")) {
+    if (doc.is_object() && WholeNumber(doc, "rank", 1, INT64_MAX) &&
+        WholeNumber(doc, "best", 0, kMaxInt) && ShortText(doc, "player", 64)) {
       queue_.PopIf(flight.submissionId);
-      if (doc.contains("player") && doc["player"].is_string()) playerId_ = doc["player"];
+      playerId_ = doc["player"].get<std::string>();
       if (failures_ > 0)
         kLog.Info("the service at " + url_ + " answers again; " + std::to_string(queue_.size()) +
                   " score(s) still to send.");
@@ -255,21 +325,27 @@ void OnlineLeaderboard::OnRead(const InFlight& flight, const HttpWorker::Result&
     Answer(flight.requestId, answer);
     return;
   }
-  try {
-    if (flight.kind == Kind::Around) playerId_ = doc.value("player", playerId_);
-    answer.size = doc.value("size", 0);
-    for (const json& e : doc["entries"]) {
-      std::string name = e.at("name").get<std::string>();
-      if (!board_rules::NameProblem(name).empty()) name = "?";  // shown as given only if valid
-      answer.lines.push_back(
-          {e.at("rank").get<int>(), std::move(name), e.at("score").get<int>(),
-           !playerId_.empty() && e.at("player").get<std::string>() == playerId_});
-    }
-    answer.ok = true;
-  } catch (const json::exception&) {
-    answer.lines.clear();
+  const json& entries = doc["entries"];
+  bool readable = entries.size() <= 100 && WholeNumber(doc, "size", 0, INT64_MAX) &&
+                  (flight.kind != Kind::Around || ShortText(doc, "player", 64));
+  for (const json& e : entries)
+    readable = readable && e.is_object() && WholeNumber(e, "rank", 1, kMaxInt) &&
+               WholeNumber(e, "score", 0, kMaxInt) && ShortText(e, "name", 64) &&
+               ShortText(e, "player", 64);
+  if (!readable) {
     answer.problem = "the leaderboard answered with something unreadable";
+    Answer(flight.requestId, answer);
+    return;
   }
+  if (flight.kind == Kind::Around) playerId_ = doc["player"].get<std::string>();
+  answer.size = static_cast<int>(std::min<int64_t>(doc["size"].get<int64_t>(), kMaxInt));
+  for (const json& e : entries) {
+    std::string name = e["name"].get<std::string>();
+    if (!board_rules::NameProblem(name).empty()) name = "?";  // shown as given only if valid
+    answer.lines.push_back({e["rank"].get<int>(), std::move(name), e["score"].get<int>(),
+                            !playerId_.empty() && e["player"].get<std::string>() == playerId_});
+  }
+  answer.ok = true;
   Answer(flight.requestId, answer);
 }
 

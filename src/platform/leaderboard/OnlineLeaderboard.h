@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,8 +24,8 @@ namespace platform {
 //
 // Sending, one score at a time, oldest first:
 //   - accepted (200, a JSON answer): it leaves the queue, and the next one goes;
-//   - refused for good (400, 401, 403, 413, 422: the service will never take it): it leaves the
-//     queue with one error line quoting the service's reason;
+//   - refused for good (any 4xx but 429: the service will never take it): it leaves the queue
+//     with one error line quoting the service's reason, and the next one goes;
 //   - anything else (no answer, a slow answer past the time limit, 429, 5xx, an answer that is
 //     not ours): it stays first in the queue and goes again after Timing::firstRetry seconds,
 //     doubling up to Timing::maxRetry; one warning when the service first fails, one info line when
@@ -32,7 +34,15 @@ namespace platform {
 // it is sent, and the order is the order of SubmitScore calls.
 //
 // Sign-in: the player is the anonymous token in `identity`; the initialisation notice comes at
-// the next pump after Initialise, whether or not the service is up.
+// the next pump after Initialise, whether or not the service is up. Before its first score of
+// a session the client makes sure the service knows the player (POST /v1/players); a new
+// player pays the proof of work the service asks for (proof_of_work), found on a thread of its
+// own, since it takes a good fraction of a second (in the browser build, which has no threads,
+// a slice of 2,048 tries each pump).
+//
+// Answers are checked before they change anything: a submission's "rank" and "best" must be
+// whole numbers, a board's entries at most 100 lines of a whole rank and score, a name and a
+// player id of bounded length; anything else is an answer that is not ours.
 //
 // The run's length sent with a score (the service refuses scores beyond what a run of that
 // length can earn): real seconds pumped since the latest Initialise, which the score calls as
@@ -76,7 +86,7 @@ class OnlineLeaderboard : public LeaderboardClient, public engine::FramePump {
   static std::string UrlProblem(std::string_view url);
 
  private:
-  enum class Kind { Submit, Top, Around };
+  enum class Kind { Submit, Top, Around, Create };
   struct InFlight {
     uint64_t httpId = 0;
     Kind kind = Kind::Submit;
@@ -90,6 +100,9 @@ class OnlineLeaderboard : public LeaderboardClient, public engine::FramePump {
     int count = 0;
   };
   void SendNext();
+  // True once the service knows the player; until then sends or waits for the creation.
+  bool EnsurePlayer();
+  void OnCreated(const HttpWorker::Result& result);
   void SendRead(const Deferred& read);
   bool Waiting(std::string_view board) const;
   void OnSubmitted(const InFlight& flight, const HttpWorker::Result& result);
@@ -117,6 +130,14 @@ class OnlineLeaderboard : public LeaderboardClient, public engine::FramePump {
   int failures_ = 0;
   // The player's public id on the service, learnt from its answers; marks the self lines.
   std::string playerId_;
+  bool playerKnown_ = false;  // the service has the player (this session)
+  bool creating_ = false;     // a creation request is in flight
+  std::future<std::string> work_;
+  std::string nonce_;  // the proof of work, once found (kept for a resend)
+  // The browser build has no threads: the search goes a slice a pump from searchNext_.
+  int searchBits_ = 0;
+  uint64_t searchNext_ = 0;
+  std::shared_ptr<std::atomic<bool>> stopWork_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace platform

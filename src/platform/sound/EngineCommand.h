@@ -17,7 +17,8 @@ struct EngineCommand {
     PauseBus,   // `index` is the bus
     ResumeBus,
     StopBus,
-    SetParameter,  // `index` is the parameter, `value` its clamped value
+    StopBusWithEndings,  // as StopBus; each piece stopped while it sounded starts its ending
+    SetParameter,        // `index` is the parameter, `value` its clamped value
   };
   Kind kind = Kind::Play;
   int32_t index = -1;  // piece, bus or parameter

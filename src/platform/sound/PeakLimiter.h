@@ -5,10 +5,9 @@
 namespace platform::sound {
 
 // The last stage of the mix: a stereo-linked peak limiter with an instant attack, so no sample
-// ever leaves louder than the threshold, whatever the stems add up to. The mix is levelled to
-// peak well below it (about -6 dBFS on the busiest piece), so the limiter only catches rare
-// pile-ups of hits; its release lets the gain recover over a tenth of a second, too slowly to
-// pump audibly on a kick.
+// ever leaves louder than the threshold, whatever the stems add up to. The bank is levelled so
+// that it catches only rare pile-ups (0.1 to 1 % of a song's frames, see docs/sound.md); its
+// release lets the gain recover over a tenth of a second, too slowly to pump audibly on a kick.
 class PeakLimiter {
  public:
   PeakLimiter(float threshold, float releaseSeconds, float sampleRate);

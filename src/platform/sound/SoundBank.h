@@ -94,6 +94,10 @@ class SoundBank {
     // the count leads straight into the next beat. -1: none.
     int resumesBusAtExit = -1;
     uint32_t reports = kAllCallbackKinds;  // the callback kinds this piece can report at all
+    // The piece that ends this one when a stop that asks for endings ("ending": true) stops it
+    // while it sounds: a short flourish in its key and tempo instead of a cut to silence. -1:
+    // none (a paused piece, and a piece without one, just stop).
+    int ending = -1;
     std::vector<Stem> stems;
 
     // Derived, in samples from the piece's start.
@@ -117,6 +121,7 @@ class SoundBank {
     int bus = -1;                    // Pause, Resume, Stop
     int switchGroup = -1;            // PlayBySwitch
     std::vector<int> pieceForState;  // PlayBySwitch: the piece for each state of the group
+    bool withEndings = false;        // Stop: a stopped piece that sounds plays its ending
     bool operator==(const Action&) const = default;
   };
 

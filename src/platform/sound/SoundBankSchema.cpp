@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/JsonReader.h"
 #include "platform/JsonText.h"
@@ -230,6 +233,7 @@ void ReadPieces(JsonReader& p, const json& list, const std::vector<SoundBank::Bu
                 const std::vector<SoundBank::Parameter>& params,
                 std::vector<SoundBank::Piece>& out) {
   std::vector<std::string> names;
+  std::vector<std::tuple<size_t, std::string, std::string>> endings;  // piece, name, where
   for (size_t i = 0; i < list.size(); ++i) {
     const json& item = list[i];
     const std::string where = ItemPlace("pieces", i, item);
@@ -280,6 +284,9 @@ void ReadPieces(JsonReader& p, const json& list, const std::vector<SoundBank::Bu
                          ", which is not in \"buses\": add the bus or fix the name");
     }
     piece.reports = ReadReports(p, item, where);
+    std::string ending;
+    if (p.ReadString(item, "ending", where, ending, false, "the name of a piece"))
+      endings.emplace_back(out.size(), ending, where);
     if (haveExit && exitCue <= entry)
       p.Add(where, "the exit cue (beat " + std::to_string(exitCue) +
                        ") must come after the entry cue (beat " + std::to_string(entry) +
@@ -322,6 +329,21 @@ void ReadPieces(JsonReader& p, const json& list, const std::vector<SoundBank::Bu
     CheckUnique(p, names, piece.name, where, "piece");
     out.push_back(std::move(piece));
   }
+  // Endings name pieces anywhere in the list, so they are found once every piece is in.
+  for (const auto& [index, name, where] : endings) {
+    SoundBank::Piece& piece = out[index];
+    for (size_t i = 0; i < out.size(); ++i)
+      if (out[i].name == name) piece.ending = static_cast<int>(i);
+    if (piece.ending < 0) {
+      p.Add(where, "\"ending\" names " + Quoted(name) +
+                       ", which is not in \"pieces\": add the piece or fix the name");
+    } else if (static_cast<size_t>(piece.ending) == index ||
+               out[static_cast<size_t>(piece.ending)].ending >= 0 ||
+               out[static_cast<size_t>(piece.ending)].loop) {
+      p.Add(where, "\"ending\" " + Quoted(name) +
+                       " must be another piece that neither loops nor has an ending of its own");
+    }
+  }
 }
 
 void ReadAction(JsonReader& p, const json& item, const std::string& where, const SoundBank& bank,
@@ -341,6 +363,8 @@ void ReadAction(JsonReader& p, const json& item, const std::string& where, const
         p.Add(where, "\"bus\" names " + Quoted(bus) +
                          ", which is not in \"buses\": add the bus or fix the name");
     }
+    if (action.kind == SoundBank::ActionKind::Stop)
+      p.ReadBool(item, "ending", where, action.withEndings);
     return;
   }
   if (verb != "play") {

@@ -48,6 +48,7 @@ SoundBank SoundBankTables::Build(const Image& image) {
     piece.loop = row.loop;
     piece.resumesBusAtExit = row.resumesBusAtExit;
     piece.reports = row.reports;
+    piece.ending = row.ending;
     piece.entrySample = row.entrySample;
     piece.exitSample = row.exitSample;
     piece.endSample = row.endSample;
@@ -77,6 +78,7 @@ SoundBank SoundBankTables::Build(const Image& image) {
       action.piece = a.piece;
       action.bus = a.bus;
       action.switchGroup = a.switchGroup;
+      action.withEndings = a.withEndings;
       const auto states = Run(image.pieceForState, a.firstPieceForState, a.pieceForStateCount);
       action.pieceForState.assign(states.begin(), states.end());
     }

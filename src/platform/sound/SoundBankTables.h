@@ -63,6 +63,7 @@ class SoundBankTables {
     bool loop = false;
     int resumesBusAtExit = -1;
     uint32_t reports = 0;
+    int ending = -1;
     uint32_t firstStem = 0;
     uint32_t stemCount = 0;
     int64_t entrySample = 0;
@@ -77,6 +78,7 @@ class SoundBankTables {
     int switchGroup = -1;
     uint32_t firstPieceForState = 0;
     uint32_t pieceForStateCount = 0;
+    bool withEndings = false;
   };
   struct EventRow {
     std::string_view name;

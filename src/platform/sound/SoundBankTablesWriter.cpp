@@ -123,7 +123,7 @@ void SoundBankTables::Write(const SoundBank* bank, std::ostream& out) {
         ", .entryCueBeats = " + N(p.entryCueBeats) + ", .exitCueBeats = " + N(p.exitCueBeats) +
         ", .tailBeats = " + N(p.tailBeats) + ", .loop = " + (p.loop ? "true" : "false") +
         ", .resumesBusAtExit = " + N(p.resumesBusAtExit) + ", .reports = " + N(p.reports) +
-        "u, .firstStem = " + N(int64_t(firstStem)) +
+        "u, .ending = " + N(p.ending) + ", .firstStem = " + N(int64_t(firstStem)) +
         ", .stemCount = " + N(int64_t(p.stems.size())) + ", .entrySample = " + N(p.entrySample) +
         ", .exitSample = " + N(p.exitSample) + ", .endSample = " + N(p.endSample) +
         ", .beatSeconds = " + Exact(p.beatSeconds) + "}");
@@ -136,7 +136,8 @@ void SoundBankTables::Write(const SoundBank* bank, std::ostream& out) {
       actions.Row(std::string("{.kind = ") + KindName(a.kind) + ", .piece = " + N(a.piece) +
                   ", .bus = " + N(a.bus) + ", .switchGroup = " + N(a.switchGroup) +
                   ", .firstPieceForState = " + N(int64_t(first)) +
-                  ", .pieceForStateCount = " + N(int64_t(a.pieceForState.size())) + "}");
+                  ", .pieceForStateCount = " + N(int64_t(a.pieceForState.size())) +
+                  ", .withEndings = " + (a.withEndings ? "true" : "false") + "}");
     }
     events.Row("{.name = " + Text(e.name) + ", .firstAction = " + N(int64_t(firstAction)) +
                ", .actionCount = " + N(int64_t(e.actions.size())) + "}");

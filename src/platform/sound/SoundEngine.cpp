@@ -258,6 +258,9 @@ void SoundEngine::ApplyCommands() {
       case EngineCommand::Kind::StopBus:
         sequencer_.StopBus(c.index);
         break;
+      case EngineCommand::Kind::StopBusWithEndings:
+        StopBusWithEndings(c.index, c.id);
+        break;
       case EngineCommand::Kind::SetParameter:
         if (c.index >= 0 && static_cast<size_t>(c.index) < renderParameters_.size())
           renderParameters_[static_cast<size_t>(c.index)] = c.value;
@@ -265,6 +268,25 @@ void SoundEngine::ApplyCommands() {
     }
   }
   if (any) Publish();
+}
+
+void SoundEngine::StopBusWithEndings(int bus, PlayingId id) {
+  if (!bank_) return;
+  // The endings of the pieces that sound now (not the paused ones: a run that froze ends in
+  // silence), started on the very sample their pieces stop. An ending reports nothing.
+  std::array<int, Sequencer::kMaxVoices> endings{};
+  size_t count = 0;
+  for (int i = 0; i < Sequencer::kMaxVoices; ++i) {
+    const Sequencer::Voice& v = sequencer_.voice(i);
+    if (!v.active || v.paused || v.piece < 0) continue;
+    const SoundBank::Piece& piece = bank_->pieces()[static_cast<size_t>(v.piece)];
+    if (piece.bus == bus && piece.ending >= 0) endings[count++] = piece.ending;
+  }
+  sequencer_.StopBus(bus);
+  for (size_t k = 0; k < count; ++k) {
+    ResetPieceParameters(endings[k], renderParameters_);
+    sequencer_.Play(endings[k], id);
+  }
 }
 
 void SoundEngine::DropSlotRef(int32_t slot) {
@@ -437,7 +459,8 @@ PlayingId SoundEngine::Post(std::string_view event, engine::ObjectHandle owner,
         c.index = action.bus;
         break;
       case SoundBank::ActionKind::Stop:
-        c.kind = EngineCommand::Kind::StopBus;
+        c.kind = action.withEndings ? EngineCommand::Kind::StopBusWithEndings
+                                    : EngineCommand::Kind::StopBus;
         c.index = action.bus;
         break;
     }

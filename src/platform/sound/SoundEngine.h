@@ -204,6 +204,7 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   void OnSpan(int64_t firstSample, int64_t frames) override;
   void ApplyCommands();
   void DropSlotRef(int32_t slot);
+  void StopBusWithEndings(int bus, PlayingId id);
   void RetryReleases();
   void Publish();
 

@@ -32,6 +32,7 @@ StemMixer::StemMixer()
 
 void StemMixer::SetBank(const SoundBank* bank) {
   instances_ = {};
+  busLevelSet_.fill(false);
   bank_ = bank;
 }
 
@@ -131,7 +132,15 @@ void StemMixer::Mix(int64_t first, int64_t frames, int64_t mix0, float* out,
     if (!busUsed_[b]) continue;
     if (bus.volumeParameter >= 0) {
       GainRamp& level = busLevel_[b];
-      level.SetTarget(ParameterGain(bus.volumeParameter, parameters), kRampFrames);
+      const float gain = ParameterGain(bus.volumeParameter, parameters);
+      // A bus's first sound starts at its volume: a ramp from full would let the first 10 ms
+      // of the menu's theme through for a player who turned the music off.
+      if (busLevelSet_[b]) {
+        level.SetTarget(gain, kRampFrames);
+      } else {
+        level.Jump(gain);
+        busLevelSet_[b] = true;
+      }
       for (int64_t k = 0; k < frames; ++k) {
         const float g = level.Next();
         left[k] *= g;

@@ -25,15 +25,15 @@ namespace platform::sound {
 // parameter scales it the same way; a bus with a low-pass parameter ("Power_Up" on "Songs")
 // sweeps a low-pass from 22 kHz at 100 down to 300 Hz at 0, exponentially in between (7.9 kHz
 // at 75, 2.6 kHz at 50), gliding with a 60 ms time constant, and is out of the path while it
-// rests at 100. The buses sum into the mix, and a peak limiter at -1 dBFS guarantees that
-// nothing leaves above full scale.
+// rests at 100. The buses sum into the mix, and a peak limiter at -2 dBFS guarantees that
+// nothing leaves above full scale, and keeps the peaks between samples under -1 dBTP.
 //
 // Runs on the rendering thread; allocates nothing after construction.
 class StemMixer {
  public:
   static constexpr int64_t kChunkFrames = 512;      // the largest stretch Mix takes
   static constexpr int64_t kRampFrames = 480;       // 10 ms
-  static constexpr float kLimitThreshold = 0.891f;  // -1 dBFS
+  static constexpr float kLimitThreshold = 0.794f;  // -2 dBFS
   static constexpr int kMaxBuses = 8;
   static constexpr int kMaxStems = SynthChannels::kMaxOwners;
 
@@ -103,6 +103,7 @@ class StemMixer {
   std::array<bool, kMaxBuses> busUsed_{};
   std::vector<float> mixL_, mixR_;
   std::array<GainRamp, kMaxBuses> busLevel_;
+  std::array<bool, kMaxBuses> busLevelSet_{};   // busLevel_ has had a value since SetBank
   std::array<float, kMaxBuses> busSweep_{};     // smoothed low-pass parameter, 0..100
   std::array<bool, kMaxBuses> busFiltering_{};  // off while the sweep rests at 100
   std::array<StateVariableLowPass, kMaxBuses> busFilter_{};

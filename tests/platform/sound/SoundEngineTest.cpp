@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,46 @@ TEST_F(SoundEngineTest, StopSongsEndsThePieceAtOnce) {
   EXPECT_EQ(HeardOf(CallbackKind::Finished)[0].sample, 100000);
   EXPECT_EQ(HeardOf(CallbackKind::Beat).size(), 4u);
   EXPECT_TRUE(HeardOf(CallbackKind::Exit).empty());
+}
+
+// A stop that asks for endings ends a sounding piece with its ending, on the stop's sample; a
+// paused piece (a frozen run) and a piece without one just stop, and an ending reports nothing
+// to the posting that started its piece.
+TEST_F(SoundEngineTest, AStopWithEndingsPlaysTheEndingOfASoundingPieceOnly) {
+  nlohmann::json bank = SoundTestBank();
+  for (nlohmann::json& p : bank["pieces"])
+    if (p["name"] == "Slow") p["ending"] = "Slow_End";
+  bank["pieces"].push_back({{"name", "Slow_End"},
+                            {"bus", "Songs"},
+                            {"tempo", 90},
+                            {"beatsPerBar", 4},
+                            {"exitCueBeats", 4},
+                            {"reports", nlohmann::json::array()}});
+  bank["events"].push_back({{"name", "Stop_With_Ending"},
+                            {"actions", {{{"do", "stop"}, {"bus", "Songs"}, {"ending", true}}}}});
+  ASSERT_TRUE(sound->LoadBankText(bank.dump(), "endings"));
+
+  sound->Post("Slow", nullptr, kAllCallbackKinds, Recorder(), "song");
+  RunTo(100000, 512);
+  sound->Post("Stop_With_Ending", nullptr);
+  ASSERT_TRUE(sound->playing("Songs").has_value());
+  EXPECT_EQ(sound->playing("Songs")->name, "Slow_End");
+  EXPECT_EQ(sound->playing("Songs")->position, 0);
+  RunTo(400000, 512);
+  EXPECT_FALSE(sound->playing("Songs").has_value()) << "the ending ends by itself";
+  EXPECT_EQ(HeardOf(CallbackKind::Beat).size(), 4u) << "only the song's own beats";
+
+  // Paused when it stops: silence, no ending.
+  sound->Post("Slow", nullptr);
+  RunTo(500000, 512);
+  sound->Post("Pause_Songs", nullptr);
+  sound->Post("Stop_With_Ending", nullptr);
+  EXPECT_FALSE(sound->playing("Songs").has_value());
+  // A plain stop never plays an ending.
+  sound->Post("Slow", nullptr);
+  RunTo(600000, 512);
+  sound->Post("Stop_Songs", nullptr);
+  EXPECT_FALSE(sound->playing("Songs").has_value());
 }
 
 TEST_F(SoundEngineTest, UnknownNamesAreLoggedAndChangeNothing) {
