@@ -222,7 +222,9 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
   Tap("Skin beach");
   if (Shown("ConfirmWindow")) {
     Check("shop_dialogue");
-    Tap("CancelButton");
+    Tap("ConfirmButton");  // bought: its moment
+    EXPECT_TRUE(Shown("ShopCelebration")) << "a purchase with no celebration";
+    Check("shop_purchase", 12);
   } else {
     ADD_FAILURE() << "a locked skin's press opened no dialogue";
   }
@@ -306,7 +308,7 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
   ASSERT_TRUE(WaitFor([&] { return Shown("GameOverPanel"); }, 60 * 10)) << "no game over";
   Frames(120);
   Check("game_over");
-  EXPECT_EQ(screens, 18);
+  EXPECT_EQ(screens, 19);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TextFitTest, ::testing::ValuesIn(kShapes),

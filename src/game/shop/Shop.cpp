@@ -1,10 +1,12 @@
 #include "game/shop/Shop.h"
 
+#include <cctype>
 #include <string>
 
 #include "common/ProcessState.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/animation/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -172,6 +174,25 @@ void Shop::OnSelect(engine::SceneObject* go) {
   SetActive(ConfirmWindow, true);
 }
 
+void Shop::Celebrate(const std::string& name) {
+  engine::SceneObject* banner = Celebration.get();
+  if (!banner) return;
+  if (engine::Text* t = CelebrationText.get()) {
+    t->text = name + " IS YOURS!";
+    for (char& c : t->text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  banner->SetActive(true);
+  if (auto* anim = banner->GetComponent<engine::Animator>()) anim->SetTrigger(kCelebrate);
+  if (celebrating_) StopRoutine(celebrating_);
+  celebrating_ = StartRoutine(HideCelebrationLater());
+}
+
+engine::Routine Shop::HideCelebrationLater() {
+  co_await engine::WaitRealSeconds{kCelebrateSeconds};
+  celebrating_ = {};
+  if (engine::SceneObject* banner = Celebration.get()) banner->SetActive(false);
+}
+
 void Shop::SetDialogue(const char* title, const std::string& text, const char* yes,
                        const char* no) {
   if (engine::Text* t = ConfirmTitle.get()) t->text = title;
@@ -204,7 +225,10 @@ void Shop::Buy(ShopItem* itemToBuy) {
   const bool sold = itemToBuy->Buy();
   if (!sold) CurrencyTracker::IncreaseCurrency(price);
   DisplayCurrency();
-  if (sold) OnBought.Raise(itemToBuy->ItemNumber(), price);
+  if (sold) {
+    OnBought.Raise(itemToBuy->ItemNumber(), price);
+    Celebrate(itemToBuy->displayName.empty() ? std::string("THE SKIN") : itemToBuy->displayName);
+  }
   if (itemToBuy->GetHasBeenSold()) {
     UpdateItemFlags(itemToBuy);
     Activate(itemToBuy);

@@ -6,6 +6,7 @@
 #include "common/EventChannel.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
+#include "engine/Routine.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/UiEvent.h"
 #include "game/shop/ItemFlags.h"
@@ -49,6 +50,12 @@ class Shop : public engine::Component {
   // The dialogue's FREE COINS, for a skin the wallet cannot pay: the menu opens the free-coins
   // panel.
   engine::UiEvent<> onWantsCoins;
+  // Scene-set: the moment of a purchase, a banner over the list ("<skin> IS YOURS!") with a
+  // pop animation (trigger kCelebrate), shown kCelebrateSeconds of real time.
+  engine::ObjectHandle Celebration;
+  engine::Handle<engine::Text> CelebrationText;
+  static constexpr float kCelebrateSeconds = 2.0f;
+  static constexpr const char* kCelebrate = "Celebrate";
 
   // The entry waiting for the confirmation, or none.
   engine::Handle<ShopItem> BufferedItemToBuy;
@@ -95,6 +102,9 @@ class Shop : public engine::Component {
   const std::vector<engine::Handle<ShopItem>>& Items() const { return items_; }
 
  private:
+  void Celebrate(const std::string& name);
+  engine::Routine HideCelebrationLater();
+  engine::RoutineHandle celebrating_;
   void SetDialogue(const char* title, const std::string& text, const char* yes, const char* no);
 
   std::vector<engine::Handle<ShopItem>> items_;

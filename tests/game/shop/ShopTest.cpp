@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/animation/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -142,6 +143,25 @@ TEST_F(ShopTest, FreeCoinsInTheNotEnoughDialogueOpensTheFreeCoinsPanel) {
   EXPECT_EQ(Obj("Shop")->GetComponent<engine::Canvas>()->sortingLayer, "Default");
   EXPECT_EQ(CurrencyTracker::GetCurrency(), 20);
   EXPECT_FALSE(Entry("space")->GetHasBeenSold());
+}
+
+// A purchase has its moment: a banner with the skin's name pops over the list and goes after
+// two seconds.
+TEST_F(ShopTest, APurchaseIsCelebratedForTwoSeconds) {
+  OpenShopWith(500);
+  EXPECT_FALSE(Active("ShopCelebration"));
+  Tap("Skin beach");
+  Tap("ConfirmButton");
+  ASSERT_TRUE(Entry("beach")->GetHasBeenSold());
+  EXPECT_TRUE(Active("ShopCelebration"));
+  EXPECT_EQ(Obj("ShopCelebrationText")->GetComponent<engine::Text>()->text,
+            "BEACH PARTY IS YOURS!");
+  EXPECT_EQ(
+      Obj("ShopCelebration")->GetComponent<engine::Animator>()->TriggerCount(Shop::kCelebrate), 1);
+  StepSeconds(Shop::kCelebrateSeconds - 0.2);
+  EXPECT_TRUE(Active("ShopCelebration"));
+  StepSeconds(0.4);
+  EXPECT_FALSE(Active("ShopCelebration"));
 }
 
 TEST_F(ShopTest, PressingABoughtEntrySelectsItWithoutADialogue) {
