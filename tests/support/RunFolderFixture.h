@@ -4,6 +4,7 @@
 // named after the test, the process-wide game state reset before and after, and the log
 // captured so the test can read it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -20,8 +21,10 @@ class RunFolderFixture : public ::testing::Test {
   std::filesystem::path dir;
 
   void SetUp() override {
+    // The process id keeps apart the same test run from two trees at once.
     dir = std::filesystem::path(::testing::TempDir()) /
-          (prefix_ + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          (prefix_ + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+           std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     ProcessState::ResetAll();

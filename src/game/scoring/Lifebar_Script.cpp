@@ -7,8 +7,8 @@
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
 #include "engine/ui/Slider.h"
-#include "game/music/MusicController.h"
 #include "game/run/GameManager.h"
+#include "game/music/MusicController.h"
 #include "game/screens/GameOver.h"
 
 namespace {
