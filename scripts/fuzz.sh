@@ -20,7 +20,8 @@ declare -A shipped=(
   [fuzz_soundbank]=assets/sound/bank.json
   [fuzz_manifest]=assets/sprites/manifest.json
 )
-targets=(fuzz_settings fuzz_leaderboard fuzz_config fuzz_soundbank fuzz_manifest fuzz_cmdline)
+targets=(fuzz_settings fuzz_leaderboard fuzz_config fuzz_soundbank fuzz_manifest fuzz_cmdline
+  fuzz_image_header fuzz_stored)
 
 run_one() {
   local t=$1

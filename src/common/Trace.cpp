@@ -17,6 +17,7 @@ constexpr engine::LogTopic kLog{"trace"};
 bool Trace::Open(const char* path) {
   Close();
   lines_ = 0;
+  savedLines_ = 0;
   dropped_ = 0;
   failed_ = false;
   std::snprintf(path_, sizeof path_, "%s", path);
@@ -37,6 +38,7 @@ void Trace::Attach(std::FILE* stream) {
   file_ = stream;
   owned_ = false;
   lines_ = 0;
+  savedLines_ = 0;
   dropped_ = 0;
   failed_ = false;
   std::snprintf(path_, sizeof path_, "%s", "(attached stream)");
@@ -45,13 +47,19 @@ void Trace::Attach(std::FILE* stream) {
 void Trace::Fail(const char* what, int err) {
   if (!failed_)
     kLog.Error(std::string(what) + " '" + path_ + "' failed (" + std::strerror(err) +
-               "); the trace is incomplete from line " + std::to_string(lines_ + 1) +
-               " on. Free disk space or pick another file.");
+               (savedLines_ == 0 ? std::string("); no line of the trace is known to be in the file")
+                                 : "); only the trace's first " + std::to_string(savedLines_) +
+                                       " line(s) are known to be in the file") +
+               ". Free disk space or pick another file.");
   failed_ = true;
 }
 
 void Trace::Flush() {
-  if (file_ && !failed_ && std::fflush(file_) != 0) Fail("writing", errno);
+  if (!file_ || failed_) return;
+  if (std::fflush(file_) != 0)
+    Fail("writing", errno);
+  else
+    savedLines_ = lines_;
 }
 
 void Trace::Close() {
@@ -60,6 +68,7 @@ void Trace::Close() {
     const int rc = owned_ ? std::fclose(file_) : std::fflush(file_);
     if (rc != 0) Fail("writing", errno);
   }
+  if (file_ && !failed_) savedLines_ = lines_;
   file_ = nullptr;
   owned_ = false;
 }

@@ -59,6 +59,9 @@ class Trace {
   static inline std::FILE* file_ = nullptr;
   static inline bool owned_ = false;
   static inline uint64_t lines_ = 0;
+  // Lines known to be in the file: those handed over before the last flush that went through.
+  // A full disk shows only when the buffer is flushed, so what was still buffered is lost too.
+  static inline uint64_t savedLines_ = 0;
   static inline uint64_t dropped_ = 0;
   static inline bool failed_ = false;
   static inline char path_[256] = {};

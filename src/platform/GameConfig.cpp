@@ -208,4 +208,9 @@ bool GameConfig::ApplyOverrides(const std::vector<std::string>& assignments) {
   return all;
 }
 
+std::string GameConfig::ValueProblem(std::string_view name, std::string_view value) {
+  const Key* key = FindKey(name);
+  return key ? key->check(value) : "a known setting: " + KnownNames();
+}
+
 }  // namespace platform

@@ -73,6 +73,9 @@ class GameConfig {
   double AdReadySeconds() const;
 
   // The known names, comma-separated, for help texts.
+  // Why `value` cannot be the setting `name` ("an https:// address, such as ..."), or "" when
+  // it can; the command line checks its overrides with it before the game starts.
+  static std::string ValueProblem(std::string_view name, std::string_view value);
   static std::string KnownNames();
 };
 

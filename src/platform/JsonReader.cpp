@@ -8,8 +8,32 @@
 
 namespace platform {
 
+namespace {
+
+// 279999 as "279,999".
+std::string WithCommas(size_t n) {
+  std::string digits = std::to_string(n);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+}  // namespace
+
 void JsonReader::Add(const std::string& where, const std::string& what) {
-  problems_.push_back(where.empty() ? source_ + ": " + what : source_ + ": " + where + ": " + what);
+  ++added_;
+  if (added_ <= kShownProblems) {
+    problems_.push_back(where.empty() ? source_ + ": " + what
+                                      : source_ + ": " + where + ": " + what);
+    return;
+  }
+  const std::string counted =
+      source_ + ": ... and " + WithCommas(added_ - kShownProblems) + " more problems";
+  if (added_ == kShownProblems + 1) {
+    countedLine_ = problems_.size();
+    problems_.push_back(counted);
+  } else if (countedLine_ < problems_.size()) {
+    problems_[countedLine_] = counted;
+  }
 }
 
 std::string JsonReader::Quoted(std::string_view s) {

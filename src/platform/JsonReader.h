@@ -18,7 +18,10 @@ namespace platform {
 //   bank.json: pieces[2] "Song_2": "tempo" must be a positive number ... (found "fast")
 //   Configuration file "c.json": "adMode" is missing: add it as a text in double quotes
 //
-// A wrong value is never shown whole: at most 60 bytes of it, nested lists as [...].
+// A wrong value is never shown whole: at most 60 bytes of it, nested lists as [...]. A file
+// can hold a problem hundreds of thousands of times over (a bank with 280,000 bad notes): the
+// first kShownProblems are lines of their own, the rest one line that counts them,
+// "bank.json: ... and 279,980 more problems".
 // Nothing here throws; a failed read leaves the output untouched.
 class JsonReader {
  public:
@@ -29,9 +32,11 @@ class JsonReader {
   JsonReader(std::string source, std::vector<std::string>& problems)
       : source_(std::move(source)), problems_(problems) {}
 
+  static constexpr size_t kShownProblems = 20;
+
   void Add(const std::string& where, const std::string& what);
-  // How many problems were added so far (by this reader or others sharing the list).
-  size_t count() const { return problems_.size(); }
+  // How many problems this reader was given, counted ones included.
+  size_t count() const { return added_; }
   const std::string& source() const { return source_; }
 
   // `key` of `obj`, or null when absent (a problem when `required`, saying to add it as
@@ -69,6 +74,8 @@ class JsonReader {
 
   std::string source_;
   std::vector<std::string>& problems_;
+  size_t added_ = 0;
+  size_t countedLine_ = 0;  // where the "... and N more" line is, once there is one
 };
 
 }  // namespace platform

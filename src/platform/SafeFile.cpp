@@ -134,11 +134,38 @@ std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& 
   return MoveAside(file, UtcStamp(), error);
 }
 
+int FileCalls::CreateTemp(std::string& name) {
+  // mkostemp opens with O_CREAT | O_EXCL, which never follows a symlink, and mode 0600.
+  return ::mkostemp(name.data(), O_CLOEXEC);
+}
+
+ssize_t FileCalls::Write(int fd, const void* bytes, std::size_t size) {
+  return ::write(fd, bytes, size);
+}
+
+int FileCalls::Sync(int fd, const std::filesystem::path&) {
+  return ::fsync(fd);
+}
+
+int FileCalls::Close(int fd) {
+  return ::close(fd);
+}
+
+int FileCalls::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::rename(from.c_str(), to.c_str());
+}
+
+int FileCalls::OpenFolder(const std::filesystem::path& folder) {
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 std::string TempPrefix(const std::filesystem::path& path) {
   return path.string() + ".tmp-";
 }
 
 namespace {
+
+FileCalls& Calls();
 
 // Creates a fresh temporary file beside `path`; -1 with errno set when the folder refuses or
 // even 100 names were taken (someone is racing us). The six random letters come from
@@ -148,13 +175,32 @@ int CreateTemp(const std::filesystem::path& path, std::string& temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = TempPrefix(path) + std::to_string(::getpid()) + "-" +
            std::to_string(counter.fetch_add(1)) + "-XXXXXX";
-    // mkostemp opens with O_CREAT | O_EXCL, which never follows a symlink, and mode 0600.
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    const int fd = Calls().CreateTemp(temp);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -1;
   }
   errno = EEXIST;
   return -1;
+}
+
+// WriteAll through the calls in use.
+bool WriteAllWith(FileCalls& calls, int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = calls.Write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+FileCalls realCalls;
+std::atomic<FileCalls*> currentCalls{&realCalls};
+
+FileCalls& Calls() {
+  return *currentCalls.load();
 }
 
 }  // namespace
@@ -172,38 +218,39 @@ std::string WriteAndReplace(const std::filesystem::path& path, const std::string
   // Messages name the folder, not the temporary's random name: the same failure at the next
   // try then reads the same, and is logged once.
   const std::string inFolder = " the temporary file in " + Quoted(folder);
+  FileCalls& calls = Calls();
   std::string tempName;
   const int fd = CreateTemp(path, tempName);
   const std::filesystem::path temp = tempName;
   if (fd < 0) return "creating" + inFolder + " failed (" + Reason(errno) + ")";
   auto fail = [&](const char* what, int err, bool open) {
-    if (open) ::close(fd);
+    if (open) calls.Close(fd);
     ::unlink(temp.c_str());
     return std::string(what) + inFolder + " failed (" + Reason(err) + ")";
   };
   const std::string_view all = text;
   const std::size_t half = all.size() / 2;
-  if (!WriteAll(fd, all.substr(0, half))) return fail("writing", errno, true);
+  if (!WriteAllWith(calls, fd, all.substr(0, half))) return fail("writing", errno, true);
   if (!reached(Step::TempHalfWritten)) {
-    ::close(fd);
+    calls.Close(fd);
     return kStopped;
   }
-  if (!WriteAll(fd, all.substr(half))) return fail("writing", errno, true);
-  if (::fsync(fd) != 0) return fail("syncing", errno, true);
-  if (::close(fd) != 0) return fail("closing", errno, false);
+  if (!WriteAllWith(calls, fd, all.substr(half))) return fail("writing", errno, true);
+  if (calls.Sync(fd, temp) != 0) return fail("syncing", errno, true);
+  if (calls.Close(fd) != 0) return fail("closing", errno, false);
   if (!reached(Step::TempSynced)) return kStopped;
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (calls.Rename(temp, path) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
     return "renaming" + inFolder + " over it failed (" + Reason(err) + ")";
   }
   if (!reached(Step::Renamed)) return kStopped;
   // The rename is only durable once the folder's entry is on disk too.
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dirFd = calls.OpenFolder(folder);
   if (dirFd < 0) return "opening the folder " + Quoted(folder) + " failed (" + Reason(errno) + ")";
   // EINVAL: the file system cannot sync folders; there is nothing more we can do.
-  const int syncErr = ::fsync(dirFd) == 0 ? 0 : errno;
-  ::close(dirFd);
+  const int syncErr = calls.Sync(dirFd, folder) == 0 ? 0 : errno;
+  calls.Close(dirFd);
   if (syncErr != 0 && syncErr != EINVAL)
     return "syncing the folder " + Quoted(folder) + " failed (" + Reason(syncErr) + ")";
   return {};
@@ -236,6 +283,10 @@ int RemoveStaleTemps(const std::filesystem::path& path) {
   }
   ::closedir(dir);
   return removed;
+}
+
+FileCalls* UseFileCalls(FileCalls* calls) {
+  return currentCalls.exchange(calls ? calls : &realCalls);
 }
 
 std::string FolderNotWritable(const std::filesystem::path& folder) {

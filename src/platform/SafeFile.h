@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -56,6 +58,27 @@ using StepHook = std::function<bool(Step)>;
 // "<path>.tmp-<pid>-<n>-XXXXXX" with O_CREAT | O_EXCL (mkostemp), so a file or a symlink
 // planted in the folder under a name we would use is never opened, let alone written through.
 std::string TempPrefix(const std::filesystem::path& path);
+
+// The system calls WriteAndReplace makes, one virtual each, so that a test can see their order
+// (a kill keeps the page cache, so a missing sync passes every crash trial; only the order of
+// the calls shows it) and make one fail (a full disk). Each call answers as the system call
+// does: -1 with errno set on failure. Called on the writing thread; the default makes the real
+// calls and nothing else.
+class FileCalls {
+ public:
+  virtual ~FileCalls() = default;
+  // A fresh temporary from the template `name` (mkostemp: O_CREAT | O_EXCL, mode 0600); its fd.
+  virtual int CreateTemp(std::string& name);
+  virtual ssize_t Write(int fd, const void* bytes, std::size_t size);
+  // fsync of `fd`, which is open on `what` (the temporary file or the folder).
+  virtual int Sync(int fd, const std::filesystem::path& what);
+  virtual int Close(int fd);
+  virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to);
+  virtual int OpenFolder(const std::filesystem::path& folder);
+};
+// Makes `calls` the ones every safe write uses from now on (nullptr: the real ones again) and
+// returns the previous ones. Tests only; set it while no write is running.
+FileCalls* UseFileCalls(FileCalls* calls);
 
 // Replaces `path` by `text` so that a crash leaves the old file or the new one whole. Returns
 // "" on success only: the new file is in place and the folder that names it is synced. Else

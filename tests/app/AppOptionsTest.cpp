@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,10 +39,73 @@ TEST(AppOptionsTest, NumbersThatAreNotFiniteOrOutOfRangeAreRefusedWithTheFlagNam
     EXPECT_NE(said.find("must be a finite number"), std::string::npos) << said;
   }
 
-  const ParsedOptions ok = Parse({"--headless", "--minutes", "600", "--quit-after", "2.5"});
-  EXPECT_FALSE(ok.exitNow.has_value());
-  EXPECT_DOUBLE_EQ(ok.options.minutes, 600.0);
-  EXPECT_DOUBLE_EQ(ok.options.quitAfter, 2.5);
+  const ParsedOptions headless = Parse({"--headless", "--minutes", "600"});
+  EXPECT_FALSE(headless.exitNow.has_value());
+  EXPECT_DOUBLE_EQ(headless.options.minutes, 600.0);
+  const ParsedOptions window = Parse({"--quit-after", "2.5"});
+  EXPECT_FALSE(window.exitNow.has_value());
+  EXPECT_DOUBLE_EQ(window.options.quitAfter, 2.5);
+}
+
+// One rule for every flag: a bad value, or a flag that cannot apply to the mode it is given
+// with, is one line on stderr naming the flag, and status 2. Each of these used to pass:
+// silently ignored, logged while the game played on, or answered with a 309-digit range.
+TEST(AppOptionsTest, ABadValueOrAFlagThatCannotApplyIsOneLineAndStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;  // besides the flag's name
+  };
+  const Case cases[] = {
+      {{"--data-dir", ""}, "must name a folder"},
+      {{"--headless", "--config-dir", ""}, "must name a folder"},
+      {{"--headless", "--trace", ""}, "must name a file"},
+      {{"--player-name", "ab"}, "3 to 16 characters"},
+      {{"--headless", "--player-name", "Ada\x1b[2J"}, "letters, digits and spaces"},
+      {{"--headless", "--social-link", "http://x"}, "an https:// address"},
+      {{"--headless", "--leaderboard-url", "ftp://x"}, "http:// or https://"},
+      {{"--headless", "--leaderboard-id", "a b"}, "cannot be \"a b\""},
+      {{"--headless", "--ad-game-id", "12ab"}, "digits only"},
+      {{"--seed", "-1"}, "from 0 to 4294967295, not \"-1\""},
+      {{"--seed", "4294967296"}, "from 0 to 4294967295"},
+      {{"--headless", "--quit-after", "5"}, "needs the window"},
+      {{"--headless", "--stats"}, "needs the window"},
+      {{"--headless", "--fullscreen"}, "needs the window"},
+      {{"--headless", "--renderer", "software"}, "needs the window"},
+      {{"--headless", "--screenshot", "a.png"}, "needs the window"},
+      {{"--minutes", "5"}, "for --headless runs"},
+      {{"--json"}, "for --headless runs"},
+      {{"--runs", "3"}, "for --headless runs"},
+      {{"--render-audio", "a.wav"}, "for --headless runs"},
+      {{"--continue", "pay"}, "add --autoplay"},
+      {{"--shop", "beach"}, "add --autoplay"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    ::testing::internal::CaptureStderr();
+    const ParsedOptions parsed = Parse(c.args);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(parsed.exitNow.has_value());
+    EXPECT_EQ(*parsed.exitNow, 2);
+    const std::string flag = c.args[0] == "--headless" ? c.args[1] : c.args[0];
+    EXPECT_NE(said.find(flag), std::string::npos) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << "outside text is escaped";
+    // The line and the pointer to --help, nothing more.
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 2) << said;
+  }
+  // The same flags where they apply.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--headless", "--player-name", "Ada 2", "--seed", "4294967295", "--runs", "3"},
+           {"--quit-after", "5", "--stats", "--renderer", "software", "--fullscreen"},
+           {"--autoplay", "good", "--continue", "pay", "--shop", "beach"},
+           {"--headless", "--continue", "pay"},  // headless always has a player (idle)
+           {"--headless", "--social-link", "https://beatsweep.example.org/x",
+            "--leaderboard-url", "http://127.0.0.1:8080"}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    EXPECT_FALSE(Parse(args).exitNow.has_value());
+  }
 }
 
 // A run that could not write the trace or the WAV it was asked for used to end with status 0.

@@ -39,6 +39,9 @@ TEST_F(TraceTest, AWriteThatFailsIsOneErrorLineAndStaysFailed) {
   EXPECT_TRUE(Trace::writeFailed());
   EXPECT_EQ(ErrorLines(), 1u);
   EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error, "'/dev/full' failed (No space left"));
+  // Not "incomplete from line 47" of a file that holds nothing at all.
+  EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error,
+                                    "no line of the trace is known to be in the file"));
 
   // A fresh trace starts clean.
   const std::string path = ::testing::TempDir() + "beatsweep-trace-ok.jsonl";

@@ -128,6 +128,9 @@ TEST_F(HeadlessRunTest, SloppyRunsEarnCoinsAndALaterRunPaysForItsContinue) {
       ++traceContinues;
     } else if (ev == "offer") {
       ++offers;
+    } else if (ev == "hit") {
+      // A later run's first hit used to carry its points less the last run's final score.
+      EXPECT_GT(j["points"].get<int>(), 0) << line;
     }
   }
   EXPECT_EQ(overs, 3);
@@ -281,8 +284,9 @@ TEST_F(HeadlessRunTest, AnUnusableDataFolderIsOneLineAndStatusTwo) {
     std::vector<std::string> named;  // what the line must name
   };
   const Case cases[] = {
-      {"", "--headless --data-dir " + folder, {folder, "--data-dir"}},
-      {"BEATSWEEP_DATA_DIR=" + folder, "--headless", {folder, "BEATSWEEP_DATA_DIR", "--data-dir"}},
+      {"", "--headless --minutes 0.1 --data-dir " + folder, {folder, "--data-dir"}},
+      {"BEATSWEEP_DATA_DIR=" + folder, "--headless --minutes 0.1",
+       {folder, "BEATSWEEP_DATA_DIR", "--data-dir"}},
 #ifdef BEATSWEEP_HAS_DESKTOP
       // The window stops before it opens (the dummy driver: no display needed to get there).
       {"SDL_VIDEODRIVER=dummy", "--mute --data-dir " + folder, {folder, "--data-dir"}},
@@ -290,7 +294,7 @@ TEST_F(HeadlessRunTest, AnUnusableDataFolderIsOneLineAndStatusTwo) {
   };
   for (const Case& c : cases) {
     const std::string cmd = "env XDG_CONFIG_HOME=" + (dir / "config").string() + " " + c.env + " " +
-                            BEATSWEEP_EXE + " --minutes 0.1 " + c.args + " > " +
+                            BEATSWEEP_EXE + " " + c.args + " > " +
                             (dir / "out").string() + " 2> " + (dir / "err").string();
     const int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc)) << cmd;

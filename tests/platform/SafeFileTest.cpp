@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@
 #include "platform/leaderboard/LocalLeaderboard.h"
 #include "platform/leaderboard/PlayerIdentity.h"
 #include "platform/leaderboard/SubmissionQueue.h"
+#include "platform/preferences/Preferences.h"
 #include "platform/settings/FileSettingsStore.h"
 #include "platform/settings/ScratchFolder.h"
 
@@ -159,7 +166,9 @@ TEST_F(SafeFileTest, EveryOtherWriterLogsARepeatedFailureOnce) {
   player.SetName("Ada Two");
   EXPECT_EQ(Errors(), 2) << "player";
   queue.Push({"5d41402abc4b2a76", "b", 10, 1});
+  queue.WaitForSaves();
   queue.Push({"5d41402abc4b2a77", "b", 20, 1});
+  queue.WaitForSaves();
   EXPECT_EQ(Errors(), 3) << "queue";
   fs::create_directory(folder_.path());
 }
@@ -185,5 +194,157 @@ TEST_F(SafeFileTest, DamagedCopiesOfEveryFileAreStampedAlike) {
     EXPECT_EQ(s.find_first_not_of("0123456789-"), std::string::npos) << s;
   }
 }
+
+// ---- durability: the order of the system calls, which no crash trial can see (a kill keeps
+// the page cache, so a write with a sync missing still reads back whole after it).
+
+// Makes the real calls and notes each one, naming the file by its role: "temp" for the
+// temporary, "file" for the target, "folder" for the folder. Consecutive writes are one entry.
+class RecordingCalls : public safe_file::FileCalls {
+ public:
+  explicit RecordingCalls(fs::path file) : file_(std::move(file)) {
+    previous_ = safe_file::UseFileCalls(this);
+  }
+  ~RecordingCalls() override { safe_file::UseFileCalls(previous_); }
+
+  int CreateTemp(std::string& name) override {
+    const int fd = FileCalls::CreateTemp(name);
+    if (fd >= 0) fds_[fd] = "temp";
+    Note("create temp");
+    return fd;
+  }
+  ssize_t Write(int fd, const void* bytes, std::size_t size) override {
+    if (failWrites) {
+      errno = ENOSPC;
+      return -1;
+    }
+    if (log.empty() || log.back() != "write " + Role(fd)) Note("write " + Role(fd));
+    return FileCalls::Write(fd, bytes, size);
+  }
+  int Sync(int fd, const fs::path& what) override {
+    Note("sync " + Role(fd));
+    return FileCalls::Sync(fd, what);
+  }
+  int Close(int fd) override {
+    Note("close " + Role(fd));
+    fds_.erase(fd);
+    return FileCalls::Close(fd);
+  }
+  int Rename(const fs::path& from, const fs::path& to) override {
+    Note("rename " +
+         std::string(from.string().starts_with(safe_file::TempPrefix(file_)) ? "temp"
+                                                                             : from.string()) +
+         " over " + (to == file_ ? "file" : to.string()));
+    return FileCalls::Rename(from, to);
+  }
+  int OpenFolder(const fs::path& folder) override {
+    const int fd = FileCalls::OpenFolder(folder);
+    if (fd >= 0) fds_[fd] = folder == file_.parent_path() ? "folder" : folder.string();
+    Note("open " + (fd >= 0 ? fds_[fd] : folder.string()));
+    return fd;
+  }
+
+  std::vector<std::string> log;
+  bool failWrites = false;
+
+ private:
+  void Note(std::string what) { log.push_back(std::move(what)); }
+  std::string Role(int fd) const {
+    const auto it = fds_.find(fd);
+    return it == fds_.end() ? "fd " + std::to_string(fd) : it->second;
+  }
+
+  fs::path file_;
+  std::map<int, std::string> fds_;
+  safe_file::FileCalls* previous_ = nullptr;
+};
+
+// What a durable replace is: the bytes synced before the rename makes them the file, and the
+// folder synced after it so the rename itself survives a power cut.
+const std::vector<std::string> kDurableReplace{
+    "create temp",           "write temp",  "sync temp",   "close temp",
+    "rename temp over file", "open folder", "sync folder", "close folder"};
+
+// Every file the game keeps, saved once through its own writer.
+struct WriterCase {
+  const char* name;
+  const char* fileName;
+  std::function<void(const fs::path&)> save;
+  friend void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const WriterCase kWriters[] = {
+    {"Settings", "settings.dat",
+     [](const fs::path& f) {
+       platform::FileSettingsStore store(f);
+       store.SetInt("Currency", 40);
+       store.Flush();
+     }},
+    {"Preferences", "preferences.json",
+     [](const fs::path& f) {
+       platform::Preferences prefs;
+       prefs.Load(f);
+       prefs.Save();
+     }},
+    {"Player", "player.dat", [](const fs::path& f) { platform::PlayerIdentity player(f); }},
+    {"Leaderboard", "leaderboard.dat",
+     [](const fs::path& f) { platform::LocalLeaderboard(f, "Ada").SubmitScore(10, "b"); }},
+    {"Queue", "leaderboard-queue.dat",
+     [](const fs::path& f) {
+       platform::SubmissionQueue(f).Push({"5d41402abc4b2a76", "b", 10, 1});
+     }},
+};
+
+class SafeFileWriterTest : public SafeFileTest, public ::testing::WithParamInterface<WriterCase> {};
+
+TEST_P(SafeFileWriterTest, SyncsTheTemporaryBeforeTheRenameAndTheFolderAfterIt) {
+  const fs::path target = folder_ / GetParam().fileName;
+  RecordingCalls calls(target);
+  GetParam().save(target);
+  EXPECT_EQ(calls.log, kDurableReplace);
+  EXPECT_EQ(Errors(), 0);
+}
+
+// A kill leaves "<file>.tmp-<pid>-<n>-XXXXXX" behind; the writer's next start removes it (and
+// the "<file>.tmp" of older builds), but leaves a live process's temporary and a symlink alone.
+TEST_P(SafeFileWriterTest, RemovesTheTemporariesADeadWriterLeftAtItsNextStart) {
+  const fs::path target = folder_ / GetParam().fileName;
+  const std::string prefix = safe_file::TempPrefix(target);
+  // pid_max is at most 2^22: no process has this id.
+  ScratchFolder::Write(prefix + "4194999-0-abcdef", "half a file");
+  ScratchFolder::Write(target.string() + ".tmp", "an older build's");
+  const std::string live = prefix + std::to_string(::getpid()) + "-999-abcdef";
+  ScratchFolder::Write(live, "being written");
+  fs::create_symlink(folder_ / "elsewhere", prefix + "4194998-0-symlnk");
+  GetParam().save(target);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder_.path()))
+    if (e.path().filename() != target.filename()) left.push_back(e.path().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> kept{prefix + "4194998-0-symlnk", live};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(left, kept);
+}
+
+// A full disk: the write fails, nothing is renamed over the old file, the temporary goes.
+TEST_P(SafeFileWriterTest, AFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
+  const fs::path target = folder_ / GetParam().fileName;
+  GetParam().save(target);
+  const std::string before = ScratchFolder::Read(target);
+  {
+    RecordingCalls calls(target);
+    calls.failWrites = true;
+    engine::Log::ClearCaptured();
+    GetParam().save(target);
+  }
+  EXPECT_EQ(ScratchFolder::Read(target), before);
+  for (const auto& e : fs::directory_iterator(folder_.path()))
+    EXPECT_EQ(e.path(), target) << "left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SafeFileWriterTest, ::testing::ValuesIn(kWriters),
+                         [](const ::testing::TestParamInfo<WriterCase>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace

@@ -6,15 +6,24 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#ifndef __EMSCRIPTEN__
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+#include "app/desktop/ImageHeader.h"
 #include "app/desktop/TextCache.h"
 #include "platform/SafeFile.h"
 
@@ -162,69 +171,238 @@ size_t CountNumbers(std::string_view text) {
   return n;
 }
 
-// One SVG rasterised on a thread of its own, which the caller waits for up to a budget. The
-// rasteriser cannot be interrupted, so a job that runs out of time is abandoned: the worker
-// finishes alone, frees its picture and ends. The job is shared, so either side may be last.
-struct RasterJob {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  bool abandoned = false;
-  SDL_Surface* result = nullptr;
-  std::string error;
-  std::shared_ptr<const std::string> bytes;
-  int width = 0, height = 0;
+#ifdef __EMSCRIPTEN__
+}  // namespace
+
+// The browser build has no processes: the picture is made here, whatever it takes.
+class RasterWorker {
+ public:
+  SDL_Surface* Rasterise(const std::string& bytes, int width, int height, double, bool& timedOut,
+                         std::string& error) {
+    timedOut = false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!s) error = IMG_GetError();
+    return s;
+  }
 };
 
-void RunRasterJob(const std::shared_ptr<RasterJob>& job) {
-  SDL_RWops* rw = SDL_RWFromConstMem(job->bytes->data(), static_cast<int>(job->bytes->size()));
-  SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, job->width, job->height) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  const std::string error = s ? "" : IMG_GetError();  // SDL's error text is per thread
-  std::lock_guard<std::mutex> lock(job->mutex);
-  if (job->abandoned) {
-    if (s) SDL_FreeSurface(s);
-  } else {
-    job->result = s;
-    job->error = error;
+namespace {
+#else
+// What the parent asks: a picture at a size, the file's bytes following.
+struct RasterRequest {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bytes = 0;
+};
+// What the worker answers before the pixels: the picture's size, or the length of an error
+// text that follows instead.
+struct RasterReply {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t errorBytes = 0;
+};
+
+bool SendAll(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    // MSG_NOSIGNAL: a worker that died is an error here, not a SIGPIPE for the game.
+    const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
   }
-  job->done = true;
-  job->finished.notify_all();
+  return true;
 }
 
-// The picture, or null with `error` set ("" and `timedOut` when the budget ran out).
-SDL_Surface* RasteriseSvg(std::shared_ptr<const std::string> bytes, int width, int height,
-                          double budgetSeconds, bool& timedOut, std::string& error) {
-  auto job = std::make_shared<RasterJob>();
-  job->bytes = std::move(bytes);
-  job->width = width;
-  job->height = height;
-#ifdef __EMSCRIPTEN__
-  // The browser build has no threads: the picture is made here, whatever it takes.
-  (void)budgetSeconds;
-  (void)timedOut;
-  RunRasterJob(job);
-  error = job->error;
-  return job->result;
-#endif
-  std::thread worker(RunRasterJob, job);
-  std::unique_lock<std::mutex> lock(job->mutex);
-  const bool done = job->finished.wait_for(lock, std::chrono::duration<double>(budgetSeconds),
-                                           [&] { return job->done; });
-  if (!done) {
-    job->abandoned = true;
-    lock.unlock();
-    worker.detach();
-    timedOut = true;
-    return nullptr;
+bool ReceiveAll(int fd, void* data, size_t size) {
+  auto* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
   }
-  lock.unlock();
-  worker.join();
-  error = job->error;
-  return job->result;
+  return true;
+}
+
+// Reads exactly `size` bytes by `deadline`; false on the end of the socket or the deadline
+// (`late` set).
+bool ReceiveBy(int fd, char* out, size_t size, std::chrono::steady_clock::time_point deadline,
+               bool& late) {
+  while (size > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      late = true;
+      return false;
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count() + 1, 60000)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return false;
+    if (ready == 0) continue;
+    const ssize_t n = ::read(fd, out, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The worker's loop: a request, a picture, an answer, until the game closes its end. It ends
+// without running anything of the game's (no exit handlers, no flushing of stdio it shares).
+[[noreturn]] void ServeRasters(int fd) {
+  for (;;) {
+    RasterRequest request;
+    if (!ReceiveAll(fd, &request, sizeof request) || request.bytes < 0 ||
+        request.bytes > TextureCache::kMaxArtBytes)
+      ::_exit(0);
+    std::string bytes(static_cast<size_t>(request.bytes), '\0');
+    if (!ReceiveAll(fd, bytes.data(), bytes.size())) ::_exit(0);
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, request.width, request.height) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    SDL_Surface* rgba = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (s) SDL_FreeSurface(s);
+    RasterReply reply;
+    bool ok = true;
+    if (!rgba) {
+      const std::string error = IMG_GetError();
+      reply.errorBytes = static_cast<int32_t>(std::clamp<size_t>(error.size(), 1, 1000));
+      ok = SendAll(fd, &reply, sizeof reply) &&
+           SendAll(fd, error.empty() ? "?" : error.data(), static_cast<size_t>(reply.errorBytes));
+    } else {
+      reply.width = rgba->w;
+      reply.height = rgba->h;
+      ok = SendAll(fd, &reply, sizeof reply);
+      for (int row = 0; ok && row < rgba->h; ++row)
+        ok = SendAll(fd, static_cast<const char*>(rgba->pixels) + row * rgba->pitch,
+                     static_cast<size_t>(rgba->w) * 4);
+      SDL_FreeSurface(rgba);
+    }
+    if (!ok) ::_exit(0);
+  }
 }
 
 }  // namespace
+
+// The rasteriser cannot be interrupted, and a picture can make it run for minutes and grow
+// without end (a 179-byte SVG grew the process by 4 GB), so it runs in a worker process, made
+// when the first SVG is drawn and reused for the next ones. A picture that runs out of time
+// gets the worker killed: giving up on a picture stops its work and frees its memory at once,
+// and the next picture gets a fresh worker. The worker only rasterises into its own memory and
+// answers through a socket; it dies with the game.
+class RasterWorker {
+ public:
+  ~RasterWorker() { Stop(); }
+
+  // The picture, or null with `error` set ("" and `timedOut` when the budget ran out).
+  SDL_Surface* Rasterise(const std::string& bytes, int width, int height, double budgetSeconds,
+                         bool& timedOut, std::string& error) {
+    timedOut = false;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(std::max(0.0, budgetSeconds)));
+    if (pid_ <= 0 && !Start(error)) return nullptr;
+    const RasterRequest request{width, height, static_cast<int32_t>(bytes.size())};
+    if (!SendAll(fd_, &request, sizeof request) || !SendAll(fd_, bytes.data(), bytes.size())) {
+      Stop();
+      error = "the rasteriser stopped answering";
+      return nullptr;
+    }
+    bool late = false;
+    bool whole = false;
+    RasterReply reply;
+    SDL_Surface* s = nullptr;
+    if (ReceiveBy(fd_, reinterpret_cast<char*>(&reply), sizeof reply, deadline, late)) {
+      if (reply.errorBytes > 0 && reply.errorBytes <= 1000) {
+        std::string text(static_cast<size_t>(reply.errorBytes), '\0');
+        whole = ReceiveBy(fd_, text.data(), text.size(), deadline, late);
+        if (whole) error = text;
+      } else if (reply.width > 0 && reply.height > 0 && reply.width <= width &&
+                 reply.height <= height) {
+        s = SDL_CreateRGBSurfaceWithFormat(0, reply.width, reply.height, 32,
+                                           SDL_PIXELFORMAT_RGBA32);
+        whole = s != nullptr;
+        for (int row = 0; whole && row < reply.height; ++row)
+          whole = ReceiveBy(fd_, static_cast<char*>(s->pixels) + row * s->pitch,
+                            static_cast<size_t>(reply.width) * 4, deadline, late);
+        if (!whole && s) {
+          SDL_FreeSurface(s);
+          s = nullptr;
+        }
+      }
+    }
+    if (!whole) {
+      // Out of time, died, or answered nonsense: this worker is done.
+      const int status = Stop();
+      if (late) {
+        timedOut = true;
+      } else if (error.empty()) {
+        error = WIFSIGNALED(status)
+                    ? "the rasteriser died on it (signal " + std::to_string(WTERMSIG(status)) + ")"
+                    : "the rasteriser gave no picture";
+      }
+    }
+    return s;
+  }
+
+ private:
+  bool Start(std::string& error) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+      error = std::string("no socket for the rasteriser (") + std::strerror(errno) + ")";
+      return false;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(fds[0]);
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(0);  // the game ended before the line above
+      ServeRasters(fds[1]);
+    }
+    ::close(fds[1]);
+    if (child < 0) {
+      ::close(fds[0]);
+      error = std::string("no process for the rasteriser (") + std::strerror(errno) + ")";
+      return false;
+    }
+    pid_ = child;
+    fd_ = fds[0];
+    return true;
+  }
+
+  // Kills the worker (it may be deep in a picture) and returns its wait status.
+  int Stop() {
+    int status = 0;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    pid_ = -1;
+    return status;
+  }
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+namespace {
+
+#endif
+
+}  // namespace
+
+TextureCache::TextureCache(SpriteAtlas& atlas) : atlas_(atlas) {}
 
 TextureCache::~TextureCache() {
   Close();
@@ -232,6 +410,7 @@ TextureCache::~TextureCache() {
 
 void TextureCache::Open(SDL_Renderer* renderer, TextCache* text) {
   Close();
+  startSecondsUsed_ = 0;
   renderer_ = renderer;
   text_ = text;
 }
@@ -249,6 +428,7 @@ void TextureCache::Close() {
   entries_.clear();
   renderer_ = nullptr;
   builtForHeight_ = 0;
+  worker_.reset();
 }
 
 void TextureCache::SetViewHeight(int heightPx) {
@@ -260,6 +440,7 @@ void TextureCache::SetViewHeight(int heightPx) {
       e.rasters.clear();
       e.made = 0;
     }
+    startSecondsUsed_ = 0;  // every picture is made again: a new start
   }
   builtForHeight_ = heightPx;
 }
@@ -364,6 +545,13 @@ bool TextureCache::ReadArt(std::string_view id, Entry& e, const std::filesystem:
                 " numbers, more than " + std::to_string(kMaxSvgNumbers) + "; simplify its paths");
     return false;
   }
+  if (!e.svg) {
+    // Decoded only with a size in bounds: the decoder allocates what the header claims.
+    if (const ImageHeader header = ImageHeader::Check(*bytes); !header.problem.empty()) {
+      atlas_.ReportUnloadable(id, "\"" + path + "\" " + header.problem);
+      return false;
+    }
+  }
   e.bytes = std::move(bytes);
   return true;
 }
@@ -375,17 +563,34 @@ SDL_Surface* TextureCache::LoadSurface(std::string_view id, Entry& e, int width,
     const std::string path = a->file.string();
     if (e.svg) {
       // Sized SVG loads keep the picture's proportions inside width x height.
-      bool timedOut = false;
-      std::string error;
-      loaded = RasteriseSvg(e.bytes, width, height, rasterBudgetSeconds, timedOut, error);
-      if (timedOut) {
-        char budget[32];
-        std::snprintf(budget, sizeof budget, "%.2f", rasterBudgetSeconds);
-        atlas_.ReportUnloadable(id, "\"" + path + "\" took longer than " + budget +
-                                        " s to draw at " + std::to_string(width) + " x " +
-                                        std::to_string(height) + " pixels; simplify its paths");
-      } else if (!loaded) {
-        atlas_.ReportUnloadable(id, "\"" + path + "\": " + error);
+      const double left = startBudgetSeconds - startSecondsUsed_;
+      char budget[32];
+      if (left <= 0) {
+        std::snprintf(budget, sizeof budget, "%.2f", startBudgetSeconds);
+        atlas_.ReportUnloadable(id, "\"" + path + "\" was not drawn: the pictures before it took " +
+                                        budget +
+                                        " s, all the time a start may spend on drawing; "
+                                        "simplify the art");
+      } else {
+        bool timedOut = false;
+        std::string error;
+        const double wait = std::min(rasterBudgetSeconds, left);
+        const auto start = std::chrono::steady_clock::now();
+        if (!worker_) worker_ = std::make_unique<RasterWorker>();
+        loaded = worker_->Rasterise(*e.bytes, width, height, wait, timedOut, error);
+        startSecondsUsed_ +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (timedOut) {
+          std::snprintf(budget, sizeof budget, "%.2f", wait);
+          atlas_.ReportUnloadable(
+              id, "\"" + path + "\" took longer than " + budget + " s to draw at " +
+                      std::to_string(width) + " x " + std::to_string(height) + " pixels" +
+                      (wait < rasterBudgetSeconds ? " (what was left of the start's drawing time)"
+                                                  : "") +
+                      "; simplify its paths");
+        } else if (!loaded) {
+          atlas_.ReportUnloadable(id, "\"" + path + "\": " + error);
+        }
       }
     } else if (SDL_RWops* rw =
                    SDL_RWFromConstMem(e.bytes->data(), static_cast<int>(e.bytes->size()))) {

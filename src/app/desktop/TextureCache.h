@@ -16,6 +16,7 @@
 namespace desktop {
 
 class TextCache;
+class RasterWorker;
 
 // The textures of sprite ids, rasterised from their SVG files at the size they are shown.
 //
@@ -39,10 +40,12 @@ class TextCache;
 // files are read (a manifest entry that is a symlink to /dev/zero or a FIFO is refused at
 // once), at most kMaxArtBytes each; an SVG with more than kMaxSvgNumbers numbers is refused
 // unread by the rasteriser (its cost grows with the square of a path's points: 2,000 random
-// points take 0.04 s, 20,000 take 16 s); and every SVG is rasterised on a worker thread that
-// the frame waits for at most rasterBudgetSeconds. Art that does not fit any of these draws as
-// its placeholder for good, with one warning naming the file and the limit; a worker that ran
-// out of time is left to finish on its own and its picture is thrown away.
+// points take 0.04 s, 20,000 take 16 s); every SVG is rasterised in a worker that the frame
+// waits for at most rasterBudgetSeconds, and all of them together at most startBudgetSeconds. Art
+// that does not fit any of these draws as its placeholder for good, with one warning naming the
+// file and the limit. A picture file that is not SVG is decoded only when its header (ImageHeader)
+// gives a size within bounds. The rasteriser runs in a child process for each picture, killed when
+// its time is up, so a picture given up on costs nothing more.
 class TextureCache {
  public:
   static constexpr int kMaxRaster = 2048;
@@ -55,8 +58,13 @@ class TextureCache {
 
   // How long one frame waits for one SVG to rasterise before it gives up on it.
   double rasterBudgetSeconds = 1.0;
+  // How long all the SVGs of one start may take together (from Open, and again after a change
+  // of size drops every raster). Each picture near the caps above stays within its own budget,
+  // yet a hundred of them made a first frame of 24 s. Once it is spent, a picture not drawn yet
+  // is its placeholder, with one line. Our own art takes well under a second in all.
+  double startBudgetSeconds = 6.0;
 
-  explicit TextureCache(SpriteAtlas& atlas) : atlas_(atlas) {}
+  explicit TextureCache(SpriteAtlas& atlas);
   ~TextureCache();
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
@@ -99,6 +107,8 @@ class TextureCache {
 
   // Rasters made so far (tests check that a steady picture makes no new ones).
   int rasterCount() const { return rasters_; }
+  // Seconds the SVGs of this start have taken so far, against startBudgetSeconds.
+  double startSecondsUsed() const { return startSecondsUsed_; }
   size_t size() const { return entries_.size(); }
 
  private:
@@ -137,6 +147,8 @@ class TextureCache {
   int builtForHeight_ = 0;
   int rasters_ = 0;
   uint64_t uses_ = 0;
+  double startSecondsUsed_ = 0;
+  std::unique_ptr<RasterWorker> worker_;  // made with the first SVG
 };
 
 }  // namespace desktop

@@ -77,7 +77,7 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
     world_->AddPump(online_.get());
   } else {
     leaderboard_ = std::make_unique<platform::LocalLeaderboard>(
-        dataFolder_ / platform::LocalLeaderboard::kFileName);
+        dataFolder_ / platform::LocalLeaderboard::kFileName, options.playerName);
     platform::LeaderboardService::SetClient(leaderboard_.get());
     world_->AddPump(leaderboard_.get());
   }

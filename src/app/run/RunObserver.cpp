@@ -104,8 +104,11 @@ void RunObserver::RecordGameOver(const Score* s) {
                                                          : std::to_string(skin);
   summary_.coins += run.coins;
   summary_.runs.push_back(run);
-  // The next run starts again from the phase the game controller picks.
+  // The next run starts again from the phase the game controller picks, and from a score of 0:
+  // its first hit's points are its own, not less the last run's final score.
   runPhase_ = 0;
+  lastScore_ = 0;
+  lastMisses_ = 0;
   runPaid_ = runVideo_ = 0;
 }
 

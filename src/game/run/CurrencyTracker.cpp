@@ -1,8 +1,16 @@
 #include "game/run/CurrencyTracker.h"
 
+#include <algorithm>
+#include <string>
+
 #include "common/ProcessState.h"
+#include "engine/Log.h"
 #include "platform/Services.h"
 #include "platform/settings/SettingsStore.h"
+
+namespace {
+constexpr engine::LogTopic kLog{"game"};
+}  // namespace
 
 int CurrencyTracker::Currency = 0;
 bool CurrencyTracker::loaded_ = false;
@@ -38,7 +46,9 @@ bool CurrencyTracker::MakeSale(int price) {
 
 void CurrencyTracker::IncreaseCurrency(int ammount) {
   EnsureLoaded();
-  Currency += ammount;
+  // In 64 bits, then held to the wallet's range: never a wrap to a negative wallet.
+  Currency = static_cast<int>(
+      std::clamp<long long>(static_cast<long long>(Currency) + ammount, 0, kMaxCoins));
   SaveCurrencyPersistent();
 }
 
@@ -49,6 +59,13 @@ void CurrencyTracker::SaveCurrencyPersistent() {
 }
 
 void CurrencyTracker::LoadCurrencyPersistent() {
-  Currency = platform::Services::Settings().GetInt(kKey, 0);
+  const int stored = platform::Services::Settings().GetInt(kKey, 0);
+  Currency = std::clamp(stored, 0, kMaxCoins);
   loaded_ = true;
+  if (Currency == stored) return;
+  // Written back held, so the next load (every visit to the shop) reads it clean: one line.
+  platform::Services::Settings().SetInt(kKey, Currency);
+  kLog.Warning("\"Currency\" in the settings is " + std::to_string(stored) +
+                 ", outside 0 to " + std::to_string(kMaxCoins) + ": the wallet holds " +
+                 std::to_string(Currency) + " coins.");
 }

@@ -21,13 +21,18 @@ class CurrencyTracker {
   static void IncreaseCurrency(int ammount);
   // Writes "Currency" and flushes.
   static void SaveCurrencyPersistent();
-  // Currency = the stored "Currency" (0 when missing).
+  // Currency = the stored "Currency" (0 when missing); a stored amount below 0 or above
+  // kMaxCoins is held to that range, with one warning line.
   static void LoadCurrencyPersistent();
 
   // True once the wallet holds the stored amount (loaded, or set outright) in this process.
   static bool IsLoaded() { return loaded_; }
 
   static constexpr const char* kKey = "Currency";
+  // The most coins a wallet holds. A run earns its score / 100 + 1, so no player gets near
+  // it; a settings file that says more (2147483647 would wrap to a negative wallet at the next
+  // coin) is held to it, and additions stop there instead of wrapping.
+  static constexpr int kMaxCoins = 1'000'000'000;
 
  private:
   static void EnsureLoaded();

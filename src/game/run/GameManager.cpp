@@ -412,6 +412,13 @@ void GameManager::SaveMaxScorePersistent() {
 
 void GameManager::LoadMaxScorePersistent() {
   maxScore = Store().GetInt(kMaxScoreKey, 0);
+  if (maxScore < 0) {
+    // No run scores below 0: a hand-edited file. Every real score would beat it.
+    kLog.Warning("\"MaxScore\" in the settings is " + std::to_string(maxScore) +
+                 ", below 0: using 0 as the best score.");
+    maxScore = 0;
+    Store().SetInt(kMaxScoreKey, 0);
+  }
 }
 
 // ---------------------------------------------------------------- skin

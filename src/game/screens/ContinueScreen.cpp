@@ -18,6 +18,8 @@
 #include "game/scoring/Score.h"
 #include "game/screens/AdController.h"
 #include "game/screens/GameOver.h"
+#include "platform/Services.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"screens"};
@@ -272,6 +274,8 @@ void ContinueScreen::OnEnd() {
   offerOpen_ = false;
   waitingVideo_ = false;
   if (engine::SceneObject* panel = ContinuePanel.get()) panel->SetActive(false);
+  // The run's coins and a new best score land in one flush when this ends.
+  const platform::SettingsStore::OneSave save(platform::Services::Settings());
   if (Score* s = static_instance::Get(Score::score)) s->AddCoins();
   OnGameOver.Raise(score);
 }

@@ -31,6 +31,15 @@ namespace {
   Shop::selectedItem = ItemFlags::Item1;
 });
 
+// Writes `value` under `key` and flushes, unless the store holds it already (the shop saves its
+// sets again at every initialisation and when it goes, and those must not cost a disk write).
+void SaveOwned(const char* key, int value) {
+  platform::SettingsStore& store = platform::Services::Settings();
+  if (store.HasKey(key) && store.GetInt(key, value) == value) return;
+  store.SetInt(key, value);
+  store.Flush();
+}
+
 ShopItem* Live(const engine::Handle<ShopItem>& h) {
   ShopItem* item = h.get();
   return item && !item->destroyed() ? item : nullptr;
@@ -85,8 +94,7 @@ void Shop::LoadBoughtItems() {
 }
 
 void Shop::SaveBoughtItems() {
-  platform::Services::Settings().SetInt(kItemFlagsKey,
-                                        ItemFlagsHelper::ToInt(itemsThatHaveBeenBought));
+  SaveOwned(kItemFlagsKey, ItemFlagsHelper::ToInt(itemsThatHaveBeenBought));
 }
 
 void Shop::LoadSelectedItem() {
@@ -96,7 +104,7 @@ void Shop::LoadSelectedItem() {
 }
 
 void Shop::SaveSelectedItem() {
-  platform::Services::Settings().SetInt(kSelectedItemKey, ItemFlagsHelper::ToInt(selectedItem));
+  SaveOwned(kSelectedItemKey, ItemFlagsHelper::ToInt(selectedItem));
   kLog.Info(ToString(selectedItem));
 }
 
@@ -221,6 +229,8 @@ void Shop::CancelSale() {
 void Shop::Buy(ShopItem* itemToBuy) {
   if (!itemToBuy) return;
   const int price = itemToBuy->GetPrice();
+  // The coins, the bought set and the selection land in one flush at the end of Buy.
+  const platform::SettingsStore::OneSave save(platform::Services::Settings());
   if (!CurrencyTracker::MakeSale(price)) return;
   const bool sold = itemToBuy->Buy();
   if (!sold) CurrencyTracker::IncreaseCurrency(price);

@@ -24,8 +24,9 @@ class ShopItem;
 // the selection through GetSelectedItem to pick the selected skin's assets
 // (ItemFlagsHelper::ToIndex(Shop::GetSelectedItem())). Both start as Item1 (the default item,
 // always bought) at process start and are replaced from the settings store ("ItemFlags",
-// "SelectedItem") whenever the shop is initialised. Neither write flushes by itself; the
-// wallet's save after a purchase does.
+// "SelectedItem") whenever the shop is initialised. A write that changes what the player owns
+// flushes, and a purchase (coins, bought set, selection) is one flush, so a crash finds the
+// coins and the item together before the purchase or after it, never the coins paid alone.
 class Shop : public engine::Component {
  public:
   static ItemFlags itemsThatHaveBeenBought;

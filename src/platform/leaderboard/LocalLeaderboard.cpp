@@ -25,12 +25,34 @@ using safe_file::WriteAndReplace;
 // A board of a few dozen lines; anything near this size is not ours.
 constexpr off_t kMaxFileBytes = 1 << 20;
 
-// Control characters would break the one-line-per-entry format.
+// The most bytes of a player's name on the local board: a login name is at most 32. A name
+// comes from $USER or --player-name, either of which can be any size (a 120,000-byte $USER,
+// stored whole with every score, filled the board past its reader's 1 MiB cap in nine runs).
+constexpr size_t kMaxPlayerBytes = 32;
+
+// The name as the board keeps it: control characters (which would break the one-line-per-entry
+// format) and bytes that are not UTF-8 become '_', and it is cut at a character boundary to
+// kMaxPlayerBytes.
 std::string CleanName(std::string_view name) {
   std::string out;
-  for (const char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    out += (u < 0x20 || u == 0x7F) ? '_' : c;
+  size_t i = 0;
+  while (i < name.size()) {
+    const auto u = static_cast<unsigned char>(name[i]);
+    size_t len = u < 0x80           ? 1
+                 : (u >> 5) == 0x6  ? 2
+                 : (u >> 4) == 0xE  ? 3
+                 : (u >> 3) == 0x1E ? 4
+                                    : 0;
+    bool valid = len != 0 && i + len <= name.size() && !(len == 2 && u < 0xC2);
+    for (size_t k = 1; valid && k < len; ++k)
+      valid = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+    if (!valid) len = 1;
+    if (out.size() + len > kMaxPlayerBytes) break;
+    if (!valid || u < 0x20 || u == 0x7F)
+      out += '_';
+    else
+      out.append(name.substr(i, len));
+    i += len;
   }
   return out;
 }

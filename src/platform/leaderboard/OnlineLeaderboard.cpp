@@ -167,6 +167,7 @@ void OnlineLeaderboard::Pump(double realDelta) {
     for (; pendingNotices_ > 0; --pendingNotices_) NotifyInitialised();
   }
   DeliverAnswers();
+  queue_.ReportSaveProblems();
 
   worker_->TakeResults(results_);
   for (const HttpWorker::Result& result : results_) {
@@ -197,7 +198,11 @@ void OnlineLeaderboard::Pump(double realDelta) {
 }
 
 void OnlineLeaderboard::SendNext() {
-  if (submitting_ || queue_.empty() || clock_ < nextAttempt_ || !EnsurePlayer()) return;
+  if (submitting_ || queue_.empty() || clock_ < nextAttempt_) return;
+  // A token the disk refused at the start is this session's still; it is saved before each
+  // score goes, so a freed disk keeps the player the same at the next start.
+  identity_.RetrySave();
+  if (!EnsurePlayer()) return;
   const SubmissionQueue::Entry& e = queue_.front();
   const json body{
       {"id", e.id}, {"name", identity_.name()}, {"score", e.score}, {"seconds", e.seconds}};

@@ -8,6 +8,7 @@
 
 #include "engine/Log.h"
 #include "platform/ChecksummedLines.h"
+#include "platform/LogText.h"
 #include "platform/SafeFile.h"
 #include "platform/leaderboard/BoardRules.h"
 
@@ -56,6 +57,11 @@ std::string Decode(std::string_view text, std::string& token, std::string& name)
 
 }  // namespace
 
+std::string PlayerIdentity::DecodeText(std::string_view text, std::string& token,
+                                       std::string& name) {
+  return Decode(text, token, name);
+}
+
 std::string PlayerIdentity::NewToken() {
   std::random_device source;
   static constexpr char kHex[] = "0123456789abcdef";
@@ -88,6 +94,8 @@ PlayerIdentity::PlayerIdentity(std::filesystem::path file) : path_(std::move(fil
 }
 
 void PlayerIdentity::Load() {
+  // A save killed half way leaves its temporary behind, whether or not the file is there yet.
+  safe_file::RemoveStaleTemps(path_);
   std::string text;
   const int err = safe_file::ReadWhole(path_, text, kMaxFileBytes);
   if (err == ENOENT) return;
@@ -125,21 +133,22 @@ void PlayerIdentity::Load() {
 void PlayerIdentity::Save() {
   if (path_.empty() || saveBlocked_) return;  // blocked: said once, at load
   const std::string failure = safe_file::WriteAndReplace(path_, Encode(token_, name_));
+  unsaved_ = !failure.empty();
+  if (!unsaved_ && !lastFailure_.empty())
+    kLog.Info("Player file saved to " + Quoted(path_) + " after all.");
   // A name changed twice on a full disk is one problem: one line.
   if (!failure.empty() && failure != lastFailure_)
     kLog.Error("Player file not saved to " + Quoted(path_) + ": " + failure +
-               ". Scores are still sent this session; free disk space or make the "
-               "data folder writable, or the next start is a new player.");
+               ". You stay the same player this session and it is saved again before each "
+               "score is sent; free disk space or make the data folder writable, or the "
+               "next start is a new player.");
   lastFailure_ = failure;
 }
 
 bool PlayerIdentity::SetName(std::string_view name) {
   if (const std::string problem = board_rules::NameProblem(name); !problem.empty()) {
-    std::string shown;
-    for (const char c : name.substr(0, 40))
-      shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-    kLog.Error("Player name \"" + shown + "\" cannot be used (" + problem + "); keeping \"" +
-               name_ + "\". Choose another with --player-name.");
+    kLog.Error("Player name " + LogQuoted(name, 40) + " cannot be used (" + problem +
+               "); keeping \"" + name_ + "\". Choose another with --player-name.");
     return false;
   }
   if (name == name_) return true;

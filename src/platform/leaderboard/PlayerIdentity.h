@@ -46,9 +46,20 @@ class PlayerIdentity {
   // True when nothing is saved this session: the file at load was unreadable, or damaged and
   // could not be moved aside, so writing would replace it unread. Said once, at load.
   bool savingBlocked() const { return saveBlocked_; }
+  // True when the token and name are not known to be on disk: the last save failed (a full
+  // disk, a folder made read-only). The player stays who they are for the whole session.
+  bool unsaved() const { return unsaved_; }
+  // Saves again when the last save failed; the leaderboard calls it before each score it
+  // sends, so a disk freed meanwhile keeps the player's token (and their line on the shared
+  // board) at the next start, instead of making a new player there.
+  void RetrySave() {
+    if (unsaved_) Save();
+  }
 
   // The file's bytes for a token and a name (tests pin them).
   static std::string Encode(std::string_view token, std::string_view name);
+  // The file's bytes back: "" with `token` and `name` filled, or what is wrong.
+  static std::string DecodeText(std::string_view text, std::string& token, std::string& name);
   // "Player " and the token's first four digits: a valid name before the player picks one.
   static std::string DefaultName(std::string_view token);
   // 32 hex digits from the system's random source (never the game's seeded draws).
@@ -63,6 +74,7 @@ class PlayerIdentity {
   std::string name_;
   std::string lastFailure_;  // the same failed save is logged once
   bool saveBlocked_ = false;
+  bool unsaved_ = false;
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/Log.h"
+#include "platform/BackgroundFileWriter.h"
 #include "platform/ChecksummedLines.h"
 #include "platform/SafeFile.h"
 #include "platform/leaderboard/BoardRules.h"
@@ -81,10 +82,33 @@ std::string SubmissionQueue::Decode(std::string_view text, std::deque<Entry>& ou
 }
 
 SubmissionQueue::SubmissionQueue(std::filesystem::path file) : path_(std::move(file)) {
-  if (!path_.empty()) Load();
+  if (path_.empty()) return;
+  Load();
+  if (!saveBlocked_) writer_ = std::make_unique<BackgroundFileWriter>(path_);
+}
+
+SubmissionQueue::~SubmissionQueue() {
+  WaitForSaves();
+}
+
+void SubmissionQueue::ReportSaveProblems() {
+  if (!writer_) return;
+  // Every push and pop saves: on a full disk that is one problem, so one line.
+  if (const auto failure = writer_->TakeFailure())
+    kLog.Error("Leaderboard queue not saved to " + Quoted(path_) + ": " + *failure +
+               ". Waiting scores are still sent this session; free disk space or make "
+               "the data folder writable.");
+}
+
+void SubmissionQueue::WaitForSaves() {
+  if (!writer_) return;
+  writer_->Wait();
+  ReportSaveProblems();
 }
 
 void SubmissionQueue::Load() {
+  // A save killed half way leaves its temporary behind, whether or not the file is there yet.
+  safe_file::RemoveStaleTemps(path_);
   std::string text;
   const int err = safe_file::ReadWhole(path_, text, kMaxFileBytes);
   if (err == ENOENT) return;
@@ -124,14 +148,9 @@ void SubmissionQueue::Load() {
 }
 
 void SubmissionQueue::Save() {
-  if (path_.empty() || saveBlocked_) return;  // blocked: said once, at load
-  const std::string failure = safe_file::WriteAndReplace(path_, Encode(entries_));
-  // Every push and pop saves: on a full disk that is one problem, so one line.
-  if (!failure.empty() && failure != lastFailure_)
-    kLog.Error("Leaderboard queue not saved to " + Quoted(path_) + ": " + failure +
-               ". Waiting scores are still sent this session; free disk space or make "
-               "the data folder writable.");
-  lastFailure_ = failure;
+  if (!writer_) return;  // in memory only, or blocked: said once, at load
+  ReportSaveProblems();
+  writer_->Save(Encode(entries_));
 }
 
 void SubmissionQueue::Push(Entry entry) {

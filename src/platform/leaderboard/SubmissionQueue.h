@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,13 @@ namespace platform {
 // damaged: it is left where it is and never saved over this session, with one error line
 // saying to fix its owner or permissions; new scores wait in memory meanwhile (and are still
 // sent while the game runs). An empty path keeps the queue in memory only.
+//
+// Saves run on a writer thread of their own (BackgroundFileWriter): the main thread hands over
+// the queue's text and goes on, and a burst of answers costs a few writes, not one each. A
+// failed save is logged on the main thread at the next Push, PopIf or ReportSaveProblems,
+// once for the same failure. The destructor waits for the last save.
+class BackgroundFileWriter;
+
 class SubmissionQueue {
  public:
   static constexpr std::string_view kHeader = "beatsweep-queue 1";
@@ -47,12 +55,20 @@ class SubmissionQueue {
   };
 
   explicit SubmissionQueue(std::filesystem::path file = {});
+  ~SubmissionQueue();
+  SubmissionQueue(const SubmissionQueue&) = delete;
+  SubmissionQueue& operator=(const SubmissionQueue&) = delete;
 
   // Appends and saves. When full, the oldest entry is dropped with one warning line.
   void Push(Entry entry);
   // Removes the oldest entry if its id is `id` (a late answer for an entry already gone
   // removes nothing) and saves.
   void PopIf(std::string_view id);
+
+  // Logs a save that failed since the last call (main thread; the owner calls it every frame).
+  void ReportSaveProblems();
+  // Blocks until every save handed to the writer is on disk, then reports as above. Tests.
+  void WaitForSaves();
 
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
@@ -74,8 +90,8 @@ class SubmissionQueue {
 
   std::filesystem::path path_;
   std::deque<Entry> entries_;
-  std::string lastFailure_;  // the same failed save is logged once
   bool saveBlocked_ = false;
+  std::unique_ptr<BackgroundFileWriter> writer_;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
@@ -38,7 +39,9 @@ class Reader {
   bool Int(const char* key, int lo, int hi, int& field) const {
     const auto it = doc_.find(key);
     if (it == doc_.end()) return false;
-    if (it->is_number_integer()) {
+    // A number past the signed 64-bit range (18446744073709551615) is kept unsigned by the
+    // parser: read as signed it would wrap to -1 and pass as an offset of -1 ms.
+    if (it->is_number_integer() && !(it->is_number_unsigned() && it->get<uint64_t>() > INT64_MAX)) {
       const auto v = it->get<int64_t>();
       if (v >= lo && v <= hi) {
         field = static_cast<int>(v);
@@ -64,7 +67,7 @@ class Reader {
   void FrameRateCap(int& field) const {
     const auto it = doc_.find("frameRateCap");
     if (it == doc_.end()) return;
-    if (it->is_number_integer() && it->get<int64_t>() >= 0 && it->get<int64_t>() <= 1000 &&
+    if (it->is_number_integer() && it->get<uint64_t>() <= 1000 && it->get<int64_t>() >= 0 &&
         IsCap(static_cast<int>(it->get<int64_t>()))) {
       field = static_cast<int>(it->get<int64_t>());
       return;
@@ -183,6 +186,8 @@ void Preferences::Load(const std::filesystem::path& file) {
   lastFailure_.clear();
   ++version_;
   if (file.empty()) return;
+  // A save killed half way leaves its temporary behind, whether or not the file is there yet.
+  safe_file::RemoveStaleTemps(file);
   std::string text;
   const int err = safe_file::ReadWhole(file, text, 1 << 20);
   if (err == ENOENT) return;  // a first start

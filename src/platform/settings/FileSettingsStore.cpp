@@ -77,7 +77,7 @@ FileSettingsStore::FileSettingsStore(std::filesystem::path file) : path_(std::mo
 
 FileSettingsStore::~FileSettingsStore() {
   faultHook_ = nullptr;
-  if (dirty_) Flush();
+  if (dirty_) FlushNow();
 }
 
 void FileSettingsStore::Load() {
@@ -156,7 +156,7 @@ bool FileSettingsStore::DeleteKey(std::string_view key) {
   return true;
 }
 
-bool FileSettingsStore::Flush() {
+bool FileSettingsStore::FlushNow() {
   if (readOnly_) return false;  // said once at load; the values stay in memory
   if (!flushBlocked_.empty()) {
     ReportFailure("Settings not saved to " + Quoted(path_) + ": " + flushBlocked_ + ".");

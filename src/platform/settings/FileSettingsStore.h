@@ -71,10 +71,13 @@ class FileSettingsStore : public SettingsStore {
   int GetInt(std::string_view key, int defaultValue) const override;
   bool HasKey(std::string_view key) const override;
   bool SetInt(std::string_view key, int value) override;
-  bool Flush() override;
   void DeleteAll() override;
   bool DeleteKey(std::string_view key) override;
 
+ protected:
+  bool FlushNow() override;
+
+ public:
   const std::filesystem::path& path() const { return path_; }
   // Where a damaged file found by the constructor was moved; empty when none was.
   const std::filesystem::path& movedAsidePath() const { return movedAside_; }

@@ -19,7 +19,7 @@ bool MemorySettingsStore::SetInt(std::string_view key, int value) {
   return true;
 }
 
-bool MemorySettingsStore::Flush() {
+bool MemorySettingsStore::FlushNow() {
   ++flushCount_;
   unflushed_ = false;
   return true;

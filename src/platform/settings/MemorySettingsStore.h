@@ -17,10 +17,13 @@ class MemorySettingsStore : public SettingsStore {
   int GetInt(std::string_view key, int defaultValue) const override;
   bool HasKey(std::string_view key) const override;
   bool SetInt(std::string_view key, int value) override;
-  bool Flush() override;
   void DeleteAll() override;
   bool DeleteKey(std::string_view key) override;
 
+ protected:
+  bool FlushNow() override;
+
+ public:
   int flushCount() const { return flushCount_; }
   // Successful SetInt calls since the store was made (refused keys do not count).
   int writeCount() const { return writeCount_; }

@@ -46,6 +46,24 @@ std::string SettingsStore::KeyProblem(std::string_view key) {
   return {};
 }
 
+bool SettingsStore::Flush() {
+  if (holds_ > 0) {
+    flushHeld_ = true;
+    return true;
+  }
+  return FlushNow();
+}
+
+SettingsStore::OneSave::OneSave(SettingsStore& store) : store_(store) {
+  ++store_.holds_;
+}
+
+SettingsStore::OneSave::~OneSave() {
+  if (--store_.holds_ > 0 || !store_.flushHeld_) return;
+  store_.flushHeld_ = false;
+  store_.FlushNow();
+}
+
 bool SettingsStore::CheckKeyForWrite(std::string_view key) {
   const std::string problem = KeyProblem(key);
   if (problem.empty()) return true;

@@ -32,8 +32,9 @@ class SettingsStore {
   // False, with one error line in the log, when the key cannot be stored (KeyProblem).
   virtual bool SetInt(std::string_view key, int value) = 0;
   // Writes the whole store to storage. False, with one error line, when that failed; the values
-  // stay in memory and a later flush tries again.
-  virtual bool Flush() = 0;
+  // stay in memory and a later flush tries again. While a OneSave lives the flush is held
+  // (true is returned) and made once when the last OneSave ends.
+  bool Flush();
   // Forgets every key. Storage keeps the old values until the next flush.
   virtual void DeleteAll() = 0;
   // Forgets one key (a value that moved elsewhere); storage keeps it until the next flush.
@@ -46,10 +47,35 @@ class SettingsStore {
   // names work.
   static std::string KeyProblem(std::string_view key);
 
+  // Makes the writes of one change of what the player owns land in storage together. A
+  // purchase takes the coins (the wallet flushes), marks the item bought and selects it; a
+  // game over adds the run's coins and may raise the best score. Each step flushes on its own
+  // when it stands alone; inside a OneSave those flushes are held, and the one flush when the
+  // outermost OneSave ends writes them all at once. The store writes its whole file in one
+  // atomic replace, so a crash finds either everything before the change or everything after,
+  // never the coins paid without the item. Nested OneSaves join the outermost.
+  class [[nodiscard]] OneSave {
+   public:
+    explicit OneSave(SettingsStore& store);
+    ~OneSave();
+    OneSave(const OneSave&) = delete;
+    OneSave& operator=(const OneSave&) = delete;
+
+   private:
+    SettingsStore& store_;
+  };
+
  protected:
+  // The store's own write to storage (see Flush).
+  virtual bool FlushNow() = 0;
+
   // For SetInt implementations: true when the key can be stored; otherwise logs one error line
   // that names the key (escaped), the reason and the fix, and returns false.
   static bool CheckKeyForWrite(std::string_view key);
+
+ private:
+  int holds_ = 0;
+  bool flushHeld_ = false;
 };
 
 }  // namespace platform

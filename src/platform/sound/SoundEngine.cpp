@@ -48,8 +48,8 @@ bool SoundEngine::LoadBank(const std::string& path, std::string_view fallbackJso
   std::vector<std::string> errors;
   auto bank = SoundBank::LoadFile(path, errors);
   if (bank || clockFromDevice_) return InstallBank(std::move(bank), path, errors);
-  kLog.Error("Sound bank " + Quoted(path) + " not loaded (" + std::to_string(errors.size()) +
-             " problem(s) below): the game plays on with the built-in copy of the "
+  kLog.Error("Sound bank " + Quoted(path) +
+             " not loaded (the problems below): the game plays on with the built-in copy of the "
              "bank, its beat and music as shipped, until the bank file is fixed.");
   for (const std::string& e : errors) kLog.Error(e);
   std::vector<std::string> fallbackErrors;
@@ -93,8 +93,8 @@ bool SoundEngine::InstallBank(std::optional<SoundBank> bank, const std::string& 
   if (!bank_) {
     renderParameters_.clear();
     Publish();
-    kLog.Error("Sound bank " + Quoted(source) + " not loaded (" + std::to_string(errors.size()) +
-               " problem(s) below): the game runs without sound and without music "
+    kLog.Error("Sound bank " + Quoted(source) +
+               " not loaded (the problems below): the game runs without sound and without music "
                "callbacks until the bank file is fixed.");
     for (const std::string& e : errors) kLog.Error(e);
     return false;

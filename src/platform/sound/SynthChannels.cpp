@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "engine/Log.h"
+#include "platform/LogText.h"
 #include "platform/sound/SoundTypes.h"
 
 namespace platform::sound {
@@ -59,10 +62,66 @@ void CollectFluidMessage(int level, const char* message, void* /*data*/) {
   }
 }
 
+// The synthesizer's file readers (libinstpatch, for files it does not know) report through
+// GLib's log, whose default handler prints "** CRITICAL **" lines and a blank one on stderr.
+// While a SoundFont loads, GLib's messages join the synthesizer's own; the handler is looked up
+// at run time, as GLib is the synthesizer's dependency and not ours.
+using GlibLogFunc = void (*)(const char* domain, int level, const char* message, void* data);
+using GlibSetDefaultHandler = GlibLogFunc (*)(GlibLogFunc handler, void* data);
+
+void CollectGlibMessage(const char* /*domain*/, int /*level*/, const char* message, void* data) {
+  CollectFluidMessage(FLUID_ERR, message, data);
+}
+
+GlibSetDefaultHandler GlibHandlerSetter() {
+#if defined(__linux__)
+  if (void* glib = dlopen("libglib-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
+    auto set = reinterpret_cast<GlibSetDefaultHandler>(dlsym(glib, "g_log_set_default_handler"));
+    dlclose(glib);  // still loaded: the synthesizer holds it
+    return set;
+  }
+#endif
+  return nullptr;
+}
+
 void RouteFluidLog(std::string* collectInto) {
   g_fluidMessages = collectInto;
   for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
     fluid_set_log_function(level, CollectFluidMessage, nullptr);
+  static GlibLogFunc previous = nullptr;
+  if (const GlibSetDefaultHandler set = GlibHandlerSetter()) {
+    if (collectInto)
+      previous = set(CollectGlibMessage, nullptr);
+    else if (previous)
+      set(previous, nullptr);
+  }
+}
+
+// Why `path` cannot be a SoundFont, or "": checked before the synthesizer sees the file, whose
+// loader reports a file that is not one through its library's own channel (several CRITICAL
+// lines and a blank one on stderr, past our log). A SoundFont 2 file is a RIFF form of type
+// "sfbk" whose length fills the file.
+std::string SoundFontProblem(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(st)) return "not found";
+  if (std::filesystem::is_directory(st)) return "is a folder, not a SoundFont file";
+  if (!std::filesystem::is_regular_file(st))
+    return "is not a regular file (a device, a pipe or a socket)";
+  std::ifstream in(path, std::ios::binary);
+  char head[12] = {};
+  if (!in.read(head, sizeof head)) return "is too short to be a SoundFont";
+  if (std::string_view(head, 4) != "RIFF" || std::string_view(head + 8, 4) != "sfbk")
+    return "is not a SoundFont (SF2) file: it does not start with a RIFF \"sfbk\" header";
+  const uint32_t length = static_cast<uint32_t>(static_cast<unsigned char>(head[4])) |
+                          static_cast<uint32_t>(static_cast<unsigned char>(head[5])) << 8 |
+                          static_cast<uint32_t>(static_cast<unsigned char>(head[6])) << 16 |
+                          static_cast<uint32_t>(static_cast<unsigned char>(head[7])) << 24;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size < static_cast<uintmax_t>(length) + 8)
+    return "is cut short: its header promises " + std::to_string(length + 8ull) +
+           " bytes and the file has " + std::to_string(size);
+  return "";
 }
 
 }  // namespace
@@ -91,9 +150,8 @@ bool SynthChannels::Load(const std::string& soundFont, const std::string& fix) {
   synth_ = nullptr;
   settings_ = nullptr;
   soundFontId_ = -1;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(soundFont, ec)) {
-    kLog.Error("SoundFont \"" + soundFont + "\" not found" + fix);
+  if (const std::string problem = SoundFontProblem(soundFont); !problem.empty()) {
+    kLog.Error("SoundFont " + LogQuoted(soundFont, 240) + " " + problem + fix);
     return false;
   }
 
@@ -118,8 +176,8 @@ bool SynthChannels::Load(const std::string& soundFont, const std::string& fix) {
   RouteFluidLog(nullptr);
 
   if (!synth_ || soundFontId_ == FLUID_FAILED) {
-    kLog.Error("SoundFont \"" + soundFont + "\" could not be loaded" +
-               (messages.empty() ? "" : " (" + messages + ")") + fix);
+    kLog.Error("SoundFont " + LogQuoted(soundFont, 240) + " could not be loaded" +
+               (messages.empty() ? "" : " (" + LogText(messages, 300) + ")") + fix);
     if (synth_) delete_fluid_synth(synth_);
     delete_fluid_settings(settings_);
     synth_ = nullptr;

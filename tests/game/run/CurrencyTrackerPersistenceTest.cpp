@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "game/run/CurrencyTracker.h"
 #include "game/run/GameManager.h"
@@ -111,6 +112,44 @@ TEST_F(ProgressOnDiskTest, ADamagedSettingsFileIsReportedAndTheGameStillPlays) {
   StepSeconds(1.0);
   EXPECT_NE(GameManager::gameManager.get(), nullptr);
   EXPECT_EQ(GameManager::GetMaxScore(), 0);
+}
+
+// Numbers a hand-edited settings file may hold that no play could: held to what the game can
+// count, with one warning line each, and the held value is what the next save writes.
+TEST_F(ProgressOnDiskTest, ACoinCountOrBestScoreNoPlayCouldReachIsHeldWithOneLine) {
+  struct Case {
+    const char* line;
+    int coinsAfterFive;  // the wallet after a run earns 5 coins
+    int best;
+  };
+  const Case cases[] = {
+      // 2147483647 + 5 used to wrap to -2147483644 and be saved.
+      {"Currency=2147483647", CurrencyTracker::kMaxCoins, 0},
+      {"Currency=-2147483648", 5, 0},
+      {"MaxScore=-7", 5, 0},
+      {"MaxScore=2147483647", 5, 2147483647},  // a best no run beats, but no wrap either
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    {
+      platform::FileSettingsStore seed(File());
+      seed.DeleteAll();
+      const std::string line = c.line;
+      seed.SetInt(line.substr(0, line.find('=')), std::stoi(line.substr(line.find('=') + 1)));
+    }
+    Launch();
+    engine::Log::ClearCaptured();
+    GameManager::LoadMaxScorePersistent();
+    CurrencyTracker::IncreaseCurrency(5);
+    EXPECT_EQ(CurrencyTracker::GetCurrency(), c.coinsAfterFive);
+    EXPECT_EQ(OnDisk("Currency"), c.coinsAfterFive);
+    EXPECT_EQ(GameManager::GetMaxScore(), c.best);
+    int warnings = 0;
+    for (const auto& l : engine::Log::Captured()) warnings += l.level != engine::LogLevel::Info;
+    EXPECT_EQ(warnings, c.best == 2147483647 ? 0 : 1);
+    Quit();
+    EXPECT_GE(OnDisk("MaxScore") == -1 ? 0 : OnDisk("MaxScore"), 0);
+  }
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(ShopTest, WhatTheShopWroteSurvivesARestartAndADamagedFileFallsBackToTheFi
     LoadMenu();
     Tap("ShopButton");
     Tap("Skin beach");
-    Tap("ConfirmButton");  // the wallet's save flushes the shop's writes with it
+    Tap("ConfirmButton");  // coins, bought set and selection in one flush
     platform::Services::SetSettings(&settings());
   }
   {

@@ -1,6 +1,8 @@
 #include "platform/leaderboard/LocalLeaderboard.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,49 @@ TEST_F(LocalLeaderboardTest, TheTopAnswerCountsPlayersNotRuns) {
   const auto answer = ask(*bob);
   EXPECT_EQ(answer.size, 2);
   EXPECT_EQ(answer.lines.size(), 4u);
+}
+
+// The name comes from $USER or --player-name, which can be anything: the board keeps at most
+// 32 bytes of it, cut between characters, with control characters and bytes that are not
+// UTF-8 as '_'.
+TEST_F(LocalLeaderboardTest, ThePlayersNameIsCappedAndCleanedWhereItEnters) {
+  struct Case {
+    std::string name;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {std::string(120000, 'a'), std::string(32, 'a')},
+      {std::string(31, 'a') + "\xC3\xA9", std::string(31, 'a')},  // no half of the e-acute
+      {"J\xC3\xA9r\xC3\xB4me", "J\xC3\xA9r\xC3\xB4me"},
+      {"Ada\nLovelace\x1b", "Ada_Lovelace_"},
+      {"Ad\xFF\xC3", "Ad__"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    std::filesystem::remove(File());
+    {
+      LocalLeaderboard board(File(), c.name);
+      board.clock = &FixedClock;
+      for (int run = 0; run < 9; ++run) board.SubmitScore(100 + run, "b");
+    }
+    LocalLeaderboard again(File(), "Ada");
+    ASSERT_EQ(again.Entries("b").size(), 9u) << "the board read back whole";
+    EXPECT_EQ(again.Entries("b")[0].player, c.kept);
+  }
+  // From the environment too, when no name is given.
+  const char* user = std::getenv("USER");
+  const std::string saved = user ? user : "";
+  ::setenv("USER", std::string(120000, 'u').c_str(), 1);
+  std::filesystem::remove(File());
+  {
+    LocalLeaderboard board(File());
+    board.SubmitScore(5, "b");
+  }
+  if (user)
+    ::setenv("USER", saved.c_str(), 1);
+  else
+    ::unsetenv("USER");
+  EXPECT_LT(std::filesystem::file_size(File()), 200u);
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "platform/SafeFile.h"
 #include "platform/leaderboard/BoardRules.h"
 #include "platform/leaderboard/OnlineLeaderboard.h"
 #include "platform/leaderboard/PlayerIdentity.h"
@@ -100,6 +105,7 @@ TEST_F(OnlineLeaderboardFilesTest, TheQueueFileHasItsExactBytesAndReadsBackInOrd
     SubmissionQueue queue(file);
     EXPECT_EQ(ScratchFolder::Read(file), "");  // nothing written until something waits
     queue.Push({"5d41402abc4b2a76", "beatsweep.highscores", 1200, 95});
+    queue.WaitForSaves();  // the writer thread's
     EXPECT_EQ(ScratchFolder::Read(file),
               "beatsweep-queue 1\n"
               "submit 5d41402abc4b2a76 beatsweep.highscores 1200 95\n"
@@ -114,6 +120,7 @@ TEST_F(OnlineLeaderboardFilesTest, TheQueueFileHasItsExactBytesAndReadsBackInOrd
   queue.PopIf("5d41402abc4b2a76");
   queue.PopIf("00000000000000ff");
   EXPECT_TRUE(queue.empty());
+  queue.WaitForSaves();
   EXPECT_EQ(ScratchFolder::Read(file), "beatsweep-queue 1\nend 0 f9d66920\n");
 }
 
@@ -234,6 +241,91 @@ TEST_F(OnlineLeaderboardFilesTest, ServiceAddresses) {
     EXPECT_EQ(OnlineLeaderboard::UrlProblem(good), "") << good;
   for (const char* bad : {"", "127.0.0.1:8080", "ftp://x", "http://", "http://a b", "http:///x"})
     EXPECT_NE(OnlineLeaderboard::UrlProblem(bad), "") << bad;
+}
+
+// The disk, as the safe writer sees it: full while `full`, and syncs held while `hold`, noting
+// which thread asked.
+class TestDisk : public platform::safe_file::FileCalls {
+ public:
+  TestDisk() { previous_ = platform::safe_file::UseFileCalls(this); }
+  ~TestDisk() override { platform::safe_file::UseFileCalls(previous_); }
+  ssize_t Write(int fd, const void* bytes, std::size_t size) override {
+    if (full) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return FileCalls::Write(fd, bytes, size);
+  }
+  int Sync(int fd, const fs::path& what) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++syncs;
+    if (std::this_thread::get_id() == mainThread)
+      ++syncsOnMain;  // never held there: a save on the main thread fails the test, not hangs
+    else
+      released.wait(lock, [this] { return !hold; });
+    return FileCalls::Sync(fd, what);
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      hold = false;
+    }
+    released.notify_all();
+  }
+
+  bool full = false;
+  bool hold = false;
+  int syncs = 0;
+  int syncsOnMain = 0;
+  std::mutex mutex;
+  std::condition_variable released;
+  const std::thread::id mainThread = std::this_thread::get_id();
+
+ private:
+  platform::safe_file::FileCalls* previous_ = nullptr;
+};
+
+// Each accepted score pops the queue and saves it: two syncs that must not stall a frame.
+// With the disk stuck in a sync the main thread still pushes and pops; the writer skips the
+// texts a newer one replaced, and the last one is what lands.
+TEST_F(OnlineLeaderboardFilesTest, TheQueueIsSavedOffTheMainThreadAndTheLastTextLands) {
+  const auto file = folder / SubmissionQueue::kFileName;
+  TestDisk disk;
+  disk.hold = true;
+  {
+    SubmissionQueue queue(file);
+    for (int i = 0; i < 50; ++i)
+      queue.Push({SubmissionQueue::NewId(), "b", i, 1});  // returns with the disk stuck
+    while (queue.size() > 1) queue.PopIf(queue.front().id);
+    disk.Release();
+    queue.WaitForSaves();
+    EXPECT_EQ(ScratchFolder::Read(file), SubmissionQueue::Encode(queue.entries()));
+  }
+  EXPECT_EQ(disk.syncsOnMain, 0);
+  EXPECT_LT(disk.syncs, 2 * 10) << "99 saves handed over, a few written";
+  EXPECT_EQ(SubmissionQueue(file).front().score, 49);
+}
+
+// A full disk at the first start: the new player stays who they are for the whole session
+// (never replaced by another new one), and once the disk has room the next save keeps them for
+// the next start too. One error line for however many tries fail.
+TEST_F(OnlineLeaderboardFilesTest, APlayerTheDiskRefusedIsKeptAndSavedOnceItCanBe) {
+  const auto file = folder / PlayerIdentity::kFileName;
+  TestDisk disk;
+  disk.full = true;
+  PlayerIdentity player(file);
+  const std::string token = player.token();
+  EXPECT_TRUE(player.unsaved());
+  player.RetrySave();
+  player.RetrySave();
+  EXPECT_EQ(player.token(), token);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(LinesContaining("Player file not saved"), 1u);
+
+  disk.full = false;
+  player.RetrySave();
+  EXPECT_FALSE(player.unsaved());
+  EXPECT_EQ(PlayerIdentity(file).token(), token) << "the next start is the same player";
 }
 
 }  // namespace

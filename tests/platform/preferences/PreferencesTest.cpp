@@ -129,6 +129,9 @@ TEST_F(PreferencesTest, ABadValueFallsBackToItsDefaultWithOneLineNamingFileAndKe
       {R"("musicVolume": "loud")", "musicVolume"},
       {R"("muted": 1)", "muted"},
       {R"("audioOffsetMs": 501)", "audioOffsetMs"},
+      {R"("audioOffsetMs": 18446744073709551615)", "audioOffsetMs"},  // -1 if read as signed
+      {R"("audioOffsetMs": 9223372036854775808)", "audioOffsetMs"},
+      {R"("frameRateCap": 18446744073709551556)", "frameRateCap"},  // 2^64 - 60
       {R"("visualOffsetMs": -9999999999)", "visualOffsetMs"},
       {R"("frameRateCap": 75)", "frameRateCap"},
       {R"("pauseOnFocusLoss": null)", "pauseOnFocusLoss"},

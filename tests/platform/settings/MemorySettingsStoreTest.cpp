@@ -28,4 +28,28 @@ TEST(MemorySettingsStoreTest, ReadsWritesAndCountsFlushes) {
   EXPECT_TRUE(store.HasUnflushedChanges());
 }
 
+// The flushes asked for inside nested OneSaves become one, made when the outermost ends; a
+// OneSave in which nothing asked for a flush makes none.
+TEST(MemorySettingsStoreTest, OneSaveHoldsFlushesUntilTheOutermostEnds) {
+  MemorySettingsStore store;
+  {
+    const platform::SettingsStore::OneSave outer(store);
+    store.SetInt("Currency", 50);
+    EXPECT_TRUE(store.Flush());
+    {
+      const platform::SettingsStore::OneSave inner(store);
+      store.SetInt("ItemFlags", 3);
+      EXPECT_TRUE(store.Flush());
+    }
+    EXPECT_EQ(store.flushCount(), 0) << "held while the outer one lives";
+    EXPECT_TRUE(store.HasUnflushedChanges());
+  }
+  EXPECT_EQ(store.flushCount(), 1);
+  EXPECT_FALSE(store.HasUnflushedChanges());
+  { const platform::SettingsStore::OneSave idle(store); }
+  EXPECT_EQ(store.flushCount(), 1);
+  EXPECT_TRUE(store.Flush()) << "no hold left behind";
+  EXPECT_EQ(store.flushCount(), 2);
+}
+
 }  // namespace

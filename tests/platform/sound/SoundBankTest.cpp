@@ -192,6 +192,20 @@ TEST_F(SoundBankTest, BrokenBankIsLoggedAndLeavesASilentEngineThatStillRuns) {
   }
 }
 
+// A problem repeated 280,000 times is not 280,000 lines: the first twenty, then one that counts
+// the rest.
+TEST_F(SoundBankTest, AProblemRepeatedThousandsOfTimesIsCountedNotListed) {
+  json bank = SoundTestBank();
+  json& notes = PieceNamed(bank, "Slow")["stems"][0]["notes"];
+  for (int i = 0; i < 280000; ++i) notes.push_back({-1, 36, 1, 100});
+  engine::Log::ClearCaptured();
+  SoundEngine sound;
+  EXPECT_FALSE(sound.LoadBankText(bank.dump(), "bank.json"));
+  const auto& lines = engine::Log::Captured();
+  EXPECT_EQ(lines.size(), 1u + 20u + 1u) << "the header, twenty problems, the count";
+  EXPECT_TRUE(LogContains("bank.json: ... and 279,980 more problems"));
+}
+
 TEST_F(SoundBankTest, UnreadableFilesAreLoggedWithTheirPlace) {
   const struct {
     const char* text;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -305,6 +307,43 @@ TEST_F(SynthRendererTest, AMissingOrDamagedSoundFontIsLoggedAndLeavesSilence) {
     engine->SetRenderer(nullptr);
   }
   std::filesystem::remove(junk);
+}
+
+// What is wrong with a SoundFont that is not one, said in one line of our own: a folder or a
+// pipe is not "not found", and a file with a SoundFont's header but not its body reaches the
+// synthesizer, whose readers' GLib messages join that line instead of going to stderr.
+TEST_F(SynthRendererTest, EachKindOfBadSoundFontIsOneLineSayingWhatItIs) {
+  std::string dir = (std::filesystem::temp_directory_path() / "beatsweep-sf2-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::filesystem::path folder = dir;
+  ASSERT_EQ(::mkfifo((folder / "pipe.sf2").c_str(), 0600), 0);
+  std::string body = "sfbk" + std::string(5000, '\x5a');
+  const uint32_t n = static_cast<uint32_t>(body.size());
+  std::string riff = "RIFF";
+  for (int shift = 0; shift < 32; shift += 8) riff += static_cast<char>((n >> shift) & 0xFF);
+  std::ofstream(folder / "fake.sf2", std::ios::binary) << riff + body;
+  std::ofstream(folder / "cut.sf2", std::ios::binary) << riff + body.substr(0, 100);
+  const struct {
+    std::filesystem::path path;
+    const char* says;
+  } cases[] = {
+      {folder, "is a folder, not a SoundFont file"},
+      {folder / "pipe.sf2", "is not a regular file"},
+      {folder / "cut.sf2", "is cut short: its header promises 5012 bytes and the file has 108"},
+      {folder / "fake.sf2", "could not be loaded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    engine::Log::ClearCaptured();
+    ::testing::internal::CaptureStderr();
+    SynthRenderer broken;
+    EXPECT_FALSE(broken.Load(c.path.string()));
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine::Log::Captured().size(), 1u);
+    EXPECT_TRUE(LogContains(c.says));
+    EXPECT_EQ(stderrText, "") << "nothing past our log";
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // A stem asking for a program the SoundFont lacks still plays, on program 0, and says so.
