@@ -14,8 +14,8 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
-#include "game/run/GameManager.h"
 #include "game/player/Player_AnimationController.h"
+#include "game/run/GameManager.h"
 #include "game/screens/ContinueScreen.h"
 #include "game/screens/GameOver.h"
 

@@ -14,11 +14,11 @@
 #include "engine/Physics.h"
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
-#include "game/run/GameManager.h"
 #include "game/judging/CleaningArea.h"
 #include "game/obstacles/ObjectPooler.h"
 #include "game/obstacles/ObjectSuperClass.h"
 #include "game/obstacles/ObstacleManager.h"
+#include "game/run/GameManager.h"
 #include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
 

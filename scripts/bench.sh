@@ -19,7 +19,7 @@ base=${BEATSWEEP_BASE:-}
 runs=${BENCH_RUNS:-5}
 [ -x "$exe" ] || { echo "bench: no game at $exe; build Release first or set BEATSWEEP_EXE" >&2; exit 2; }
 [ -z "$base" ] || [ -x "$base" ] || { echo "bench: no game at BEATSWEEP_BASE=$base" >&2; exit 2; }
-work=$(mktemp -d /tmp/beatsweep-bench-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}"/beatsweep-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 notes=()
 
@@ -48,19 +48,25 @@ print("%.4f" % walls[len(walls) // 2])
 EOF
 }
 
-# "RSS_MB FIRST_MS CPU_PERCENT" of the window under Xvfb, 20 s of autoplay, or empty.
+# "RSS_MB FIRST_MS CPU_PERCENT RENDERER" of the window under Xvfb, 20 s of autoplay, or empty.
+# The first argument is "muted" (--mute: no synthesizer, no bank) or "sound" (SDL's dummy sound
+# driver: the game loads its SoundFont and bank as with a sound card, but the dummy driver is
+# no clock, so no device opens).
 window_figures() {
   command -v xvfb-run >/dev/null || return 0
   python3 - "$work" "$@" <<'EOF'
 import os, re, resource, subprocess, sys, tempfile, time
-work, cmd = sys.argv[1], sys.argv[2:]
+work, sound, cmd = sys.argv[1], sys.argv[2], sys.argv[3:]
 d = tempfile.mkdtemp(dir=work)
 env = dict(os.environ, XDG_CONFIG_HOME=d, XDG_DATA_HOME=d)
 env.pop("SDL_RENDER_DRIVER", None)
+if sound == "sound":
+    env["SDL_AUDIODRIVER"] = "dummy"
 start = time.perf_counter()
 before = resource.getrusage(resource.RUSAGE_CHILDREN)
 p = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x720x24"] + cmd +
-                   ["--data-dir", d, "--autoplay", "perfect", "--quit-after", "20", "--stats", "--mute"],
+                   ["--data-dir", d, "--autoplay", "perfect", "--quit-after", "20", "--stats"] +
+                   (["--mute"] if sound == "muted" else []),
                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
 wall = time.perf_counter() - start
 after = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -75,7 +81,7 @@ EOF
 }
 
 measure() {  # exe -> one line of figures, tab separated
-  local game=$1 start five perframe thr audio win
+  local game=$1 start five perframe thr audio audioins win winsound
   start=$(instructions "$game" --headless --autoplay perfect --minutes 0.02)
   five=$(instructions "$game" --headless --autoplay perfect --minutes 5)
   if [ -n "$start" ] && [ -n "$five" ]; then
@@ -92,27 +98,34 @@ measure() {  # exe -> one line of figures, tab separated
   if [ -f /usr/share/sounds/sf2/TimGM6mb.sf2 ]; then
     wall=$(median_wall "$game" --headless --autoplay perfect --minutes 3 --render-audio "$work/mix.wav")
     audio=$(awk -v w="$wall" 'BEGIN { printf "%.0fx", 180 / w }')
+    audioins=$(instructions "$game" --headless --autoplay perfect --minutes 3 --render-audio "$work/mix.wav")
+    [ -z "$audioins" ] || audioins=$(awk -v n="$audioins" 'BEGIN { printf "%.2f G", n / 1e9 }')
   else
     audio="-"
   fi
-  win=$(window_figures "$game")
-  if [ -n "$win" ]; then
-    win=$(awk '{ printf "%s MB / %s ms / %s %%", $1, $2, $3; if ($4 != "-") printf " (%s)", $4 }' <<<"$win")
+  win=$(window_line "$(window_figures muted "$game")")
+  winsound=$(window_line "$(window_figures sound "$game")")
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$perframe" "$start" "$thr" "$audio" "${audioins:--}" "$win" "$winsound"
+}
+
+window_line() {  # window_figures' output -> a table cell
+  if [ -n "$1" ]; then
+    awk '{ printf "%s MB / %s ms / %s %%", $1, $2, $3; if ($4 != "-") printf " (%s)", $4 }' <<<"$1"
   else
-    win="-"
+    echo "-"
   fi
-  printf '%s\t%s\t%s\t%s\t%s\n' "$perframe" "$start" "$thr" "$audio" "$win"
 }
 
 command -v valgrind >/dev/null || notes+=("instruction counts skipped: valgrind is not installed")
 command -v xvfb-run >/dev/null || notes+=("window figures skipped: xvfb-run is not installed")
 [ -f /usr/share/sounds/sf2/TimGM6mb.sf2 ] || notes+=("--render-audio skipped: no TimGM6mb SoundFont")
+notes+=("the page's main-thread frame time is the browser test's figure (tests/web), not measured here")
 
 IFS=$'\t' read -r -a now < <(measure "$exe")
 if [ -n "$base" ]; then
   IFS=$'\t' read -r -a was < <(measure "$base")
 else
-  was=("" "" "" "" "")
+  was=("" "" "" "" "" "" "")
 fi
 
 figures=(
@@ -120,9 +133,12 @@ figures=(
   "instructions from start to the first headless frame (--minutes 0.02)"
   "whole-process headless throughput, 25-minute perfect run (median)"
   "--render-audio throughput, 3 minutes (median)"
-  "window under Xvfb, default renderer: peak RSS / first frame / CPU"
+  "--render-audio instructions, 3 minutes (whole process)"
+  "window under Xvfb, default renderer, muted: peak RSS / first frame / CPU"
+  "window under Xvfb, default renderer, sound on (dummy driver): peak RSS / first frame / CPU"
 )
-goals=("<= 4,000" "<= 15 M" ">= 20,000x" ">= 150x" "<= 40 MB / <= 150 ms / <= 30 %")
+goals=("<= 4,000" "<= 15 M" ">= 20,000x" ">= 500x" "-" "<= 40 MB / <= 150 ms / <= 30 %"
+  "<= 40 MB / <= 150 ms / <= 30 %")
 printf '| figure | goal |%s now |\n' "${base:+ base |}"
 printf '|---|---|%s---|\n' "${base:+---|}"
 for i in "${!figures[@]}"; do

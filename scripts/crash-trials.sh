@@ -15,8 +15,8 @@ cd "$(dirname "$0")/.."
 trials=${1:-20}
 exe=${BEATSWEEP_EXE:-build/ci/src/app/beatsweep}
 [ -x "$exe" ] || { echo "crash-trials: no game at $exe; build first or set BEATSWEEP_EXE" >&2; exit 2; }
-data=$(mktemp -d /tmp/beatsweep-crash-XXXXXX)
-before=$(mktemp -d /tmp/beatsweep-crash-before-XXXXXX)  # the files as they were before a kill
+data=$(mktemp -d "${TMPDIR:-/tmp}"/beatsweep-crash-XXXXXX)
+before=$(mktemp -d "${TMPDIR:-/tmp}"/beatsweep-crash-before-XXXXXX)  # the files as they were before a kill
 trap 'rm -rf "$data" "$before"' EXIT
 run=("$exe" --headless --autoplay sloppy --runs 3 --continue pay --data-dir "$data")
 

@@ -19,9 +19,10 @@ declare -A shipped=(
   [fuzz_config]=assets/config.json
   [fuzz_soundbank]=assets/sound/bank.json
   [fuzz_manifest]=assets/sprites/manifest.json
+  [fuzz_replay]=tests/app/golden/replay-v1.replay
 )
 targets=(fuzz_settings fuzz_leaderboard fuzz_config fuzz_soundbank fuzz_manifest fuzz_cmdline
-  fuzz_image_header fuzz_stored)
+  fuzz_image_header fuzz_stored fuzz_replay)
 
 run_one() {
   local t=$1

@@ -15,7 +15,7 @@ hours=${1:-1}
 exe=${BEATSWEEP_EXE:-build/ci/src/app/beatsweep}
 seed=${SOAK_SEED:-$RANDOM}
 [ -x "$exe" ] || { echo "soak: no game at $exe; build first or set BEATSWEEP_EXE" >&2; exit 2; }
-work=$(mktemp -d /tmp/beatsweep-soak-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}"/beatsweep-soak-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 minutes=$(awk -v h="$hours" 'BEGIN { printf "%.3f", h * 60 }')
 # A small quarantine fills during warm-up, so the sanitizer's own memory does not read as growth.

@@ -1,33 +1,133 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds the sanitizer build with warnings as errors, and runs
-# every test. Exit status 0 means everything passed.
-set -euo pipefail
+# The test command: builds the sanitizer build with warnings as errors and runs the tests.
+#
+#   scripts/test.sh           everything, as CI runs it (.ci/run): the installs, the build, every
+#                             ctest test (the window ones too), the checks, hostile input, kills,
+#                             a long run and the browser build with its test
+#   scripts/test.sh --quick   before a commit: the build, the unit and headless tests (every
+#                             ctest test but the window ones) and the checks; about a minute on
+#                             4 cores once built
+#   scripts/test.sh --quick -R Score    what follows the mode goes to ctest as it is
+#
+# Each ctest test counts one, and so does each other stage (a check, the fuzzing, ...); the run
+# ends on one line for all of it, "N passed, N failed", and exit status 0 when nothing failed.
+# Every test's files go under a temporary folder of this run's own (TMPDIR), so two checkouts
+# test at once on one machine; it is removed at the end, or kept and named when something
+# failed (the window tests leave their pictures, trace and log there).
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh
+quick=false
+if [ "${1:-}" = --quick ]; then
+  quick=true
+  shift
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset ci
-cmake --build --preset ci -j "$jobs"
-# The tests never read or write the player's own preferences or progress.
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+passed=0
+failed=0
+failures=()
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/beatsweep-test-XXXXXX")
+mkdir -p "$scratch/tmp" "$scratch/logs"
+# Like /tmp: the tests that run a child as another user (a folder the game may not read) need
+# to reach their folders in it.
+chmod 0711 "$scratch" && chmod 1777 "$scratch/tmp"
+finish() {
+  if [ "$failed" -eq 0 ]; then
+    rm -rf "$scratch"
+  else
+    echo "test: failed: ${failures[*]}"
+    echo "test: the run's files and logs are kept in $scratch"
+  fi
+  echo "$passed passed, $failed failed"
+}
+trap finish EXIT
+# The tests never read or write the player's own preferences or progress, nor another run's files.
+export TMPDIR="$scratch/tmp"
 export BEATSWEEP_CONFIG_DIR="$scratch/config" XDG_CONFIG_HOME="$scratch/xdg-config"
 export XDG_DATA_HOME="$scratch/xdg-data"
-ctest --preset ci -j "$jobs" "$@"
+
+# stage NAME COMMAND...: runs one stage, counted as one passed or one failed.
+stage() {
+  local name=$1
+  shift
+  local start=$SECONDS
+  echo "test: -- $name"
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "test: -- $name passed ($((SECONDS - start)) s)"
+  else
+    failed=$((failed + 1))
+    failures+=("$name")
+    echo "test: -- $name FAILED ($((SECONDS - start)) s)"
+  fi
+}
+
+# count_ctest NAME LOG: adds a ctest run's tests to the counts, from its closing lines.
+count_ctest() {
+  local name=$1 log=$2 line total bad
+  line=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  if [ -z "$line" ]; then
+    if grep -q 'No tests were found' "$log"; then return 0; fi
+    failed=$((failed + 1))
+    failures+=("$name (ctest said nothing)")
+    return 0
+  fi
+  bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+  [ "$bad" -eq 0 ] || failures+=("$name: $(grep -E '^\s+[0-9]+ - ' "$log" | sed -E 's/^\s+[0-9]+ - //; s/ \(.*//' | tr '\n' ' ')")
+}
+
+build() {
+  cmake --preset ci >/dev/null && cmake --build --preset ci -j "$jobs"
+}
+
+stage install ./scripts/install-deps.sh
+stage build build
+if [ "$failed" -gt 0 ]; then exit 1; fi
+
+# The window tests play in real time, each on an X server of its own (tests/e2e/with-xvfb.sh), all at once
+# and at normal priority; every other test runs beside them on the virtual clock, niced, so a
+# loaded machine gives the window runs the time their frames need first.
+window_log="$scratch/logs/ctest-window.log"
+if ! $quick; then
+  ctest --preset ci -L window -j 8 "$@" >"$window_log" 2>&1 &
+  window_pid=$!
+fi
+echo "test: -- ctest (unit and headless tests)"
+nice -n 10 ctest --preset ci -LE window -j "$jobs" "$@" 2>&1 | tee "$scratch/logs/ctest.log"
+count_ctest ctest "$scratch/logs/ctest.log"
+if ! $quick; then
+  echo "test: -- ctest (window tests, under Xvfb)"
+  wait "$window_pid"
+  cat "$window_log"
+  count_ctest "ctest window" "$window_log"
+fi
+
+if $quick; then exit $((failed > 0)); fi
 
 # Hostile input, kills and a long run, on the same sanitizer build: each fuzz target for 30 s
 # (about 3 minutes on 2 cores, with its build), 20 kills of a run that saves progress (about
 # 1.5 minutes), and an hour of game time for each autoplay skill (about half a minute).
-FUZZ_JOBS=$jobs ./scripts/fuzz.sh 30
-BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/crash-trials.sh 20
-BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/soak.sh 1
+stage fuzz env FUZZ_JOBS="$jobs" ./scripts/fuzz.sh 30
+stage crash-trials env BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/crash-trials.sh 20
+stage soak env BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/soak.sh 1
 
 # The Debian packages: built (a Release build of their own: the sanitizer build is not what
 # ships), checked with lintian and the desktop and AppStream validators, installed into a scratch
 # root, run from there and removed (about 2 minutes on 2 cores when cold; 77: skipped, not root).
-./scripts/package-test.sh || [ $? -eq 77 ]
+package_test() {
+  local rc=0
+  ./scripts/package-test.sh || rc=$?
+  [ "$rc" -eq 0 ] || [ "$rc" -eq 77 ]
+}
+stage package-test package_test
 
 # The browser build and its test: the page built with Emscripten from the same sources (about
 # 9 minutes on 2 cores from a clean checkout, most of it building SDL and friends once) and
 # played in Debian's chromium on a phone-sized touch screen.
-./scripts/web-test.sh
+stage web-test ./scripts/web-test.sh
+
+exit $((failed > 0))

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links, from Debian's own source packages, with
-# Emscripten: SDL2, FreeType, SDL2_ttf and SDL2_image (its SVG and PNG readers are built in), all
-# static, into build/web/deps/prefix. Emscripten's ports would download their sources at build
-# time, which our machines cannot do; Debian's sources are the same versions the desktop links.
+# Emscripten: SDL2, FreeType, SDL2_ttf and SDL2_image (its SVG and PNG readers are built in), and
+# zlib (the replays' compression), all static, into build/web/deps/prefix. Emscripten's ports
+# would download their sources at build time, which our machines cannot do; Debian's sources are the same versions the desktop links.
 #
 # Safe to run again: a library whose install is already there is skipped (delete
-# build/web/deps to start over). Needs root for apt-get (it adds a deb-src entry for the suites
-# the machine already uses, once).
+# build/web/deps to start over). What it installs, scripts/install-deps.sh installs (as root or
+# through sudo, as that script says).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,30 +15,10 @@ prefix="$deps/prefix"
 jobs=$(($(nproc 2>/dev/null || echo 2) > 4 ? 4 : $(nproc 2>/dev/null || echo 2)))
 mkdir -p "$deps/download" "$deps/src" "$prefix"
 
-need=(emscripten cmake ninja-build fonts-dejavu-core python3 dpkg-dev)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "web-deps: installing ${missing[*]}"
-  apt-get update -q >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
-fi
-
-# The sources: `apt-get source` needs a deb-src entry for the same suites as the binaries.
-src_list=/etc/apt/sources.list.d/beatsweep-web-src.sources
-if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  echo "web-deps: adding $src_list (Debian source packages, same suites)"
-  cat >"$src_list" <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  apt-get update -q >/dev/null
-fi
+# Emscripten, dpkg-dev for `apt-get source`, a deb-src entry for the suites the machine already
+# uses, and the native packages (the header-only libraries below among them).
+./scripts/install-deps.sh web
+src_list="the deb-src entries in /etc/apt/sources.list.d/"
 
 # fetch PACKAGE DIRNAME: the upstream tree of Debian's source package, unpacked once.
 fetch() {
@@ -80,6 +60,7 @@ fetch libsdl2 SDL2-2.26.5
 fetch freetype freetype-2.12.1
 fetch libsdl2-ttf SDL2_ttf-2.20.1
 fetch libsdl2-image SDL2_image-2.6.3
+fetch zlib zlib-1.2.13.dfsg
 
 build sdl2 "$deps/src/SDL2-2.26.5" lib/libSDL2.a \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
@@ -92,12 +73,21 @@ build sdl2_image "$deps/src/SDL2_image-2.6.3" lib/libSDL2_image.a \
   -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
   -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
   -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF
+# zlib's CMake file insists on a shared library too, which Emscripten cannot link: its own
+# configure script builds the static one alone.
+if [ -e "$prefix/lib/libz.a" ]; then
+  echo "web-deps: zlib already built"
+else
+  echo "web-deps: building zlib"
+  (cd "$deps/src/zlib-1.2.13.dfsg" &&
+    emconfigure ./configure --static --prefix="$prefix" &&
+    emmake make -j "$jobs" libz.a && emmake make install) >"$deps/build-zlib.log" 2>&1 ||
+    { tail -30 "$deps/build-zlib.log" >&2; exit 1; }
+fi
 
 # Header-only libraries the game uses, from the machine's own packages: the web build's include
 # path must not reach /usr/include (glibc's headers would shadow Emscripten's libc), so it gets
 # links to just these two.
-dpkg-query -W -f='${Status}' nlohmann-json3-dev libcli11-dev 2>/dev/null | grep -c "ok installed" |
-  grep -q 2 || DEBIAN_FRONTEND=noninteractive apt-get install -y -q nlohmann-json3-dev libcli11-dev >/dev/null
 mkdir -p "$prefix/include"
 ln -sfn /usr/include/nlohmann "$prefix/include/nlohmann"
 ln -sfn /usr/include/CLI "$prefix/include/CLI"

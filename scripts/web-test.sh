@@ -16,20 +16,8 @@ jobs=$(($(nproc 2>/dev/null || echo 2) > 4 ? 4 : $(nproc 2>/dev/null || echo 2))
   cmake -S . -B build/web/tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DBEATSWEEP_TESTS=OFF \
     -DBEATSWEEP_BENCH=OFF -DBEATSWEEP_SERVER=OFF -DBEATSWEEP_DESKTOP=OFF >/dev/null
 cmake --build build/web/tools -j "$jobs" --target beatsweep_levels beatsweep_stems
-missing=()
-for p in chromium nodejs npm; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-# node and npm may come from elsewhere than Debian (the machine's own node): only ask for them
-# when the commands are missing.
-command -v node >/dev/null && missing=("${missing[@]/nodejs/}")
-command -v npm >/dev/null && missing=("${missing[@]/npm/}")
-read -r -a missing <<<"${missing[*]}"
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "web-test: installing ${missing[*]}"
-  apt-get update -q >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# Debian's chromium, and node and npm where the machine has none of its own.
+./scripts/install-deps.sh web-test
 
 node_dir="$root/build/web/node"
 mkdir -p "$node_dir"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Beat Sweep for the browser and serves its page on http://localhost:8080 (another port:
-# WEB_PORT=8000). Installs what it needs (Emscripten from Debian, and the libraries it links
-# built from Debian's source packages: scripts/web-deps.sh).
+# WEB_PORT=8000). Installs what it needs (Emscripten and the native packages of the stems tool,
+# through scripts/install-deps.sh, and the libraries it links built from Debian's source
+# packages: scripts/web-deps.sh).
 #
 #   scripts/web.sh            build, then serve until Ctrl+C
 #   scripts/web.sh --build    build only

@@ -112,9 +112,10 @@ for i in 0 1 2; do wait_port $((base + 479 + i)) 10; done
 
 for i in 0 1; do
   port=$((base + 80 + i))
+  # The load tool's scores carry no replays: the cluster ranks them unverified.
   # shellcheck disable=SC2086
   "$exe" --sentinels "$sentinels" --master beatsweep --port "$port" --trusted-proxy 127.0.0.1 \
-    ${SERVICE_FLAGS:-} > "$dir/service$i.log" 2>&1 &
+    --unverified ${SERVICE_FLAGS:-} > "$dir/service$i.log" 2>&1 &
   echo $! > "$dir/service$i.pid"
 done
 for i in 0 1; do wait_port $((base + 80 + i)) 10; done

@@ -107,7 +107,13 @@ Reply BoardService::Submit(std::string_view board, std::string_view authorizatio
       return Error(403,
                    "this player was never created: POST /v1/players with the token and its "
                    "proof of work first");
-    const SubmitOutcome out = store_.Submit({std::string(board), player, s.name, s.id, s.score});
+    std::string replay;
+    if (options_.verifier) {
+      Reply refused;
+      if (!VerifyReplay(board, s, player, replay, refused)) return refused;
+    }
+    const SubmitOutcome out =
+        store_.Submit({std::string(board), player, s.name, s.id, s.score, std::move(replay)});
     return {200,
             json{{"player", player},
                  {"best", out.best},
@@ -191,6 +197,55 @@ bool BoardService::Created(const std::string& player) {
   if (created_.size() >= kMaxRemembered) created_.clear();
   created_.insert(player);
   return true;
+}
+
+bool BoardService::VerifyReplay(std::string_view board, const SubmissionBody& s,
+                                const std::string& player, std::string& replay, Reply& refused) {
+  const int64_t claimed = s.score;
+  if (!s.hasReplay) {
+    refused = Error(422,
+                    "a score must come with its run's replay (\"replay\": the replay file in "
+                    "base64); this board ranks only what a re-play of the run earns");
+    return false;
+  }
+  if (!ReplayVerifier::DecodeBase64(s.replay, replay)) {
+    refused = Error(400, "\"replay\" must be the replay file in standard base64");
+    return false;
+  }
+  const ReplayVerifier::Verdict v = options_.verifier->Verify(player, replay);
+  if (v.status != 200) {
+    refused = Error(v.status, v.error);
+    refused.retryAfter = v.retryAfter;
+    return false;
+  }
+  if (v.board != board) {
+    refused =
+        Error(422, "the replay is of a run on the board \"" + v.board + "\", not on this one");
+    return false;
+  }
+  if (v.score != claimed) {
+    refused =
+        Error(422, "the score differs from the replay's: it claims " + std::to_string(claimed) +
+                       " and the re-played run earns " + std::to_string(v.score));
+    return false;
+  }
+  return true;
+}
+
+Reply BoardService::PlayerReplay(std::string_view board, std::string_view player) {
+  if (const std::string problem = board_rules::BoardIdProblem(board); !problem.empty())
+    return Error(400, "the board id cannot be used: " + problem);
+  if (!IsPlayerId(player)) return Error(400, "a player id is 16 lowercase hex digits");
+  try {
+    std::optional<std::string> bytes = store_.BestReplay(board, player);
+    if (!bytes) return Error(404, "this player's best line on this board has no replay");
+    Reply r{200, std::move(*bytes), 0};
+    r.contentType = "application/octet-stream";
+    return r;
+  } catch (const StoreError& e) {
+    return Error(503,
+                 std::string("the score store is unavailable (") + e.what() + "); retry later");
+  }
 }
 
 Reply BoardService::Top(std::string_view board, std::string_view nText) {

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "ReplayVerifier.h"
 #include "ScoreStore.h"
+#include "SubmissionBody.h"
 
 namespace lbserver {
 
@@ -17,7 +19,8 @@ namespace lbserver {
 //
 //   POST /v1/boards/<board>/scores   Authorization: Bearer <token>
 //        {"id": "<submission id>", "name": "Ada", "score": 1200, "seconds": 95.5,
-//         "player": "<public id, optional>"}
+//         "player": "<public id, optional>", "replay": "<the run's replay in base64>"}
+//     With a verifier the replay is required and re-played; only what it earns is ranked.
 //     200 {"player", "best", "rank", "improved", "duplicate"}
 //   GET  /v1/boards/<board>/top?n=10                 200 {"board", "size", "entries": [...]}
 //   GET  /v1/boards/<board>/players/<player>?around=2  200 {"board", "size", "player", "entries"}
@@ -40,7 +43,9 @@ namespace lbserver {
 // A refused request changes nothing. Safe to call from several threads at once.
 class BoardService {
  public:
-  static constexpr size_t kMaxBodyBytes = 4096;
+  // A score alone is well under 4 KB; with its replay (base64) it may take the verifier's
+  // replay bound and a third more.
+  static constexpr size_t kMaxBodyBytes = 3u << 20;
   static constexpr int64_t kMaxTop = 100;
   static constexpr int64_t kMaxAround = 10;
   // Created players kept in memory before the set starts over (16 MB or so).
@@ -60,12 +65,16 @@ class BoardService {
     int workBits = 20;
     // Wall-clock seconds since 1970; tests replace it to move through minutes.
     std::function<int64_t()> clock;
+    // Re-plays each submission's "replay" and ranks only what it earns; null: submissions are
+    // taken at their word (a trusted board, tests of the other rules).
+    ReplayVerifier* verifier = nullptr;
   };
 
   struct Reply {
     int status = 200;
-    std::string body;        // JSON
-    int64_t retryAfter = 0;  // seconds, for a 429
+    std::string body;        // JSON, or the bytes of a replay
+    int64_t retryAfter = 0;  // seconds, for a 429 or a 503
+    std::string contentType = "application/json";
   };
 
   BoardService(ScoreStore& store, Options options);
@@ -79,11 +88,18 @@ class BoardService {
   Reply Top(std::string_view board, std::string_view n);
   Reply Player(std::string_view board, std::string_view player, std::string_view around);
   Reply Me(std::string_view board, std::string_view authorization, std::string_view around);
+  // GET /v1/boards/<board>/players/<player>/replay: the verified replay of the player's best
+  // line (application/octet-stream), 404 when there is none.
+  Reply PlayerReplay(std::string_view board, std::string_view player);
 
   ScoreStore& store() { return store_; }
 
  private:
   Reply Lines(std::string_view board, std::string_view player, std::string_view around);
+  // The submission's replay, re-played: true when it earns `claimed` (the bytes in `replay`),
+  // else false with the refusal.
+  bool VerifyReplay(std::string_view board, const SubmissionBody& s, const std::string& player,
+                    std::string& replay, Reply& refused);
   // A 429 when `who` is past `limit` events this minute (counting this one), else nothing.
   std::optional<Reply> OverLimit(const std::string& who, int64_t limit, const std::string& what);
   bool Created(const std::string& player);

@@ -228,7 +228,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (closed_) return;
     auto res = std::make_shared<http::response<http::string_body>>(
         static_cast<http::status>(reply.status), version_ ? version_ : 11);
-    res->set(http::field::content_type, "application/json");
+    res->set(http::field::content_type, reply.contentType);
     if (reply.retryAfter > 0) res->set(http::field::retry_after, std::to_string(reply.retryAfter));
     res->body() = std::move(reply.body);
     res->keep_alive(keepAlive_ && !api_.stopping);

@@ -84,6 +84,14 @@ Reply Route(BoardService& service, const RouteRequest& r) {
       return post ? service.Submit(board, r.authorization, r.body, r.client) : wrongMethod("POST");
     if (EndsWith(rest, "/top", board))
       return get ? service.Top(board, Param(query, "n")) : wrongMethod("GET");
+    if (std::string_view player; EndsWith(rest, "/replay", player)) {
+      // .../players/<player>/replay: the verified replay of the player's best line.
+      if (const size_t players = player.rfind("/players/");
+          players != std::string_view::npos && players > 0 &&
+          player.find('/', players + 9) == std::string_view::npos && players + 9 < player.size())
+        return get ? service.PlayerReplay(player.substr(0, players), player.substr(players + 9))
+                   : wrongMethod("GET");
+    }
     if (const size_t players = rest.rfind("/players/");
         players != std::string_view::npos && players > 0 &&
         rest.find('/', players + 9) == std::string_view::npos && players + 9 < rest.size())
@@ -95,7 +103,8 @@ Reply Route(BoardService& service, const RouteRequest& r) {
   }
   return Error(404,
                "no such route; the routes are POST /v1/players, POST /v1/boards/<board>/scores, "
-               "GET /v1/boards/<board>/top, /players/<player>, /me and GET /health");
+               "GET /v1/boards/<board>/top, /players/<player>, /players/<player>/replay, /me "
+               "and GET /health");
 }
 
 }  // namespace lbserver

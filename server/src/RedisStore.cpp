@@ -12,7 +12,8 @@ namespace {
 constexpr int64_t kMaxScore = 2147483647;
 constexpr size_t kPrefixLength = 26;  // 10 + 15 digits and the ':'
 
-// KEYS: order, best, names, seq, seen. ARGV: player, name, score, seen-ttl-seconds.
+// KEYS: order, best, names, seq, seen, replays. ARGV: player, name, score, seen-ttl-seconds,
+// replay (kept with a new best unless empty).
 // Returns {duplicate, improved, best, rank}.
 constexpr const char* kSubmitScript = R"lua(
 local player, name, score = ARGV[1], ARGV[2], tonumber(ARGV[3])
@@ -32,6 +33,7 @@ if (not member) or score > best_of(member) then
   redis.call('ZADD', KEYS[1], 0, member)
   redis.call('HSET', KEYS[2], player, member)
   improved = 1
+  if ARGV[5] ~= '' then redis.call('HSET', KEYS[6], player, ARGV[5]) end
 end
 return {0, improved, best_of(member), redis.call('ZRANK', KEYS[1], member) + 1}
 )lua";
@@ -358,10 +360,11 @@ int64_t RedisStore::CountSubmission(std::string_view player, int64_t minute) {
 
 SubmitOutcome RedisStore::Submit(const Submission& s) {
   const std::string k = BoardKey(s.board);
-  const ReplyPtr r = Write({"EVAL", kSubmitScript, "5", k + "order", k + "best", k + "names",
-                            k + "seq", k + "seen:" + s.player + ":" + s.submissionId, s.player,
-                            s.name, std::to_string(s.score), std::to_string(30 * 24 * 3600)},
-                           true);
+  const ReplyPtr r =
+      Write({"EVAL", kSubmitScript, "6", k + "order", k + "best", k + "names", k + "seq",
+             k + "seen:" + s.player + ":" + s.submissionId, k + "replays", s.player, s.name,
+             std::to_string(s.score), std::to_string(30 * 24 * 3600), s.replay},
+            true);
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 4)
     throw StoreError("redis: the submit script answered in an unexpected form");
   auto n = [&](size_t i) { return r->element[i]->integer; };
@@ -423,6 +426,12 @@ std::optional<BoardEntry> RedisStore::Find(std::string_view board, std::string_v
 int64_t RedisStore::Size(std::string_view board) {
   const ReplyPtr r = Read({"ZCARD", BoardKey(board) + "order"});
   return r->integer;
+}
+
+std::optional<std::string> RedisStore::BestReplay(std::string_view board, std::string_view player) {
+  const ReplyPtr r = Command({"HGET", BoardKey(board) + "replays", std::string(player)});
+  if (r->type != REDIS_REPLY_STRING) return std::nullopt;
+  return std::string(r->str, r->len);
 }
 
 }  // namespace lbserver

@@ -83,6 +83,7 @@ class RedisStore : public ScoreStore {
   std::vector<BoardEntry> Around(std::string_view board, std::string_view player,
                                  int64_t k) override;
   int64_t Size(std::string_view board) override;
+  std::optional<std::string> BestReplay(std::string_view board, std::string_view player) override;
 
   // The key prefix of a board, "lb:{<escaped board>}:" (tests check the layout).
   static std::string BoardKey(std::string_view board);

@@ -28,6 +28,9 @@ struct Submission {
   // player to the same board is a retry and changes nothing.
   std::string submissionId;
   int64_t score = 0;
+  // The run's replay as verified (empty: none). Kept with the line when the score becomes the
+  // player's new best, so that others can watch it.
+  std::string replay;
 };
 
 struct SubmitOutcome {
@@ -79,6 +82,9 @@ class ScoreStore {
                                          int64_t k) = 0;
   // How many players have a score on the board.
   virtual int64_t Size(std::string_view board) = 0;
+  // The replay kept with the player's best line, or nothing when there is none.
+  virtual std::optional<std::string> BestReplay(std::string_view board,
+                                                std::string_view player) = 0;
 };
 
 }  // namespace lbserver

@@ -35,6 +35,15 @@ class SqliteStore::Statement {
         sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
     return *this;
   }
+  Statement& BindBlob(int i, std::string_view bytes) {
+    Check(sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  std::string Blob(int col) const {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col))) : "";
+  }
   Statement& Bind(int i, int64_t value) {
     Check(sqlite3_bind_int64(stmt_, i, value));
     return *this;
@@ -93,6 +102,10 @@ SqliteStore::SqliteStore(const std::filesystem::path& file) : file_(file) {
     // Players per board, kept with every new line: count(*) would walk the whole board.
     Exec("CREATE TABLE IF NOT EXISTS boards(board TEXT PRIMARY KEY, size INTEGER NOT NULL)");
     Exec("INSERT OR IGNORE INTO counters VALUES('seq', 0)");
+    // The verified replay of each best line.
+    Exec(
+        "CREATE TABLE IF NOT EXISTS replays(board TEXT NOT NULL, player TEXT NOT NULL,"
+        "  replay BLOB NOT NULL, PRIMARY KEY(board, player)) WITHOUT ROWID");
     Exec("CREATE TABLE IF NOT EXISTS players(player TEXT PRIMARY KEY) WITHOUT ROWID");
   } catch (const StoreError& e) {
     sqlite3_close(db_);
@@ -188,6 +201,10 @@ SubmitOutcome SqliteStore::Submit(const Submission& s) {
           grow.Bind(1, s.board).Step();
         }
         out.improved = true;
+        if (!s.replay.empty()) {
+          Statement keep(db_, "INSERT OR REPLACE INTO replays VALUES(?, ?, ?)");
+          keep.Bind(1, s.board).Bind(2, s.player).BindBlob(3, s.replay).Step();
+        }
       } else {
         Statement rename(db_, "UPDATE scores SET name = ? WHERE board = ? AND player = ?");
         rename.Bind(1, s.name).Bind(2, s.board).Bind(3, s.player).Step();
@@ -270,6 +287,15 @@ int64_t SqliteStore::Size(std::string_view board) {
   Statement q(db_, "SELECT size FROM boards WHERE board = ?");
   q.Bind(1, board);
   return q.Step() ? q.Int(0) : 0;
+}
+
+std::optional<std::string> SqliteStore::BestReplay(std::string_view board,
+                                                   std::string_view player) {
+  std::lock_guard lock(mutex_);
+  Statement q(db_, "SELECT replay FROM replays WHERE board = ? AND player = ?");
+  q.Bind(1, board).Bind(2, player);
+  if (!q.Step()) return std::nullopt;
+  return q.Blob(0);
 }
 
 }  // namespace lbserver

@@ -41,6 +41,7 @@ class SqliteStore : public ScoreStore {
   std::vector<BoardEntry> Around(std::string_view board, std::string_view player,
                                  int64_t k) override;
   int64_t Size(std::string_view board) override;
+  std::optional<std::string> BestReplay(std::string_view board, std::string_view player) override;
 
  private:
   class Statement;

@@ -28,8 +28,10 @@ bool SubmissionBody::Parse(std::string_view body, SubmissionBody& out, std::stri
     return false;
   }
   for (const auto& [key, value] : doc.items()) {
-    if (key != "id" && key != "name" && key != "score" && key != "seconds" && key != "player") {
-      why = "unknown field \"" + key + "\"; the fields are id, name, score, seconds and player";
+    if (key != "id" && key != "name" && key != "score" && key != "seconds" && key != "player" &&
+        key != "replay") {
+      why = "unknown field \"" + key +
+            "\"; the fields are id, name, score, seconds, player and replay";
       return false;
     }
   }
@@ -65,6 +67,15 @@ bool SubmissionBody::Parse(std::string_view body, SubmissionBody& out, std::stri
     }
     out.hasPlayer = true;
     out.player = player->get<std::string>();
+  }
+  if (doc.contains("replay")) {
+    const json* replay = text("replay");
+    if (!replay) {
+      why = "\"replay\" must be the replay file in standard base64";
+      return false;
+    }
+    out.hasReplay = true;
+    out.replay = replay->get<std::string>();
   }
   out.id = id->get<std::string>();
   out.name = name->get<std::string>();

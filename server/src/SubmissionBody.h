@@ -10,7 +10,7 @@ namespace lbserver {
 // the fields known and of the right types); what the values may be is the service's rules.
 //
 //   {"id": "<1-64 of [A-Za-z0-9_-]>", "name": "<text>", "score": <whole number>,
-//    "seconds": <number>, "player": "<text, optional>"}
+//    "seconds": <number>, "player": "<text, optional>", "replay": "<base64, optional>"}
 struct SubmissionBody {
   std::string id;
   std::string name;
@@ -18,6 +18,9 @@ struct SubmissionBody {
   double seconds = 0;
   bool hasPlayer = false;
   std::string player;
+  // The run's replay, base64 as sent (decoded and re-played by the service's verifier).
+  bool hasReplay = false;
+  std::string replay;
 
   // Fills `out` from `body`; on a malformed one returns false with `why` naming what to fix
   // (the service answers 400 with it).

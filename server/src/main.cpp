@@ -2,6 +2,7 @@
 //
 //   beatsweep-leaderboard --db scores.sqlite            SQLite, serves at once
 //   beatsweep-leaderboard --redis 127.0.0.1:6379        Redis
+//   beatsweep-leaderboard verify run.replay             re-play a replay and print what it earns
 //   beatsweep-leaderboard --sentinels 127.0.0.1:26379,127.0.0.1:26380 --master beatsweep
 //
 // Prints one line "serving <engine> on http://<host>:<port>" once it accepts requests (with
@@ -11,15 +12,19 @@
 #include <CLI/CLI.hpp>
 
 #include <sys/resource.h>
+#include <algorithm>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "BoardService.h"
 #include "HttpApi.h"
 #include "RedisStore.h"
+#include "ReplayVerifier.h"
+#include "ReplayWorker.h"
 #include "SqliteStore.h"
 
 namespace {
@@ -36,6 +41,11 @@ void RaiseDescriptorLimit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "replay-worker")
+    return lbserver::RunReplayWorker(argc, argv);
+  if (argc >= 2 && std::string_view(argv[1]) == "verify")
+    return lbserver::RunVerifyCommand(argc, argv);
+
   // Signals go to one waiting thread, which stops the server outside any signal handler. Blocked
   // first, before any thread starts, so that every thread inherits the mask and none of them
   // takes SIGTERM's default action.
@@ -76,6 +86,25 @@ int main(int argc, char** argv) {
   app.add_option("--max-bpm", options.maxBeatsPerMinute,
                  "Fastest tempo a run can have, for the impossible-score check")
       ->check(CLI::Range(30.0, 1000.0));
+  lbserver::ReplayVerifier::Options verify;
+  verify.workers = std::max(1u, std::thread::hardware_concurrency());
+  bool unverified = false;
+  app.add_option("--verify-workers", verify.workers,
+                 "Processes that re-play submitted replays at once (default: one per core)")
+      ->check(CLI::Range(1, 256));
+  app.add_option("--verify-queue", verify.queueLimit,
+                 "Replays that may wait for a verifier; more are answered 503")
+      ->check(CLI::Range(1, 100000));
+  app.add_option("--verify-seconds", verify.maxSecondsEach,
+                 "Wall-clock bound of one re-play; a slower replay is refused")
+      ->check(CLI::Range(0.1, 600.0));
+  app.add_option("--max-run-minutes", verify.maxGameSeconds,
+                 "Longest run a replay may hold, in minutes")
+      ->check(CLI::Range(1.0, 100000.0))
+      ->transform([](std::string v) { return std::to_string(std::stod(v) * 60); });
+  app.add_flag("--unverified", unverified,
+               "Rank submissions at their word, with no replay (a trusted board only)");
+  app.footer("Subcommands: 'verify FILE' re-plays a replay and prints its score and summary.");
   app.add_option("--max-per-address", options.maxPerAddressPerMinute,
                  "Submissions one client address may make in a minute")
       ->check(CLI::Range(1, 1000000));
@@ -138,6 +167,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::unique_ptr<lbserver::ReplayVerifier> verifier;
+  if (!unverified) {
+    verify.workerExe = "/proc/self/exe";
+    verifier = std::make_unique<lbserver::ReplayVerifier>(verify);
+    options.verifier = verifier.get();
+  }
   lbserver::BoardService service(*store, options);
   lbserver::HttpApi api(service, http);
   std::string why;

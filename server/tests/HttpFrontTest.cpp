@@ -38,7 +38,9 @@ class Service {
   explicit Service(std::vector<std::string> flags, int port = 0) {
     char pattern[] = "/tmp/beatsweep-front-XXXXXX";
     folder_ = ::mkdtemp(pattern);
-    std::vector<std::string> args = {BEATSWEEP_LEADERBOARD_EXE, "--port", std::to_string(port)};
+    // The front is tested with plain scores: no replay to verify (test_leaderboard_replays).
+    std::vector<std::string> args = {BEATSWEEP_LEADERBOARD_EXE, "--port", std::to_string(port),
+                                     "--unverified"};
     bool store = false;
     for (const auto& f : flags) store = store || f == "--redis";
     if (!store) args.insert(args.end(), {"--db", (folder_ / "s.sqlite").string()});

@@ -14,6 +14,9 @@ namespace {
 // folder that cannot hold the progress, no display for the window. The line saying which came
 // before.
 constexpr int kBadInputExitCode = 2;
+// A run that could not write the trace or the WAV it was asked for did not do its job, even if
+// the game itself played on: exit status 3 (the error line came when it happened).
+constexpr int kOutputFailedExitCode = 3;
 
 }  // namespace
 
@@ -26,18 +29,31 @@ constexpr int kBadInputExitCode = 2;
 #include "app/run/AutoPlayer.h"
 #include "app/run/GameSession.h"
 #include "app/run/MenuPilot.h"
+#include "app/run/Replay.h"
+#include "app/run/ReplayPlayer.h"
+#include "app/run/ReplayRecorder.h"
 #include "app/run/RouterSink.h"
 #include "app/run/RunObserver.h"
 #include "app/run/RunSummary.h"
 #include "app/run/ScreenshotReport.h"
 #include "engine/World.h"
+#include "game/music/SoundPort.h"
 #include "game/run/GameManager.h"
 #include "platform/preferences/Preferences.h"
 
 namespace {
 
 int PlayInWindow(const AppOptions& options) {
-  GameSession session(options);
+  // --replay: the session starts from the replay's state and the replay plays it.
+  std::unique_ptr<Replay> replay;
+  if (!options.replayPath.empty()) {
+    replay = std::make_unique<Replay>();
+    if (const std::string why = ReplayPlayer::Load(options.replayPath, *replay); !why.empty()) {
+      std::fprintf(stderr, "beatsweep: %s\n", why.c_str());
+      return kBadInputExitCode;
+    }
+  }
+  GameSession session(options, replay.get());
   if (!session.usable()) return kBadInputExitCode;  // no data folder: one line said which
   // The speaker: SDL's callback pulls the mix and becomes the music's clock. Without a device
   // (or with --mute) the music engine keeps its beat on the frame clock, silent.
@@ -59,6 +75,18 @@ int PlayInWindow(const AppOptions& options) {
     return desktop::DesktopApp::kNoDisplayExitCode;
   }
   if (!options.mute) audio.Open();  // once there is a window to play in
+  // Before the first scene: every posting and every event from the start is in the replay.
+  std::unique_ptr<ReplayRecorder> recorder;
+  std::unique_ptr<ReplayPlayer> playback;
+  if (replay) {
+    playback = std::make_unique<ReplayPlayer>(*replay, session.world(), app.router(),
+                                              &SoundPort::Current());
+  } else {
+    recorder = std::make_unique<ReplayRecorder>(
+        session, app.router(),
+        ReplayRecorder::Start{"window", options.autoplay, options.seed, options.noIntro});
+    recorder->KeepBestRuns(session.dataFolder());
+  }
   session.Start();
 
   std::unique_ptr<AutoPlayer> player;
@@ -72,8 +100,22 @@ int PlayInWindow(const AppOptions& options) {
     // In the window the autoplay player keeps playing: a demo that restarts after each run.
     player->screens().anotherRun = true;
     player->screens().toMenu = !options.shop.empty();
-    app.beforeFrame = [&](double dt) { player->BeforeFrame(session.world(), sink, dt); };
   }
+  // A replay plays its own frames, one a window frame, with their deltas; once it is over the
+  // game stands still on its last frame for two seconds and the window closes.
+  int afterReplay = 0;
+  app.beforeFrame = [&](double& dt) {
+    if (playback) {
+      if (playback->BeforeFrame(dt)) return;
+      dt = 0;
+      if (afterReplay++ == 0 && playback->diverged())
+        std::fprintf(stderr, "beatsweep: %s\n", playback->divergence().c_str());
+      if (afterReplay > 120) session.world().Quit();
+      return;
+    }
+    if (player) player->BeforeFrame(session.world(), sink, dt);
+    recorder->BeginFrame(dt);
+  };
   // The trace's game events (hits, gestures, phases) come from the observer, as headless. The
   // window's trace is read while the game plays (a test waiting for an obstacle, tail -f), so it
   // is flushed once a frame: a killed run keeps all but its last frame.
@@ -97,6 +139,23 @@ int PlayInWindow(const AppOptions& options) {
     WriteScreenshotReport(session.world(), path, &app.ShownTexts());
   };
   const int code = app.Run();
+  if (recorder && !options.recordPath.empty()) {
+    Replay::Result result;
+    result.score = recorder->lastBest();
+    result.best = GameManager::GetMaxScore();
+    result.ending = "quit";
+    result.gestures = player ? player->gesturesStarted() : 0;
+    if (const std::string failure = recorder->Write(options.recordPath, result); !failure.empty()) {
+      std::fprintf(stderr, "beatsweep: the replay was not written to %s: %s\n",
+                   options.recordPath.c_str(), failure.c_str());
+      recorder.reset();
+      playback.reset();
+      audio.Close();
+      return kOutputFailedExitCode;
+    }
+  }
+  recorder.reset();
+  playback.reset();
   audio.Close();  // before the session takes the sound engine down
   if (options.stats)
     std::printf("%s  renderer %s\n", app.stats().Report().c_str(),
@@ -118,10 +177,6 @@ int RunWindow(const AppOptions& options) {
 
 namespace {
 
-// A run that could not write the trace or the WAV it was asked for did not do its job, even if
-// the game itself played on: exit status 3 (the error line came when it happened).
-constexpr int kOutputFailedExitCode = 3;
-
 int WithOutputs(int code) {
   if (code != 0) return code;
   return Trace::writeFailed() || platform::sound::WavFileWriter::AnyFailed() ? kOutputFailedExitCode
@@ -142,8 +197,10 @@ int main(int argc, char** argv) {
     HeadlessRunner runner(options);
     const RunSummary summary = runner.Run();
     if (summary.ending == RunSummary::kNoDataFolder) return kBadInputExitCode;
+    if (summary.ending == HeadlessRunner::kReplayUnusable) return kBadInputExitCode;
     std::fputs((options.json ? summary.ToJson() + "\n" : summary.ToText()).c_str(), stdout);
-    return WithOutputs(summary.ending == "scene stalled" ? 1 : 0);
+    if (runner.recordFailed()) return kOutputFailedExitCode;
+    return WithOutputs(summary.ending == "scene stalled" || summary.ending == "diverged" ? 1 : 0);
   }
 #ifdef BEATSWEEP_HAS_DESKTOP
   return WithOutputs(RunWindow(options));

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "common/ProcessState.h"
@@ -19,13 +21,17 @@
 // - Unsubscribe removes the first matching (object, method) pair; removing a pair that is not
 //   there does nothing.
 // - Raise calls the subscribers in subscription order over the list as it stood when the raise
-//   began: a subscriber added during a raise is first called by the next raise, and one removed
-//   during a raise is still called by that raise if it had not been reached yet (the list is a
-//   snapshot). Either way a handler may unsubscribe itself or others safely.
+//   began: a subscriber added during a raise is first called by the next raise. A subscriber
+//   removed during a raise is not called after its removal, not even later in the same raise (the
+//   UI's events keep the same rule). Either way a handler may unsubscribe itself or others safely.
 // - A subscriber that is a component whose object was destroyed is skipped, never called, even if
 //   it forgot to unsubscribe.
 // - Raising allocates nothing: removals during a raise only mark entries, and the list is
 //   compacted when the outermost raise ends.
+// - Connect subscribes for a scope: the Connection it returns unsubscribes when it is destroyed
+//   or reset (ignoring it would end the subscription at once, so it may not be dropped).
+//
+//   EventChannel<int>::Connection c = OnValue.Connect(this, &Listener::OnValue);
 template <class... Args>
 class EventChannel {
  public:
@@ -49,6 +55,41 @@ class EventChannel {
       e.isComponent = true;
     }
     entries_.push_back(e);
+  }
+
+  // Subscribed until it is destroyed or reset; movable, not copyable.
+  class [[nodiscard]] Connection {
+   public:
+    Connection() = default;
+    Connection(Connection&& other) noexcept : undo_(std::move(other.undo_)) { other.undo_ = {}; }
+    Connection& operator=(Connection&& other) noexcept {
+      if (this != &other) {
+        reset();
+        undo_ = std::move(other.undo_);
+        other.undo_ = {};
+      }
+      return *this;
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { reset(); }
+
+    void reset() {
+      if (undo_) std::exchange(undo_, {})();
+    }
+    bool connected() const { return static_cast<bool>(undo_); }
+
+   private:
+    friend class EventChannel;
+    explicit Connection(std::function<void()> undo) : undo_(std::move(undo)) {}
+    std::function<void()> undo_;
+  };
+
+  template <class T>
+  [[nodiscard]] Connection Connect(T* object, void (T::*method)(Args...)) {
+    if (!object) return {};
+    Subscribe(object, method);
+    return Connection([this, object, method] { Unsubscribe(object, method); });
   }
 
   void Subscribe(void (*function)(Args...)) {
@@ -75,11 +116,10 @@ class EventChannel {
 
   void Raise(Args... args) {
     const size_t n = entries_.size();
-    const uint64_t start = version_;
     ++depth_;
     for (size_t i = 0; i < n; ++i) {
       const Entry& e = entries_[i];
-      if (e.removedAt != 0 && e.removedAt <= start) continue;  // removed before this raise
+      if (e.removedAt != 0) continue;  // removed, before this raise or during it
       if (e.isComponent) {
         const engine::Component* c = e.owner.get();
         if (!c || c->destroyed()) continue;

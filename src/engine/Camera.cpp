@@ -29,8 +29,7 @@ void Forget(const Camera* cam) {
 
 bool Usable(const Camera* cam) {
   // Only cameras of the current world: a stale world in a test never leaks its camera in.
-  return cam && cam->isLive() && World::HasCurrent() &&
-         &cam->world() == &World::Current();
+  return cam && cam->isLive() && World::HasCurrent() && &cam->world() == &World::Current();
 }
 }  // namespace
 

@@ -106,7 +106,6 @@ class SceneObject : public Tracked {
   SceneObject* parent() const { return parent_; }
   const std::vector<SceneObject*>& children() const { return children_; }
   SceneObject* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
-  size_t childCount() const { return children_.size(); }
   // Reparents, keeping the local position. nullptr makes it a root.
   void SetParent(SceneObject* parent);
   // Direct child by name, active or not.

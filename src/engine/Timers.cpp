@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "engine/Component.h"
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 
@@ -13,6 +15,16 @@ Timers::Timers(const Time& time) : time_(time) {
 
 void Timers::Add(Component* owner, std::string_view name, float delay, float period,
                  std::function<void()> op, TimeStream stream) {
+  if (timers_.size() >= kMaxTimers && !running_) Sweep();
+  if (timers_.size() >= kMaxTimers) {
+    if (!refusedOnce_) {
+      refusedOnce_ = true;
+      Log::Error("Timers: " + std::to_string(kMaxTimers) + " timers wait already; the timer \"" +
+                 std::string(name) + "\" of \"" + (owner ? owner->object().name() : "") +
+                 "\" is not added (a timer started again and again is never cancelled)");
+    }
+    return;
+  }
   timers_.push_back(
       Timer{owner, std::string(name), Now(time_, stream) + delay, period, std::move(op), stream});
   double& soonest = soonest_[static_cast<size_t>(stream)];
@@ -41,6 +53,14 @@ bool Timers::Has(const Component* owner, std::string_view name) const {
   return false;
 }
 
+void Timers::Sweep() {
+  timers_.erase(std::remove_if(
+                    timers_.begin(), timers_.end(),
+                    [](const Timer& t) { return t.cancelled || !t.owner || t.owner->destroyed(); }),
+                timers_.end());
+  dirty_ = false;
+}
+
 void Timers::RunDue() {
   const bool nothingDue = time_.time + 1e-9 < soonest_[static_cast<size_t>(TimeStream::Scaled)] &&
                           time_.realTime + 1e-9 < soonest_[static_cast<size_t>(TimeStream::Real)];
@@ -49,6 +69,7 @@ void Timers::RunDue() {
   if (!nothingDue) soonest_ = {kNone, kNone};
   // Timers added by an operation lie past `n`: they wait for the next step.
   const size_t n = nothingDue ? 0 : timers_.size();
+  running_ = true;
   for (size_t i = 0; i < n && i < timers_.size(); ++i) {
     const double now = Now(time_, timers_[i].stream);
     // Re-read by index each time: an operation may add timers and move the vector.
@@ -74,6 +95,7 @@ void Timers::RunDue() {
       soonest = std::min(soonest, timers_[i].due);
     }
   }
+  running_ = false;
   if (dirty_) {
     timers_.erase(
         std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),

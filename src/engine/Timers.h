@@ -23,6 +23,13 @@ class Timers {
   Timers(const Timers&) = delete;
   Timers& operator=(const Timers&) = delete;
 
+  // At most this many timers wait at once. Past it, timers whose owner is gone are dropped first
+  // (a destroyed owner's timer otherwise waits until it is due, however far off); a timer that
+  // still finds no room is not added, and the first such refusal is one error line naming it.
+  // The game keeps a few dozen; only a runaway (a timer started every frame, never cancelled)
+  // meets the bound.
+  static constexpr size_t kMaxTimers = 1024;
+
   // Calls `op` once `delay` seconds of `stream` have passed, then every `period` seconds
   // (period <= 0: once). Several timers may share a name.
   void Add(Component* owner, std::string_view name, float delay, float period,
@@ -31,6 +38,8 @@ class Timers {
   void Cancel(const Component* owner, std::string_view name);
   void CancelAll(const Component* owner);
   bool Has(const Component* owner, std::string_view name) const;
+  // Timers waiting (cancelled ones not yet swept out counted too).
+  size_t size() const { return timers_.size(); }
 
   // The frame's timer step. A due timer runs as many times as its period fits into the time that
   // passed (a 0.21 s frame calls a 0.05 s timer 4 times); a timer added by an operation waits for
@@ -56,6 +65,8 @@ class Timers {
   };
 
   void RunDue();
+  // Drops cancelled timers and those whose owner is gone (not during a timer step).
+  void Sweep();
 
   const Time& time_;
   // Per time stream, no later than the due time of every timer on it (infinity: none). Run
@@ -65,6 +76,8 @@ class Timers {
   std::array<double, 2> soonest_{kNone, kNone};
   std::vector<Timer> timers_;
   bool dirty_ = false;
+  bool running_ = false;  // inside RunDue: the list is walked by index, so nothing is erased
+  bool refusedOnce_ = false;
 };
 
 }  // namespace engine

@@ -19,6 +19,8 @@ void EraseValue(std::vector<T>& v, const T& value) {
 }  // namespace
 
 World::World() : previous_(g_current) {
+  static uint64_t made = 0;
+  serial_ = ++made;
   g_current = this;
   objects_.reserve(256);
   pendingStart_.reserve(64);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,9 @@ class World {
 
   static World& Current();
   static bool HasCurrent();
+  // A number no other World of this process has had: what tells a World from an earlier one
+  // made at the same address.
+  uint64_t serial() const { return serial_; }
 
   // ---- the frame
   // Runs one frame of `realDelta` seconds:
@@ -193,6 +197,7 @@ class World {
   std::vector<FramePump*> pumps_;
   bool quitRequested_ = false;
   World* previous_ = nullptr;
+  uint64_t serial_ = 0;
 };
 
 }  // namespace engine

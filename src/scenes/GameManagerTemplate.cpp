@@ -7,9 +7,9 @@ namespace scenes {
 
 engine::Template GameManagerTemplate() {
   return engine::Template{"GameManager", [](engine::SceneObject& obj) {
-                          auto* gm = obj.AddComponent<GameManager>();
-                          gm->tutorialRounds = 2;
-                        }};
+                            auto* gm = obj.AddComponent<GameManager>();
+                            gm->tutorialRounds = 2;
+                          }};
 }
 
 }  // namespace scenes

@@ -4,14 +4,14 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
-#include "game/run/GameManager.h"
 #include "game/player/Player_AnimationController.h"
 #include "game/player/Player_StageClearCheer.h"
+#include "game/run/GameManager.h"
+#include "game/shop/Shop.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
 #include "scenes/PlayerSkins.h"
-#include "game/shop/ItemFlagsHelper.h"
-#include "game/shop/Shop.h"
 
 namespace scenes {
 namespace layout = game_layout;

@@ -4,9 +4,9 @@
 
 #include "common/Tags.h"
 #include "engine/Physics.h"
-#include "engine/Template.h"
 #include "engine/SceneObject.h"
 #include "engine/SpriteRenderer.h"
+#include "engine/Template.h"
 #include "engine/World.h"
 #include "engine/animation/AnimationClip.h"
 #include "engine/animation/Animator.h"
@@ -22,10 +22,10 @@
 #include "game/obstacles/ObstacleManager.h"
 #include "game/obstacles/OutOfBounds.h"
 #include "game/obstacles/ScrollBackground.h"
+#include "game/shop/Shop.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
-#include "game/shop/ItemFlagsHelper.h"
-#include "game/shop/Shop.h"
 
 namespace scenes {
 namespace {
@@ -117,33 +117,33 @@ void BuildTemplates(ObstacleManager& spawner) {
   auto trash = TrashController(kSkins[SelectedSkin()]);
   spawner.cupTemplate =
       engine::Template{"Cup", [trash](engine::SceneObject& o) {
-                       DressObstacle(o, "default_trash_0", ObjectLayers::TRASH_DEFAULT);
-                       o.AddComponent<engine::Animator>(trash);
-                       o.AddComponent<Object_Trash>();
-                     }};
+                         DressObstacle(o, "default_trash_0", ObjectLayers::TRASH_DEFAULT);
+                         o.AddComponent<engine::Animator>(trash);
+                         o.AddComponent<Object_Trash>();
+                       }};
   auto drunk = DrunkController();
   spawner.drunkTemplate =
       engine::Template{"DrunkGuy", [drunk](engine::SceneObject& o) {
-                       DressObstacle(o, "default_drunk_0", ObjectLayers::DRUNKGUY_DEFAULT);
-                       o.AddComponent<engine::Animator>(drunk);
-                       o.AddComponent<Object_DrunkGuy>();
-                     }};
+                         DressObstacle(o, "default_drunk_0", ObjectLayers::DRUNKGUY_DEFAULT);
+                         o.AddComponent<engine::Animator>(drunk);
+                         o.AddComponent<Object_DrunkGuy>();
+                       }};
   // No skin dresses the liquid: its template sprite is its own.
   spawner.liquidTemplate =
       engine::Template{"Liquid", [](engine::SceneObject& o) {
-                       DressObstacle(o, "liquid_0", ObjectLayers::TRASH_DEFAULT);
-                       o.AddComponent<Object_Liquid>();
-                     }};
+                         DressObstacle(o, "liquid_0", ObjectLayers::TRASH_DEFAULT);
+                         o.AddComponent<Object_Liquid>();
+                       }};
   spawner.sofaTemplate =
       engine::Template{"Sofa", [](engine::SceneObject& o) {
-                       DressObstacle(o, "default_sofa_0", ObjectLayers::SOFA_DEFAULT);
-                       o.AddComponent<Object_Sofa>();
-                     }};
+                         DressObstacle(o, "default_sofa_0", ObjectLayers::SOFA_DEFAULT);
+                         o.AddComponent<Object_Sofa>();
+                       }};
   spawner.tableTemplate =
       engine::Template{"Table", [](engine::SceneObject& o) {
-                       DressObstacle(o, "default_table_0", ObjectLayers::TABLE_DEFAULT);
-                       o.AddComponent<Object_Table>();
-                     }};
+                         DressObstacle(o, "default_table_0", ObjectLayers::TABLE_DEFAULT);
+                         o.AddComponent<Object_Table>();
+                       }};
 }
 
 void BuildLanes(engine::World& world) {

@@ -10,8 +10,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "scenes/MenuParts.h"
 #include "game/screens/LeaderboardPanel.h"
+#include "scenes/MenuParts.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"scenes"};

@@ -14,9 +14,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "game/screens/OptionsScreen.h"
 #include "platform/preferences/Preferences.h"
 #include "scenes/MenuParts.h"
-#include "game/screens/OptionsScreen.h"
 
 namespace scenes {
 namespace {

@@ -1,4 +1,5 @@
 #include "app/run/AppOptions.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -101,8 +102,8 @@ TEST(AppOptionsTest, ABadValueOrAFlagThatCannotApplyIsOneLineAndStatusTwo) {
            {"--quit-after", "5", "--stats", "--renderer", "software", "--fullscreen"},
            {"--autoplay", "good", "--continue", "pay", "--shop", "beach"},
            {"--headless", "--continue", "pay"},  // headless always has a player (idle)
-           {"--headless", "--social-link", "https://beatsweep.example.org/x",
-            "--leaderboard-url", "http://127.0.0.1:8080"}}) {
+           {"--headless", "--social-link", "https://beatsweep.example.org/x", "--leaderboard-url",
+            "http://127.0.0.1:8080"}}) {
     SCOPED_TRACE(args[0] + " " + args[1]);
     EXPECT_FALSE(Parse(args).exitNow.has_value());
   }
@@ -111,7 +112,8 @@ TEST(AppOptionsTest, ABadValueOrAFlagThatCannotApplyIsOneLineAndStatusTwo) {
 // A run that could not write the trace or the WAV it was asked for used to end with status 0.
 TEST(AppOptionsTest, ARunThatCannotWriteItsTraceOrWavExitsNonZero) {
   const std::string exe = BEATSWEEP_EXE;
-  const std::string data = ::testing::TempDir() + "beatsweep-outputs-data";
+  const test_support::TempFolder folder("outputs");
+  const std::string data = (folder / "data").string();
   const struct {
     const char* flags;
     int status;

@@ -29,6 +29,7 @@
 #include "platform/sound/SoundEngine.h"
 #include "platform/sound/SynthRenderer.h"
 #include "platform/sound/WavFileWriter.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using platform::sound::SynthRenderer;
@@ -81,11 +82,7 @@ void OnMiss(ObjectType obj, InputType) {
 class GameMixTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir =
-        fs::path(::testing::TempDir()) /
-        ("gamemix-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test_support::NewTempFolder("gamemix");
     ProcessState::ResetAll();
     engine::Log::BeginCapture();
     g_beats.clear();

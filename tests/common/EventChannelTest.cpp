@@ -65,13 +65,13 @@ TEST_F(EventChannelTest, AHandlerMayUnsubscribeItselfDuringARaise) {
   EXPECT_EQ(g_channel.Count(), 1u);
 }
 
-TEST_F(EventChannelTest, ARaiseWalksASnapshot) {
+TEST_F(EventChannelTest, ASubscriberRemovedDuringARaiseIsNotCalledAfterItsRemoval) {
   auto* a = Add("a");
   auto* b = Add("b");
-  a->unsubscribeOther = b;  // removed during the raise: still called by it, not by the next
+  a->unsubscribeOther = b;  // removed during the raise, before it was reached: never called
   g_channel.Raise(1);
   g_channel.Raise(2);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"a1", "b1", "a2"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a1", "a2"}));
 }
 
 TEST_F(EventChannelTest, ASubscriberAddedDuringARaiseWaitsForTheNextOne) {
@@ -89,7 +89,7 @@ TEST_F(EventChannelTest, ASubscriberAddedDuringARaiseWaitsForTheNextOne) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"late2"}));
 }
 
-TEST_F(EventChannelTest, ANestedRaiseSkipsAHandlerRemovedBeforeItBegan) {
+TEST_F(EventChannelTest, ANestedRaiseAndTheOuterOneSkipAHandlerRemovedInside) {
   Add("a");
   static Listener* victim = nullptr;
   struct Nest {
@@ -105,9 +105,9 @@ TEST_F(EventChannelTest, ANestedRaiseSkipsAHandlerRemovedBeforeItBegan) {
   Add("b");
   victim = Add("c");
   g_channel.Raise(1);
-  // The nested raise began after c's removal: c is skipped there. The outer raise began before
-  // it, so it still reaches c; the list is compacted only once the outer raise ends.
-  EXPECT_EQ(g_log, (std::vector<std::string>{"a1", "nest1", "a2", "nest2", "b2", "b1", "c1"}));
+  // c was removed before either raise reached it: neither calls it. The list is compacted only
+  // once the outer raise ends.
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a1", "nest1", "a2", "nest2", "b2", "b1"}));
   g_log.clear();
   g_channel.Raise(3);
   EXPECT_EQ(g_log, (std::vector<std::string>{"a3", "nest3", "b3"}));
@@ -129,6 +129,30 @@ TEST_F(EventChannelTest, ProcessResetForgetsEverySubscriber) {
   ProcessState::ResetAll();
   g_channel.Raise(1);
   EXPECT_TRUE(g_log.empty());
+}
+
+// A connection ends its subscription with its scope or its reset, once; a moved one carries it.
+TEST_F(EventChannelTest, AConnectionUnsubscribesWhenItsScopeEnds) {
+  auto* a = Make("a")->AddComponent<Listener>();
+  a->name = "a";
+  {
+    EventChannel<int>::Connection kept;
+    {
+      EventChannel<int>::Connection first = g_channel.Connect(a, &Listener::OnValue);
+      g_channel.Raise(1);
+      kept = std::move(first);
+      EXPECT_FALSE(first.connected());
+    }
+    g_channel.Raise(2);
+    EXPECT_TRUE(kept.connected());
+  }
+  g_channel.Raise(3);
+  EventChannel<int>::Connection reset = g_channel.Connect(a, &Listener::OnValue);
+  reset.reset();
+  reset.reset();
+  g_channel.Raise(4);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a1", "a2"}));
+  EXPECT_EQ(g_channel.Count(), 0u);
 }
 
 }  // namespace

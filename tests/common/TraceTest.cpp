@@ -11,6 +11,7 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ TEST_F(TraceTest, AWriteThatFailsIsOneErrorLineAndStaysFailed) {
                                     "no line of the trace is known to be in the file"));
 
   // A fresh trace starts clean.
-  const std::string path = ::testing::TempDir() + "beatsweep-trace-ok.jsonl";
+  const test_support::TempFolder folder("trace");
+  const std::string path = (folder / "ok.jsonl").string();
   ASSERT_TRUE(Trace::Open(path.c_str()));
   Trace::Line("phase").Str("to", "GAME").End();
   Trace::Close();
@@ -55,7 +57,8 @@ TEST_F(TraceTest, AWriteThatFailsIsOneErrorLineAndStaysFailed) {
 // A line longer than the buffer used to be cut off in the middle: broken JSON that a reader of
 // the trace choked on. Now it is left out, whole, and counted.
 TEST_F(TraceTest, ALineThatDoesNotFitIsLeftOutNotClipped) {
-  const std::string path = ::testing::TempDir() + "beatsweep-trace-long.jsonl";
+  const test_support::TempFolder folder("trace");
+  const std::string path = (folder / "long.jsonl").string();
   ASSERT_TRUE(Trace::Open(path.c_str()));
   Trace::Line("a").Int("n", 1).End();
   Trace::Line("b").Str("text", std::string(600, 'x')).End();
@@ -81,7 +84,8 @@ TEST_F(TraceTest, ALineThatDoesNotFitIsLeftOutNotClipped) {
 // copy 300 bytes out of it, a clipped line and a read past the buffer. A time that is not a
 // number is null, as a Float of one is.
 TEST_F(TraceTest, ATimeTooLongForTheHeadIsLeftOutAndNanIsNull) {
-  const std::string path = ::testing::TempDir() + "beatsweep-trace-time.jsonl";
+  const test_support::TempFolder folder("trace");
+  const std::string path = (folder / "time.jsonl").string();
   engine::World world;
   ASSERT_TRUE(Trace::Open(path.c_str()));
   world.time().time = 1e300;

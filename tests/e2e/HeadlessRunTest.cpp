@@ -285,7 +285,8 @@ TEST_F(HeadlessRunTest, AnUnusableDataFolderIsOneLineAndStatusTwo) {
   };
   const Case cases[] = {
       {"", "--headless --minutes 0.1 --data-dir " + folder, {folder, "--data-dir"}},
-      {"BEATSWEEP_DATA_DIR=" + folder, "--headless --minutes 0.1",
+      {"BEATSWEEP_DATA_DIR=" + folder,
+       "--headless --minutes 0.1",
        {folder, "BEATSWEEP_DATA_DIR", "--data-dir"}},
 #ifdef BEATSWEEP_HAS_DESKTOP
       // The window stops before it opens (the dummy driver: no display needed to get there).
@@ -294,8 +295,8 @@ TEST_F(HeadlessRunTest, AnUnusableDataFolderIsOneLineAndStatusTwo) {
   };
   for (const Case& c : cases) {
     const std::string cmd = "env XDG_CONFIG_HOME=" + (dir / "config").string() + " " + c.env + " " +
-                            BEATSWEEP_EXE + " " + c.args + " > " +
-                            (dir / "out").string() + " 2> " + (dir / "err").string();
+                            BEATSWEEP_EXE + " " + c.args + " > " + (dir / "out").string() + " 2> " +
+                            (dir / "err").string();
     const int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc)) << cmd;
     EXPECT_EQ(WEXITSTATUS(rc), 2) << cmd;

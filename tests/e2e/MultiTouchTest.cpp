@@ -32,6 +32,7 @@
 #include "platform/Services.h"
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/FileSettingsStore.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -74,9 +75,7 @@ class MultiTouchTest : public ::testing::Test {
     engine::Log::BeginCapture();
     engine::SortingLayers::Reset();
     engine::Camera::ResetScreenSize();
-    dir = fs::path(::testing::TempDir()) / ("beatsweep-multitouch-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test_support::NewTempFolder("multitouch");
     {  // the tutorial done: NOOB sends an obstacle every 1.2 s, so two share the zone at times
       platform::FileSettingsStore store(platform::DataFolder::SettingsFile(dir));
       store.SetInt("TutorialDone", 1);

@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "platform/Services.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,9 +24,8 @@ namespace {
 // 15 s (900 frames at 60 fps) into a perfect player's first launch, the tutorial's sofa
 // coming down the middle lane, seven points scored. The window writes the same report.
 TEST(ScreenshotReportTest, ATutorialFrameIsReportedByteForByte) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "screenshot-report";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const test_support::TempFolder folder("screenshot-report");
+  const fs::path& dir = folder.path();
   ProcessState::ResetAll();
   engine::Log::BeginCapture();
   {

@@ -13,9 +13,10 @@
 #include "engine/Log.h"
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/FileSettingsStore.h"
+#include "support/TempFolder.h"
 
-// Whole runs of the real window under Xvfb: a folder per test and process under the test temp
-// dir (kept after the test, so its pictures, trace and log can be looked at), skipped only
+// Whole runs of the real window under Xvfb: a fresh folder of its own per test under TMPDIR
+// (kept after the test, so its pictures, trace and log can be looked at), skipped only
 // where the X tools are not installed (scripts/install-deps.sh installs them).
 class WindowFixture : public ::testing::Test {
  protected:
@@ -26,12 +27,7 @@ class WindowFixture : public ::testing::Test {
     if (const std::string missing = XvfbGame::MissingTools(realInput()); !missing.empty())
       GTEST_SKIP() << "window tests need " << missing
                    << " on PATH; scripts/install-deps.sh installs them (xvfb, xauth, xdotool)";
-    // The process id keeps apart runs of the same test from two build trees at once.
-    dir = std::filesystem::path(::testing::TempDir()) /
-          ("beatsweep-window-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-           std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    dir = test_support::NewTempFolder("window");
     std::filesystem::create_directories(dir / "data");
   }
 

@@ -137,6 +137,10 @@ TEST_F(WindowRunTest, APerfectRunShowsLanesObstaclesTheScoreAndTheStageBanner) {
   for (const json& o : mid.report["obstacles"]) {
     const engine::Vec2 at{o["x"].get<float>(), o["y"].get<float>()};
     if (o["cleaned"].get<bool>() || std::abs(at.y) > game_layout::kScreenTopY - 1.0f) continue;
+    // One in the top two units of the lanes is still coming in (the drunk guy walks in from
+    // beside them) and covers only part of its box there: seen at 15% to 24% when the picture
+    // fell a frame later on a loaded machine.
+    if (at.y > game_layout::kLaneTopY - 2.0f) continue;
     // The street behind an obstacle is plain lane colour (and the zone's rings, which the intro
     // shows too): where the intro and this picture differ, something is drawn over it.
     const Picture::Box box = view.WorldBox(at, 0.5f, 0.5f);

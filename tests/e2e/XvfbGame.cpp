@@ -57,7 +57,7 @@ XvfbGame::~XvfbGame() {
 
 std::string XvfbGame::MissingTools(bool realInput) {
   std::string missing;
-  for (const char* tool : {"xvfb-run", "xauth", "Xvfb", "xdotool"}) {
+  for (const char* tool : {"xauth", "Xvfb", "mcookie", "xdotool"}) {
     if (!realInput && std::string_view(tool) == "xdotool") continue;
     if (!OnPath(tool)) missing += std::string(missing.empty() ? "" : " ") + tool;
   }
@@ -73,15 +73,10 @@ bool XvfbGame::Start(const std::vector<std::string>& args, const fs::path& work)
   const std::string script =
       "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" \"$$\" > \"$1.tmp\" && "
       "mv \"$1.tmp\" \"$1\" && shift && exec \"$@\"";
-  std::vector<std::string> argv = {"xvfb-run",
-                                   "-a",
-                                   "-s",
-                                   "-screen 0 1280x1024x24 -nolisten tcp",
-                                   "sh",
-                                   "-c",
-                                   script,
-                                   "sh",
-                                   (work_ / "where").string(),
+  std::vector<std::string> argv = {"sh",           BEATSWEEP_SOURCE_DIR "/tests/e2e/with-xvfb.sh",
+                                   "1280x1024x24", "sh",
+                                   "-c",           script,
+                                   "sh",           (work_ / "where").string(),
                                    BEATSWEEP_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
 
@@ -116,12 +111,12 @@ bool XvfbGame::Start(const std::vector<std::string>& args, const fs::path& work)
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);  // its own group: Stop can end the X server with it
-  const int rc = posix_spawnp(&runner_, "xvfb-run", &files, &attr, cargv.data(), cenv.data());
+  const int rc = posix_spawnp(&runner_, "sh", &files, &attr, cargv.data(), cenv.data());
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     runner_ = -1;
-    startError_ = std::string("cannot start xvfb-run: ") + std::strerror(rc);
+    startError_ = std::string("cannot start tests/e2e/with-xvfb.sh: ") + std::strerror(rc);
     return false;
   }
   exited_ = false;
@@ -155,7 +150,7 @@ int XvfbGame::Stop(double seconds) {
   if (!running()) return status_;
   if (game_ > 0) ::kill(game_, SIGTERM);
   if (Wait(seconds) >= 0) return status_;
-  KillGroup(SIGTERM);  // xvfb-run, the X server and the game: all started by this object
+  KillGroup(SIGTERM);  // with-xvfb.sh, the X server and the game: all started by this object
   if (Wait(5.0) >= 0) return status_;
   KillGroup(SIGKILL);
   int status = 0;

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// The game executable in a real window on an X server of its own (xvfb-run -a), started in the
+// The game executable in a real window on an X server of its own (tests/e2e/with-xvfb.sh, whose
+// server picks a free display itself, so any number of window tests start at once), started in the
 // background so that a test can read its trace and send it X input while it plays.
 //
 // The run is pinned to the x11 video driver and the software renderer (pictures that compare
@@ -25,10 +26,10 @@ class XvfbGame {
   XvfbGame& operator=(const XvfbGame&) = delete;
 
   // The programs a window test needs that are not on PATH, space-separated ("" when all are):
-  // xvfb-run, xauth and Xvfb for the X server, and xdotool too for real input.
+  // xauth, Xvfb and mcookie for the X server, and xdotool too for real input.
   static std::string MissingTools(bool realInput);
 
-  // Starts BEATSWEEP_EXE with `args` under xvfb-run; its output goes to work/game.log. False
+  // Starts BEATSWEEP_EXE with `args` on its X server; its output goes to work/game.log. False
   // (with the reason in Log()) when nothing could be started.
   bool Start(const std::vector<std::string>& args, const std::filesystem::path& work);
   bool running();
@@ -50,7 +51,7 @@ class XvfbGame {
   // The window's size in window points, from xdotool; false when it cannot be read.
   bool WindowSize(const std::string& window, int& width, int& height);
 
-  // Everything the run printed so far (xvfb-run, SDL and the game).
+  // Everything the run printed so far (the X server's start, SDL and the game).
   std::string Log() const;
 
  private:
@@ -58,7 +59,7 @@ class XvfbGame {
   void KillGroup(int signal);
 
   std::filesystem::path work_;
-  pid_t runner_ = -1;  // xvfb-run, leader of its own process group (X server and game in it)
+  pid_t runner_ = -1;  // with-xvfb.sh, leader of its own process group (X server and game in it)
   pid_t game_ = -1;
   std::string display_;
   std::string xauthority_;

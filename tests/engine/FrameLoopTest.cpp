@@ -167,11 +167,11 @@ TEST_F(FrameLoopTest, SceneLoadReplacesObjectsButKeepsThoseMarkedToSurvive) {
 
 TEST_F(FrameLoopTest, TemplatesAreBuiltWholeBeforeTheirHooksRun) {
   engine::Template pattern{"thing", [](engine::SceneObject& o) {
-                          o.AddComponent<Recorder>("first");
-                          auto* child = o.world().CreateObject("child", &o);
-                          child->AddComponent<Recorder>("second");
-                          g_calls.push_back("built");
-                        }};
+                             o.AddComponent<Recorder>("first");
+                             auto* child = o.world().CreateObject("child", &o);
+                             child->AddComponent<Recorder>("second");
+                             g_calls.push_back("built");
+                           }};
   auto* a = world().Spawn(pattern);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"built", "first:created", "second:created"}));
   EXPECT_NE(a->FindChild("child"), nullptr);

@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include "support/EngineFixture.h"
@@ -95,3 +96,30 @@ TEST_F(TimerTest, AShorterTimerAddedAfterALongOneFiresOnTime) {
   EXPECT_NEAR(fired[0], 0.6, 0.011);   // "short"
   EXPECT_NEAR(fired[1], 0.75, 0.011);  // "added", 0.05 s after "adds" ran at 0.7
 }
+
+namespace {
+
+// The list has a bound: a runaway that starts a timer every frame and never cancels it meets
+// it, gets one error line naming the timer, and the timers already waiting go on; a destroyed
+// owner's far-off timers are dropped to make room, so another owner's still fit.
+TEST_F(TimerTest, TheListHasABoundThatDropsTheDeadFirstAndSaysOnceWhatItRefused) {
+  auto* runaway = Make("runaway")->AddComponent<Owner>();
+  for (size_t i = 0; i < engine::Timers::kMaxTimers; ++i)
+    runaway->StartTimer("later", 1000.0f, 0.0f, [] {});
+  Start("spawn", 0.1f, 0.0f);
+  Start("spawn", 0.1f, 0.0f);
+  EXPECT_EQ(world().timers().size(), engine::Timers::kMaxTimers);
+  int refusals = 0;
+  for (const auto& line : engine::Log::Captured())
+    refusals += line.text.find("timer \"spawn\" of \"o\" is not added") != std::string::npos;
+  EXPECT_EQ(refusals, 1);
+
+  world().Destroy(&runaway->object());
+  Step();
+  Start("spawn", 0.1f, 0.0f);
+  EXPECT_EQ(world().timers().size(), 1u);
+  StepSeconds(0.2, 0.01);
+  EXPECT_EQ(fired.size(), 1u);
+}
+
+}  // namespace

@@ -17,10 +17,10 @@
 #include "engine/animation/AnimatorController.h"
 #include "game/obstacles/ObjectsSkin.h"
 #include "game/obstacles/ObstacleManager.h"
+#include "game/shop/Shop.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "scenes/GameLayout.h"
 #include "scenes/GameSceneParts.h"
-#include "game/shop/ItemFlagsHelper.h"
-#include "game/shop/Shop.h"
 #include "support/EngineFixture.h"
 
 using engine::Animator;

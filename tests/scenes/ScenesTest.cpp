@@ -6,12 +6,12 @@
 
 #include "common/StaticInstance.h"
 #include "engine/ui/Button.h"
-#include "game/run/GameManager.h"
 #include "game/judging/CleaningArea.h"
 #include "game/music/MusicController.h"
 #include "game/music/RecordingSoundPort.h"
 #include "game/music/SoundEnginePort.h"
 #include "game/obstacles/ObstacleManager.h"
+#include "game/run/GameManager.h"
 #include "platform/sound/SoundBank.h"
 #include "platform/sound/SoundEngine.h"
 #include "scenes/GameScene.h"

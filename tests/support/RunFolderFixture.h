@@ -1,32 +1,28 @@
 #pragma once
 
-// A whole run played in this test process: a fresh folder for its files (progress, trace, WAV)
-// named after the test, the process-wide game state reset before and after, and the log
-// captured so the test can read it.
+// A whole run played in this test process: a fresh folder of its own for its files (progress,
+// trace, WAV; test_support::NewTempFolder), the process-wide game state reset before and after, and
+// the log captured so the test can read it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "TempFolder.h"
 #include "common/ProcessState.h"
 #include "engine/Log.h"
 #include "platform/Services.h"
 
 class RunFolderFixture : public ::testing::Test {
  protected:
-  // `prefix` starts the folder's name: "<prefix>-<test name>" under the test temp folder.
+  // `prefix` starts the folder's name: "beatsweep-<prefix>-<test name>-XXXXXX" under TMPDIR.
   explicit RunFolderFixture(std::string prefix) : prefix_(std::move(prefix)) {}
 
   std::filesystem::path dir;
 
   void SetUp() override {
-    // The process id keeps apart the same test run from two trees at once.
-    dir = std::filesystem::path(::testing::TempDir()) /
-          (prefix_ + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-           std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    dir = test_support::NewTempFolder(prefix_);
     ProcessState::ResetAll();
     engine::Log::BeginCapture();
   }

@@ -13,7 +13,7 @@ namespace {
 constexpr engine::LogTopic kLog{"sound"};
 
 constexpr const char* kSilent = ": the game runs without sound, its beat kept on the frame clock.";
-}
+}  // namespace
 
 SdlAudioOutput::SdlAudioOutput(platform::sound::SoundEngine& engine)
     : engine_(engine), stream_(engine) {

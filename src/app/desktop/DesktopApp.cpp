@@ -86,7 +86,7 @@ void DesktopApp::ApplyPreferences() {
 bool DesktopApp::RunFrame() {
   if (!window_.isOpen()) return false;
   ApplyPreferences();
-  const double dt = pacer_.BeginFrame();
+  double dt = pacer_.BeginFrame();
   if (frames_++ > 0) meanInterval_ = frames_ == 2 ? dt : 0.9 * meanInterval_ + 0.1 * dt;
   if (vsyncPaces_ && frames_ > 30 && meanInterval_ < 0.9 * pacer_.period()) {
     vsyncPaces_ = false;
@@ -106,8 +106,14 @@ bool DesktopApp::RunFrame() {
   if (afterFrame) afterFrame();
   const double drawStart = pacer_.ElapsedInFrame();
 
-  renderer_.Draw(window_.renderer(), world_, window_.letterbox());
   const double now = world_.time().realTime;
+  // A frame that would put the same pixels on the window is not drawn again: the window keeps
+  // showing it, and a still menu costs a walk of the world instead of a redraw (and present) of
+  // every pixel. A screenshot due this frame is always drawn.
+  const bool shotDue = nextShot_ < shots_.size() && now >= shots_[nextShot_].at;
+  const bool drew =
+      renderer_.DrawIfChanged(window_.renderer(), world_, window_.letterbox(), redraw_ || shotDue);
+  redraw_ = false;
   if (nextShot_ < shots_.size() && now >= shots_[nextShot_].at) {
     for (; nextShot_ < shots_.size() && now >= shots_[nextShot_].at; ++nextShot_) {
       const std::string& path = shots_[nextShot_].path;
@@ -121,14 +127,17 @@ bool DesktopApp::RunFrame() {
     if (nextShot_ == shots_.size() && !options_.keepRunningAfterScreenshot) stop_ = true;
   }
   const double presentStart = pacer_.ElapsedInFrame();
-  SDL_RenderPresent(window_.renderer());
-  stats_.FirstFrameShown();
+  if (drew) {
+    SDL_RenderPresent(window_.renderer());
+    stats_.FirstFrameShown();
+  }
   const double end = pacer_.ElapsedInFrame();
   stats_.AddFrame(end, drawStart - gameStart, presentStart - drawStart, end - presentStart);
 
   if (options_.quitAfter > 0.0 && now >= options_.quitAfter) stop_ = true;
   if (world_.quitRequested()) stop_ = true;
-  if (!stop_ && !vsyncPaces_) ReadEventsUntilDeadline();
+  // Vsync holds only frames that present.
+  if (!stop_ && (!vsyncPaces_ || !drew)) ReadEventsUntilDeadline();
   return !stop_;
 }
 
@@ -152,6 +161,10 @@ double DesktopApp::InputClockNow() const {
 void DesktopApp::ReadEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    // The window uncovered, resized or its renderer reset: draw the next frame whatever it is.
+    if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET ||
+        e.type == SDL_RENDER_DEVICE_RESET)
+      redraw_ = true;
     switch (input_.Handle(e, window_.letterbox(), InputClockNow())) {
       case DesktopInput::Action::ToggleFullscreen: {
         window_.ToggleFullscreen();

@@ -88,8 +88,9 @@ class DesktopApp {
   // stop.
   bool RunFrame();
 
-  // Called each frame after events and before World::Frame, with the frame's delta.
-  std::function<void(double)> beforeFrame;
+  // Called each frame after events and before World::Frame, with the frame's delta, which it
+  // may change (a replay plays its own frames' deltas).
+  std::function<void(double&)> beforeFrame;
   // Called each frame after World::Frame, before drawing.
   std::function<void()> afterFrame;
   // Called after each screenshot is written, with its path, before the frame is presented:
@@ -130,6 +131,7 @@ class DesktopApp {
   size_t nextShot_ = 0;
   bool screenshotFailed_ = false;
   bool stop_ = false;
+  bool redraw_ = false;  // the next frame is drawn even if it looks the same
   // Every waiting event to the game, stamped as it is read.
   void ReadEvents();
   // After present: reads events about every millisecond until the frame's deadline.

@@ -58,7 +58,7 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
           ReleaseAll(time);
           // The game pauses a running run: a player who looks away never comes back to a
           // lost one.
-          world_.input().FocusLost();
+          router_.FocusLost();
           return Action::None;
         case SDL_WINDOWEVENT_LEAVE:
           if (mouseFinger_ < 0) router_.HoverEnd();
@@ -78,7 +78,7 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
       // and what the bindings are written in.
       const char* name = SDL_GetKeyName(e.key.keysym.sym);
       const std::string_view keyName = name ? std::string_view(name) : std::string_view{};
-      world_.input().KeyNamed(keyName);
+      router_.KeyNamed(keyName);
       // The gestures: the player's binding of this key, and the arrows as a second set.
       const platform::KeyBindings::Sent sent =
           platform::Preferences::Current().values().keys.GesturesOf(keyName);
@@ -92,7 +92,7 @@ DesktopInput::Action DesktopInput::Handle(const SDL_Event& e, const Letterbox& b
       return row->sends == engine::Key::F11 ? Action::ToggleFullscreen : Action::None;
     }
     case SDL_TEXTINPUT:
-      world_.input().TextTyped(e.text.text);
+      router_.TextTyped(e.text.text);
       break;
 
     case SDL_MOUSEBUTTONDOWN: {

@@ -56,7 +56,6 @@ class DesktopInput {
 
   // The finger index a touch-screen finger holds, or -1.
   int FingerIndexOf(SDL_TouchID touch, SDL_FingerID finger) const;
-  bool mouseDown() const { return mouseFinger_ >= 0; }
 
  private:
   struct Slot {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/desktop/DrawDigest.h"
 #include "engine/Color.h"
 #include "engine/Vec2.h"
 #include "engine/ui/Rect.h"
@@ -20,6 +21,17 @@ struct DrawContext {
   float sx = 1, sy = 1;  // view pixels per screen pixel
   // The view's top-left corner in the window's output pixels (the letterbox's bars).
   float originX = 0, originY = 0;
+
+  // Set on a looking pass: each draw below is noted here, with the renderer state it reads,
+  // instead of made. State setters (colours, blend modes, clip, viewport) still run: SDL only
+  // records them until a draw.
+  DrawDigest* digest = nullptr;
+
+  // The frame's draws: every picture, rectangle and strip goes through these.
+  void Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst) const;
+  void Fill(const SDL_FRect& dst) const;
+  void Fill(const SDL_Rect* dst) const;  // whole pixels; nullptr fills the viewport
+  void Geometry(const SDL_Vertex* vertices, int count, const int* indices, int indexCount) const;
 
   // Screen pixels (y up) to view pixels (y down).
   SDL_FRect ToView(const engine::Rect& r) const {
@@ -47,6 +59,9 @@ struct DrawContext {
     const float left = std::round(r.x), top = std::round(r.y);
     return {left, top, std::round(r.x + r.w) - left, std::round(r.y + r.h) - top};
   }
+
+ private:
+  void NoteState(int kind) const;
 };
 
 }  // namespace desktop

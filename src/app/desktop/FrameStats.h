@@ -15,8 +15,6 @@ class FrameStats {
 
   FrameStats();
 
-  // When the process started: by default the moment this library was loaded, before main.
-  void SetProcessStart(Clock::time_point start) { processStart_ = start; }
   static Clock::time_point LoadTime();
 
   // Once per frame, after present, with the frame's work in seconds and the parts of it spent

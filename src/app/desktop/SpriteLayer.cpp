@@ -87,7 +87,7 @@ void SpriteLayer::DrawSprite(const engine::SpriteRenderer& s, const engine::Came
   SDL_SetTextureBlendMode(sprite.texture, sprite.opaque && s.color.a >= 1.0f ? SDL_BLENDMODE_NONE
                                                                              : SDL_BLENDMODE_BLEND);
   const SDL_FRect at = DrawContext::Snapped(dst, sprite.width, sprite.height);
-  SDL_RenderCopyF(ctx_.renderer, sprite.texture, nullptr, &at);
+  ctx_.Copy(sprite.texture, nullptr, at);
   ++sprites_;
 }
 
@@ -136,8 +136,8 @@ void SpriteLayer::DrawLine(const engine::LineRenderer& l, const engine::Camera& 
       indices_.insert(indices_.end(), {v, v + 1, v + 2, v + 1, v + 3, v + 2});
     }
   }
-  SDL_RenderGeometry(ctx_.renderer, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
-                     indices_.data(), static_cast<int>(indices_.size()));
+  ctx_.Geometry(vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                static_cast<int>(indices_.size()));
   ++lines_;
 }
 

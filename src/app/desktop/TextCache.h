@@ -69,7 +69,6 @@ class TextCache {
 
   // Textures rendered so far (tests check that an unchanged text is not rendered again).
   uint64_t renderCount() const { return renders_; }
-  size_t cachedTexts() const { return texts_.size(); }
 
  private:
   struct Entry {

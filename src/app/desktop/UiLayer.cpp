@@ -131,7 +131,7 @@ void UiLayer::FillRect(const engine::Rect& screenRect, engine::Color color) {
   const SDL_Color c = DrawContext::ToSdl(color);
   SDL_SetRenderDrawColor(ctx_.renderer, c.r, c.g, c.b, c.a);
   const SDL_FRect dst = ctx_.ToView(screenRect);
-  SDL_RenderFillRectF(ctx_.renderer, &dst);
+  ctx_.Fill(dst);
 }
 
 void UiLayer::DrawUiNode(const engine::SceneObject& obj, const engine::Canvas& canvas, Role role,
@@ -292,7 +292,7 @@ void UiLayer::DrawImage(const engine::Image& image, const engine::Rect& screenRe
   DrawContext::Tint(sprite.texture, color);
   SDL_SetTextureBlendMode(
       sprite.texture, sprite.opaque && color.a >= 1.0f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_RenderCopyF(ctx_.renderer, sprite.texture, &src, &dst);
+  ctx_.Copy(sprite.texture, &src, dst);
   ++images_;
 }
 
@@ -344,7 +344,7 @@ void UiLayer::DrawSliced(const engine::Image& image, const engine::Rect& screenR
       const SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
       const SDL_FRect dst{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
       if (src.w <= 0 || src.h <= 0 || dst.w <= 0.0f || dst.h <= 0.0f) continue;
-      SDL_RenderCopyF(ctx_.renderer, sprite.texture, &src, &dst);
+      ctx_.Copy(sprite.texture, &src, dst);
     }
   }
   ++images_;
@@ -408,7 +408,7 @@ void UiLayer::DrawText(const engine::Text& text, const engine::Rect& screenRect,
   // Whole pixels keep the glyphs crisp.
   const SDL_FRect dst{std::round(x), std::round(y), w, h};
   DrawContext::Tint(t.texture, text.color);
-  SDL_RenderCopyF(ctx_.renderer, t.texture, nullptr, &dst);
+  ctx_.Copy(t.texture, nullptr, dst);
   ++textsDrawn_;
   auto inWindow = [&](SDL_FRect r) {
     r.x += ctx_.originX;

@@ -12,9 +12,39 @@
 namespace desktop {
 
 void WorldRenderer::Draw(SDL_Renderer* renderer, const engine::World& world, const Letterbox& box) {
+  Pass(renderer, world, box, nullptr);
+  texts_.EndFrame();
+}
+
+bool WorldRenderer::DrawIfChanged(SDL_Renderer* renderer, const engine::World& world,
+                                  const Letterbox& box, bool always) {
+  // A looking pass walks the world as a drawing pass would and notes every draw; only when
+  // that differs from the last frame drawn does the drawing pass run. The textures the
+  // caches made count too: one made at a freed one's address would otherwise look the same.
+  DrawDigest digest;
+  Pass(renderer, world, box, &digest);
+  int outputWidth = 0, outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+  digest.Add(outputWidth);
+  digest.Add(outputHeight);
+  digest.Add(textures_.rasterCount());
+  digest.Add(texts_.renderCount());
+  const bool changed = always || !drawn_ || digest.value() != lastDigest_;
+  if (changed) {
+    Pass(renderer, world, box, nullptr);
+    lastDigest_ = digest.value();
+    drawn_ = true;
+  }
+  texts_.EndFrame();
+  return changed;
+}
+
+void WorldRenderer::Pass(SDL_Renderer* renderer, const engine::World& world, const Letterbox& box,
+                         DrawDigest* digest) {
   SDL_Renderer* r = renderer;
   DrawContext ctx;
   ctx.renderer = renderer;
+  ctx.digest = digest;
   ctx.screen = engine::Camera::screenSize();
   const Letterbox::View& view = box.view();
   ctx.viewWidth = static_cast<float>(view.width);
@@ -39,7 +69,7 @@ void WorldRenderer::Draw(SDL_Renderer* renderer, const engine::World& world, con
                             {view.x, 0, view.width, view.y},
                             {view.x, view.y + view.height, view.width, oh - view.y - view.height}};
   for (const SDL_Rect& b : bars)
-    if (b.w > 0 && b.h > 0) SDL_RenderFillRect(r, &b);
+    if (b.w > 0 && b.h > 0) ctx.Fill(&b);
   const SDL_Rect viewRect{view.x, view.y, view.width, view.height};
   SDL_RenderSetViewport(r, &viewRect);
   const SDL_Rect clip{0, 0, view.width, view.height};
@@ -49,7 +79,7 @@ void WorldRenderer::Draw(SDL_Renderer* renderer, const engine::World& world, con
       DrawContext::ToSdl(cam ? cam->backgroundColor : engine::Camera{}.backgroundColor);
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
-  SDL_RenderFillRect(r, nullptr);
+  ctx.Fill(static_cast<const SDL_Rect*>(nullptr));
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 
   // 2. the world, then 3. the UI over it, from one walk in hierarchy order
@@ -65,7 +95,6 @@ void WorldRenderer::Draw(SDL_Renderer* renderer, const engine::World& world, con
 
   SDL_RenderSetClipRect(r, nullptr);
   SDL_RenderSetViewport(r, nullptr);
-  texts_.EndFrame();
 }
 
 void WorldRenderer::Collect(const engine::SceneObject& obj, uint32_t& sequence) {

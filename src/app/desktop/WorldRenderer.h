@@ -41,6 +41,11 @@ class WorldRenderer {
       : textures_(textures), texts_(texts), sprites_(textures), ui_(textures, texts) {}
 
   void Draw(SDL_Renderer* renderer, const engine::World& world, const Letterbox& box);
+  // Draws only when the frame would differ from the last one drawn (or when `always`): a
+  // still menu costs a walk of the world, not a redraw of every pixel. Returns whether it
+  // drew; when it did not, the window still shows the same picture and needs no present.
+  bool DrawIfChanged(SDL_Renderer* renderer, const engine::World& world, const Letterbox& box,
+                     bool always);
 
   // What the last Draw drew (tests and stats).
   struct Counts {
@@ -62,6 +67,9 @@ class WorldRenderer {
   float visualOffsetSeconds() const { return sprites_.visualOffsetSeconds(); }
 
  private:
+  // One walk and draw of the frame; with `digest` set, its draws are noted there, not made.
+  void Pass(SDL_Renderer* renderer, const engine::World& world, const Letterbox& box,
+            DrawDigest* digest);
   void Collect(const engine::SceneObject& obj, uint32_t& sequence);
 
   TextureCache& textures_;
@@ -69,6 +77,8 @@ class WorldRenderer {
   SpriteLayer sprites_;
   UiLayer ui_;
   Counts counts_;
+  uint64_t lastDigest_ = 0;
+  bool drawn_ = false;
 };
 
 }  // namespace desktop

@@ -220,6 +220,12 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
                      "Autoplay: watch this many coin videos in the menu before the first run")
           ->check(CLI::Range(0, 1000));
   app.add_flag("--no-intro", o.noIntro, "Development run: skip the menu's intro");
+  app.add_option("--record", o.recordPath,
+                 "Write this run's replay to FILE when it ends (headless and window)");
+  CLI::Option* replay = app.add_option(
+      "--replay", o.replayPath,
+      "Play the replay in FILE back: headless, the same summary and trace as its recording; in "
+      "the window, as it was played");
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help or --version: printed on stdout, status 0
@@ -231,6 +237,12 @@ ParsedOptions ParseAppOptions(int argc, char** argv) {
     return result;
   }
   o.fpsGiven = fps->count() > 0;
+  if (replay->count() > 0 && (!o.autoplay.empty() || !o.recordPath.empty())) {
+    std::fprintf(stderr,
+                 "beatsweep: --replay plays a recorded run; it takes no --autoplay or --record\n");
+    result.exitNow = 2;
+    return result;
+  }
   // A flag that cannot apply to the mode it is given with is a mistake to say, not to ignore:
   // "--headless --quit-after 5" played 145 s.
   const auto given = [&app](const char* flag) { return app.get_option(flag)->count() > 0; };

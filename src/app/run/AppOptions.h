@@ -57,6 +57,9 @@ struct AppOptions {
   int freeCoins = 0;
   // A development run: the menu's intro is not shown.
   bool noIntro = false;
+  // Write the run's replay here when it ends; play the replay there back instead of playing.
+  std::string recordPath;
+  std::string replayPath;
 };
 
 // Parses argv. Returns the options, or the exit status to leave with: 0 after --help or

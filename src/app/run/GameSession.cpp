@@ -1,11 +1,15 @@
 #include "app/run/GameSession.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "app/run/Replay.h"
+#include "engine/Camera.h"
 #include "engine/World.h"
 #include "game/music/SoundEnginePort.h"
 #include "game/music/SoundPort.h"
+#include "game/screens/OptionsScreen.h"
 #include "platform/GameConfig.h"
 #include "platform/Services.h"
 #include "platform/ads/HouseAdService.h"
@@ -16,17 +20,22 @@
 #include "platform/preferences/Preferences.h"
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/FileSettingsStore.h"
+#include "platform/settings/MemorySettingsStore.h"
 #include "platform/sound/FallbackBank.h"
 #include "platform/sound/SoundEngine.h"
 #include "platform/sound/SynthRenderer.h"
 #include "platform/sound/WavFileWriter.h"
 #include "scenes/Scenes.h"
-#include "game/screens/OptionsScreen.h"
 
-GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<engine::World>()) {
-  world_->random().Seed(options.seed);
+GameSession::GameSession(const AppOptions& options, const Replay* replay)
+    : world_(std::make_unique<engine::World>()) {
   // Headless nothing is drawn: the animators leave sprite frames and alpha alone.
   world_->drawn = !options.headless;
+  if (replay) {
+    StartFromReplay(options, *replay);
+    return;
+  }
+  world_->random().Seed(options.seed);
 
   // Progress: the data folder, or no run at all (Prepare's one error line says why and how to
   // pick another folder).
@@ -82,6 +91,53 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
     world_->AddPump(leaderboard_.get());
   }
 
+  StartSound(options);
+  scenes::RegisterAll(*world_);
+}
+
+void GameSession::StartFromReplay(const AppOptions& options, const Replay& replay) {
+  replaying_ = true;
+  world_->random().Seed(replay.seed);
+  world_->developmentMode = replay.developmentMode;
+  engine::Camera::SetScreenSize(replay.screenWidth, replay.screenHeight);
+  auto memory = std::make_unique<platform::MemorySettingsStore>();
+  for (const auto& [key, value] : replay.progress) memory->SetInt(key, value);
+  memory->Flush();
+  settings_ = std::move(memory);
+  platform::Services::SetSettings(settings_.get());
+
+  platform::Preferences& prefs = platform::Preferences::Current();
+  prefs.Load({});
+  platform::Preferences::Values values = prefs.values();
+  values.pauseOnFocusLoss = replay.pauseOnFocusLoss;
+  prefs.Apply(values);
+
+  auto& config = platform::GameConfig::Current();
+  platform::GameConfig::Reset();
+  config.leaderboardId = replay.board;
+  config.adMode = replay.adMode;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.17g", replay.adReadySeconds);
+  config.adReadySeconds = seconds;
+
+  platform::ads::HouseAdService::Options adOptions;
+  platform::ads::HouseAdService::ParseMode(config.adMode, adOptions.mode);
+  adOptions.readySeconds = replay.adReadySeconds;
+  ads_ = std::make_unique<platform::ads::HouseAdService>(adOptions);
+  ads_->AttachTo(*world_);
+  platform::ads::AdServices::Set(ads_.get());
+
+  leaderboard_ = std::make_unique<platform::LocalLeaderboard>();
+  platform::LeaderboardService::SetClient(leaderboard_.get());
+  world_->AddPump(leaderboard_.get());
+
+  // Headless the replay's callbacks are the music; the window plays it for the ears too.
+  if (!options.headless) StartSound(options);
+  scenes::RegisterAll(*world_);
+}
+
+void GameSession::StartSound(const AppOptions& options) {
+  const platform::Preferences& prefs = platform::Preferences::Current();
   // Music: the bank drives the beat clock even when nothing is heard; a damaged bank falls back
   // to a silent copy of its timing.
   sound_ = std::make_unique<platform::sound::SoundEngine>();
@@ -110,8 +166,6 @@ GameSession::GameSession(const AppOptions& options) : world_(std::make_unique<en
   sound_->SetParameter(platform::Preferences::kEffectsParameter, prefs.values().effectsParameter());
   soundPort_ = std::make_unique<SoundEnginePort>(*sound_);
   SoundPort::Set(soundPort_.get());
-
-  scenes::RegisterAll(*world_);
 }
 
 void GameSession::Start() {
@@ -122,7 +176,7 @@ GameSession::~GameSession() {
   if (!usable()) return;  // only the world was made
   // The world's objects go first (their destroyed hooks may still save progress), then the
   // services they used.
-  sound_->Detach();
+  if (sound_) sound_->Detach();
   if (leaderboard_) world_->RemovePump(leaderboard_.get());
   if (online_) world_->RemovePump(online_.get());
   ads_->Detach();
@@ -131,8 +185,10 @@ GameSession::~GameSession() {
   ads_.reset();
   SoundPort::Set(nullptr);
   soundPort_.reset();
-  sound_->SetFrameSink(nullptr);
-  sound_->SetRenderer(nullptr);
+  if (sound_) {
+    sound_->SetFrameSink(nullptr);
+    sound_->SetRenderer(nullptr);
+  }
   wav_.reset();  // closes the file
   synth_.reset();
   sound_.reset();

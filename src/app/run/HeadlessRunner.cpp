@@ -3,6 +3,9 @@
 #include "app/run/AutoPlayer.h"
 #include "app/run/GameSession.h"
 #include "app/run/MenuPilot.h"
+#include "app/run/Replay.h"
+#include "app/run/ReplayPlayer.h"
+#include "app/run/ReplayRecorder.h"
 #include "app/run/RouterSink.h"
 #include "app/run/RunObserver.h"
 #include "common/Trace.h"
@@ -10,6 +13,7 @@
 #include "engine/World.h"
 #include "engine/ui/UiInputRouter.h"
 #include "game/run/GameManager.h"
+#include "platform/SafeFile.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"headless"};
@@ -27,8 +31,26 @@ RunSummary HeadlessRunner::Run() {
   return Finish();
 }
 
+void HeadlessRunner::UseReplay(std::unique_ptr<Replay> replay) {
+  replay_ = std::move(replay);
+}
+
 void HeadlessRunner::Begin() {
   summary_ = RunSummary{};
+  if (!options_.replayPath.empty() && !replay_) {
+    auto loaded = std::make_unique<Replay>();
+    replayProblem_ = ReplayPlayer::Load(options_.replayPath, *loaded);
+    if (!replayProblem_.empty()) {
+      kLog.Error(replayProblem_);
+      summary_.ending = kReplayUnusable;
+      return;
+    }
+    replay_ = std::move(loaded);
+  }
+  if (replay_) {
+    BeginReplay();
+    return;
+  }
   summary_.skill = options_.autoplay.empty() ? "idle" : options_.autoplay;
   summary_.seed = options_.seed;
   AutoPlayer::Skill skill = AutoPlayer::Skill::Idle;
@@ -56,13 +78,52 @@ void HeadlessRunner::Begin() {
   // A shopper goes back to the menu after each run, where the shop is.
   player_->screens().toMenu = !options_.shop.empty();
   observer_ = std::make_unique<RunObserver>(summary_);
+  recorder_ = std::make_unique<ReplayRecorder>(
+      *session_, *router_,
+      ReplayRecorder::Start{"headless", summary_.skill, options_.seed, options_.noIntro});
+  recorder_->KeepBestRuns(session_->dataFolder());
   session_->Start();
+}
+
+void HeadlessRunner::BeginReplay() {
+  summary_.skill = replay_->player.empty() ? "idle" : replay_->player;
+  summary_.seed = replay_->seed;
+  limit_ = replay_->Seconds();
+  if (!options_.tracePath.empty()) Trace::Open(options_.tracePath.c_str());
+  wallStart_ = std::chrono::steady_clock::now();
+  session_ = std::make_unique<GameSession>(options_, replay_.get());
+  router_ = std::make_unique<engine::UiInputRouter>(session_->world());
+  playback_ = std::make_unique<ReplayPlayer>(*replay_, session_->world(), *router_, nullptr);
+  observer_ = std::make_unique<RunObserver>(summary_);
+  session_->Start();
+}
+
+bool HeadlessRunner::StepReplayFrame() {
+  engine::World& world = session_->world();
+  double delta = 0;
+  if (!playback_->BeforeFrame(delta)) {
+    summary_.ending = playback_->diverged() ? "diverged" : replay_->result.ending;
+    return false;
+  }
+  world.Frame(delta);
+  if (GameManager::gameManager) observer_->Attach();
+  observer_->AfterFrame();
+  if (playback_->diverged()) {
+    kLog.Error(playback_->divergence());
+    summary_.ending = "diverged";
+    return false;
+  }
+  if (!playback_->done()) return true;
+  summary_.ending = replay_->result.ending;
+  return false;
 }
 
 bool HeadlessRunner::StepFrame() {
   if (!session_) return false;
+  if (playback_) return StepReplayFrame();
   engine::World& world = session_->world();
   player_->BeforeFrame(world, *sink_, dt_);
+  recorder_->BeginFrame(dt_);
   world.Frame(dt_);
   if (GameManager::gameManager) observer_->Attach();
   observer_->AfterFrame();
@@ -88,7 +149,23 @@ RunSummary HeadlessRunner::Finish() {
   engine::World& world = session_->world();
   summary_.frames = world.time().frameCount;
   summary_.gameSeconds = world.time().realTime;
-  summary_.gestures = player_->gesturesStarted();
+  summary_.gestures = player_ ? player_->gesturesStarted() : replay_->result.gestures;
+  if (recorder_ && !options_.recordPath.empty()) {
+    Replay::Result result;
+    result.score = recorder_->lastBest();
+    result.best = summary_.bestScore;
+    result.runs = static_cast<uint32_t>(summary_.runs.size());
+    result.ending = summary_.ending;
+    result.gestures = summary_.gestures;
+    if (const std::string failure = recorder_->Write(options_.recordPath, result);
+        !failure.empty()) {
+      kLog.Error("the replay was not written to " +
+                 platform::safe_file::Quoted(options_.recordPath) + ": " + failure);
+      recordFailed_ = true;
+    }
+  }
+  recorder_.reset();
+  playback_.reset();
   observer_.reset();
   player_.reset();
   sink_.reset();

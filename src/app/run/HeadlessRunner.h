@@ -8,6 +8,9 @@
 
 class GameSession;
 class AutoPlayer;
+class ReplayRecorder;
+class ReplayPlayer;
+struct Replay;
 class RunObserver;
 class PointerSink;
 namespace engine {
@@ -19,6 +22,12 @@ class UiInputRouter;
 // continue offer and the game-over screen included; after a game over it presses Restart until
 // --runs runs have ended. The process ends then, when --minutes of game time have passed, or
 // when the game quits.
+//
+// Every run is recorded (ReplayRecorder): --record writes the replay at the end, and each new
+// best score keeps its run's replay beside the progress. With --replay the runner plays a
+// replay back instead, frame by frame, to its last frame: the summary and the trace are those
+// of the recording (but for the wall-clock figures), or the ending is "diverged" when the
+// replay does not fit this game.
 class HeadlessRunner {
  public:
   // Without --minutes a run is bounded by this much game time.
@@ -39,10 +48,27 @@ class HeadlessRunner {
   // Tears the game down and completes the summary.
   RunSummary Finish();
   GameSession& session() { return *session_; }
+  // --replay FILE could not be read or played: this line says why (the summary's ending is
+  // kReplayUnusable), or --record FILE could not be written.
+  const std::string& replayProblem() const { return replayProblem_; }
+  bool recordFailed() const { return recordFailed_; }
+  static constexpr const char* kReplayUnusable = "replay unusable";
+  // The replay being played, null when none.
+  const Replay* replay() const { return replay_.get(); }
+  ReplayRecorder* recorder() { return recorder_.get(); }
+  // The UI router the player's events go through, once Begin made it (tests hand it events of
+  // their own: a focus loss, a key).
+  engine::UiInputRouter* router() { return router_.get(); }
+
+  // A replay already in memory (the service's verification): played as --replay would.
+  void UseReplay(std::unique_ptr<Replay> replay);
   // The autoplay player, once Begin made it (tests give it a fixed timing error).
   AutoPlayer* player() { return player_.get(); }
 
  private:
+  void BeginReplay();
+  bool StepReplayFrame();
+
   AppOptions options_;
   RunSummary summary_;
   double dt_ = 1.0 / 60.0;
@@ -53,4 +79,9 @@ class HeadlessRunner {
   std::unique_ptr<PointerSink> sink_;
   std::unique_ptr<AutoPlayer> player_;
   std::unique_ptr<RunObserver> observer_;
+  std::unique_ptr<Replay> replay_;
+  std::unique_ptr<ReplayPlayer> playback_;
+  std::unique_ptr<ReplayRecorder> recorder_;
+  std::string replayProblem_;
+  bool recordFailed_ = false;
 };

@@ -9,11 +9,11 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiControl.h"
-#include "game/run/CurrencyTracker.h"
-#include "platform/ads/AdService.h"
 #include "game/screens/AdController.h"
 #include "game/screens/MenuScript.h"
 #include "game/shop/ShopItem.h"
+#include "game/state/CurrencyTracker.h"
+#include "platform/ads/AdService.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"autoplay"};

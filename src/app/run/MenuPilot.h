@@ -44,7 +44,6 @@ class MenuPilot {
   // The screen point to press this frame, or nothing. Call only while no run is under way.
   std::optional<engine::Vec2> NextPress(engine::World& world, uint64_t frame);
 
-  int videosWatched() const { return videosDone_; }
   const Plan& plan() const { return plan_; }
 
  private:

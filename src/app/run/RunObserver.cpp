@@ -3,19 +3,19 @@
 #include <string>
 
 #include "common/Trace.h"
-#include "game/run/CurrencyTracker.h"
-#include "game/run/GameManager.h"
 #include "game/input/SwipeDetector.h"
 #include "game/input/TouchNHoldDetector.h"
 #include "game/judging/CleaningArea.h"
 #include "game/music/MusicController.h"
-#include "scenes/GameLayout.h"
+#include "game/run/GameManager.h"
 #include "game/scoring/Lifebar_Script.h"
 #include "game/scoring/Score.h"
 #include "game/screens/AdMenu.h"
 #include "game/screens/ContinueScreen.h"
-#include "game/shop/ItemFlagsHelper.h"
 #include "game/shop/Shop.h"
+#include "game/state/CurrencyTracker.h"
+#include "game/state/ItemFlagsHelper.h"
+#include "scenes/GameLayout.h"
 
 RunObserver::RunObserver(RunSummary& summary) : summary_(summary) {
   current_ = this;

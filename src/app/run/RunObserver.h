@@ -5,7 +5,7 @@
 #include "game/input/SwipeData.h"
 #include "game/input/TouchData.h"
 #include "game/music/MusicData.h"
-#include "game/shop/ItemFlags.h"
+#include "game/state/ItemFlags.h"
 
 class Score;
 

@@ -11,9 +11,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "game/run/CurrencyTracker.h"
 #include "game/screens/ContinueScreen.h"
 #include "game/screens/GameOver.h"
+#include "game/state/CurrencyTracker.h"
 
 bool ScreenPilot::ParseAtOffer(std::string_view name, AtOffer& out) {
   if (name == "pay")

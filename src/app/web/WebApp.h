@@ -78,9 +78,6 @@ class WebApp {
 
   engine::UiInputRouter& router() { return router_; }
   WebWindow& window() { return window_; }
-  // Milliseconds from the page's start (performance.now()) to the end of the first drawn
-  // frame, or 0 before it.
-  double firstFrameMs() const { return firstFrameMs_; }
 
  private:
   void ApplyPreferences();

@@ -31,11 +31,11 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "game/run/GameManager.h"
+#include "game/screens/MenuScript.h"
 #include "platform/Services.h"
 #include "platform/preferences/Preferences.h"
 #include "platform/settings/FileSettingsStore.h"
 #include "platform/settings/SettingsStore.h"
-#include "game/screens/MenuScript.h"
 
 extern "C" void beatsweep_web_save();
 

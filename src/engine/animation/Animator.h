@@ -87,7 +87,6 @@ class Animator : public Component {
   void SetTrigger(std::string_view name);
   void ResetTrigger(std::string_view name);
   bool IsTriggerSet(std::string_view name) const;
-  bool HasParameter(std::string_view name) const { return FindParam(name) >= 0; }
   // Index access for hot paths: an index stays valid for the animator's life (parameters are
   // never removed, only added).
   int ParameterIndex(std::string_view name) const { return FindParam(name); }

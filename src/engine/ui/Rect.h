@@ -11,10 +11,6 @@ struct Rect {
   float width = 0.0f;
   float height = 0.0f;
 
-  constexpr float xMin() const { return x; }
-  constexpr float yMin() const { return y; }
-  constexpr float xMax() const { return x + width; }
-  constexpr float yMax() const { return y + height; }
   constexpr Vec2 min() const { return {x, y}; }
   constexpr Vec2 max() const { return {x + width, y + height}; }
   constexpr Vec2 size() const { return {width, height}; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/Camera.h"
 #include "engine/Log.h"
@@ -27,6 +28,7 @@ bool UiInputRouter::ValidFinger(int finger) {
 }
 
 void UiInputRouter::PointerDown(int finger, Vec2 pixels, double time) {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::Down, finger, pixels, time))) return;
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner != Owner::None) {  // a down without an up: the producer lost an event
@@ -53,6 +55,7 @@ void UiInputRouter::PointerDown(int finger, Vec2 pixels, double time) {
 }
 
 void UiInputRouter::PointerMove(int finger, Vec2 pixels, double time) {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::Move, finger, pixels, time))) return;
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner == Owner::Ui) {
@@ -63,6 +66,7 @@ void UiInputRouter::PointerMove(int finger, Vec2 pixels, double time) {
 }
 
 void UiInputRouter::PointerUp(int finger, Vec2 pixels, double time) {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::Up, finger, pixels, time))) return;
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner != Owner::Ui) {
@@ -85,6 +89,7 @@ void UiInputRouter::PointerUp(int finger, Vec2 pixels, double time) {
 }
 
 void UiInputRouter::PointerCancel(int finger, double time) {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::Cancel, finger, {}, time))) return;
   if (!ValidFinger(finger)) return;
   Pointer& p = pointers_[static_cast<size_t>(finger)];
   if (p.owner == Owner::Ui) {
@@ -96,15 +101,78 @@ void UiInputRouter::PointerCancel(int finger, double time) {
 }
 
 void UiInputRouter::CancelAll(double time) {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::CancelAll, 0, {}, time))) return;
+  // One event: the cancels it makes are not seen again one by one.
+  RouterTap* const tap = std::exchange(tap_, nullptr);
   for (int i = 0; i < Input::kMaxTouches; ++i) PointerCancel(i, time);
   HoverEnd();
+  tap_ = tap;
 }
 
 void UiInputRouter::KeyPressed(Key key, double time) {
+  RouterEvent e = RouterEvent::Of(RouterEvent::Type::Key, 0, {}, time);
+  e.key = key;
+  if (!Let(e)) return;
   world_.input().KeyPressed(key, time);
 }
 
+void UiInputRouter::FocusLost() {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::FocusLost))) return;
+  world_.input().FocusLost();
+}
+
+void UiInputRouter::KeyNamed(std::string_view name) {
+  RouterEvent e = RouterEvent::Of(RouterEvent::Type::KeyName);
+  e.text = name;
+  if (!Let(e)) return;
+  world_.input().KeyNamed(name);
+}
+
+void UiInputRouter::TextTyped(std::string_view utf8) {
+  RouterEvent e = RouterEvent::Of(RouterEvent::Type::Text);
+  e.text = utf8;
+  if (!Let(e)) return;
+  world_.input().TextTyped(utf8);
+}
+
+void UiInputRouter::Apply(const RouterEvent& e) {
+  switch (e.type) {
+    case RouterEvent::Type::Down:
+      return PointerDown(e.finger, e.pixels, e.time);
+    case RouterEvent::Type::Move:
+      return PointerMove(e.finger, e.pixels, e.time);
+    case RouterEvent::Type::Up:
+      return PointerUp(e.finger, e.pixels, e.time);
+    case RouterEvent::Type::Cancel:
+      return PointerCancel(e.finger, e.time);
+    case RouterEvent::Type::CancelAll:
+      return CancelAll(e.time);
+    case RouterEvent::Type::Key:
+      return KeyPressed(e.key, e.time);
+    case RouterEvent::Type::Wheel:
+      return Wheel(e.pixels, e.notches);
+    case RouterEvent::Type::Hover:
+      return Hover(e.pixels);
+    case RouterEvent::Type::HoverEnd:
+      return HoverEnd();
+    case RouterEvent::Type::FocusLost:
+      return FocusLost();
+    case RouterEvent::Type::KeyName:
+      return KeyNamed(e.text);
+    case RouterEvent::Type::Text:
+      return TextTyped(e.text);
+    case RouterEvent::Type::Screen:
+      if (Let(e)) Camera::SetScreenSize(e.pixels.x, e.pixels.y);
+      return;
+    case RouterEvent::Type::Count:
+      return;
+  }
+}
+
 void UiInputRouter::Wheel(Vec2 pixels, float notches) {
+  RouterEvent e = RouterEvent::Of(RouterEvent::Type::Wheel, 0, pixels);
+  e.notches = notches;
+  if (!Let(e)) return;
   if (!std::isfinite(notches) || notches == 0.0f) return;
   const UiHitTest::Hit hit = UiHitTest::TopControlAt(world_, pixels);
   if (!hit) {
@@ -117,6 +185,7 @@ void UiInputRouter::Wheel(Vec2 pixels, float notches) {
 }
 
 void UiInputRouter::Hover(Vec2 pixels) {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::Hover, 0, pixels))) return;
   UiControl* now = UiHitTest::TopControlAt(world_, pixels).control;
   UiControl* before = hovered_.get();
   if (before == now) return;
@@ -126,6 +195,7 @@ void UiInputRouter::Hover(Vec2 pixels) {
 }
 
 void UiInputRouter::HoverEnd() {
+  if (!Let(RouterEvent::Of(RouterEvent::Type::HoverEnd))) return;
   if (UiControl* before = hovered_.get(); before && !before->destroyed())
     before->highlighted = false;
   hovered_.reset();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Input.h"
 #include "engine/Vec2.h"
+#include "engine/ui/RouterEvent.h"
 
 namespace engine {
 
@@ -70,6 +72,15 @@ class UiInputRouter {
   void KeyPressed(Key key, double time = Input::kNow);
   // A mouse wheel turned by `notches` (positive away from the player) with the mouse at `pixels`.
   void Wheel(Vec2 pixels, float notches);
+  // What goes straight to Input (Input::FocusLost, KeyNamed, TextTyped), through here so that
+  // a tap sees every event of the front end.
+  void FocusLost();
+  void KeyNamed(std::string_view name);
+  void TextTyped(std::string_view utf8);
+  // Any of the above, as a value (a replay playing back); Screen sets Camera::SetScreenSize.
+  void Apply(const RouterEvent& event);
+  // Sees (and may hold back) every event from now on; nullptr for none. Not owned.
+  void SetTap(RouterTap* tap) { tap_ = tap; }
 
   // How far, in screen pixels, a press under a ScrollArea may wander and still click.
   static constexpr float kDragThreshold = 12.0f;
@@ -111,7 +122,10 @@ class UiInputRouter {
   void Release(int finger);
   bool HeldByOther(int finger, const UiControl* control) const;
 
+  bool Let(const RouterEvent& e) { return !tap_ || tap_->Pass(e); }
+
   World& world_;
+  RouterTap* tap_ = nullptr;
   std::array<Pointer, Input::kMaxTouches> pointers_{};
   Handle<UiControl> hovered_;
 };

@@ -4,8 +4,8 @@
 
 #include "engine/Component.h"
 #include "engine/Handle.h"
-#include "engine/Template.h"
 #include "engine/SceneObject.h"
+#include "engine/Template.h"
 
 class ObjectsSkin;
 

@@ -6,9 +6,9 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/SpriteRenderer.h"
-#include "game/run/GameManager.h"
 #include "game/obstacles/ObjectLayers.h"
 #include "game/obstacles/ObjectsSkin.h"
+#include "game/run/GameManager.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"obstacles"};

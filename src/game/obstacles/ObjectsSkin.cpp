@@ -10,7 +10,7 @@
 namespace {
 constexpr engine::LogTopic kLog{"obstacles"};
 const std::string kNoSprite;
-}
+}  // namespace
 
 int ObjectsSkin::SpriteIndex(float v, int count) {
   if (count <= 1) return 0;

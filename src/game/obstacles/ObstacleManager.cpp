@@ -18,8 +18,8 @@
 #include "game/obstacles/ObjectSuperClass.h"
 #include "game/obstacles/ObjectsSkin.h"
 #include "game/obstacles/ScrollBackground.h"
-#include "game/shop/ItemFlagsHelper.h"
-#include "game/shop/Shop.h"
+#include "game/state/ItemFlagsHelper.h"
+#include "game/state/RunState.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"obstacles"};
@@ -369,7 +369,7 @@ ObjectsSkin* ObstacleManager::SelectedSkin() {
     }
     return nullptr;
   }
-  const int index = ItemFlagsHelper::ToIndex(Shop::GetSelectedItem());
+  const int index = ItemFlagsHelper::ToIndex(RunState::GetSelectedItem());
   if (index >= 0 && static_cast<size_t>(index) < _objectSkins.size())
     return _objectSkins[static_cast<size_t>(index)].get();
   // A stored selection that no skin has, or a damaged value (negative: index 31): reading the

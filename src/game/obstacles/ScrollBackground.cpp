@@ -11,9 +11,9 @@
 #include "engine/SceneObject.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/World.h"
-#include "game/run/GameManager.h"
-#include "game/shop/ItemFlagsHelper.h"
-#include "game/shop/Shop.h"
+#include "game/state/ItemFlagsHelper.h"
+#include "game/state/RunState.h"
+#include "game/state/RunTiming.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"obstacles"};
@@ -21,7 +21,7 @@ constexpr engine::LogTopic kLog{"obstacles"};
 
 engine::Handle<ScrollBackground> ScrollBackground::current;
 
-static_assert(ScrollBackground::kIntroDelay == GameManager::kIntroDelay,
+static_assert(ScrollBackground::kIntroDelay == RunTiming::kIntroDelay,
               "the ground stands still for exactly the game's intro");
 
 namespace {
@@ -45,7 +45,7 @@ void ScrollBackground::Started() {
         "shop skin. The tiles keep their own sprites");
     return;
   }
-  const int index = ItemFlagsHelper::ToIndex(Shop::GetSelectedItem());
+  const int index = ItemFlagsHelper::ToIndex(RunState::GetSelectedItem());
   size_t chosen = 0;
   if (index >= 0 && static_cast<size_t>(index) < _groundSkins.size()) {
     chosen = static_cast<size_t>(index);

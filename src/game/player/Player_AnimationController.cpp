@@ -8,10 +8,10 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
-#include "game/run/GameManager.h"
 #include "game/input/SwipeDetector.h"
 #include "game/judging/CleaningArea.h"
 #include "game/music/MusicController.h"
+#include "game/run/GameManager.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"player"};

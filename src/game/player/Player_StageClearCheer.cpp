@@ -2,8 +2,8 @@
 
 #include "engine/SceneObject.h"
 #include "engine/animation/Animator.h"
-#include "game/run/GameManager.h"
 #include "game/music/MusicController.h"
+#include "game/state/RunTiming.h"
 
 void Player_StageClearCheer::Started() {
   anim_ = object().GetComponent<engine::Animator>();
@@ -19,7 +19,6 @@ void Player_StageClearCheer::MusicController_OnExit() {
 }
 
 engine::Routine Player_StageClearCheer::CheerWithTheBanner() {
-  co_await engine::WaitSeconds{GameManager::kStageClearStopDelay +
-                               GameManager::kStageClearPhaseDelay};
+  co_await engine::WaitSeconds{RunTiming::kStageClearStopDelay + RunTiming::kStageClearPhaseDelay};
   if (engine::Animator* a = anim_.get()) a->SetTrigger(kTrigger);
 }

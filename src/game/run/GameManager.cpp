@@ -11,7 +11,7 @@
 #include "game/obstacles/ObstacleManager.h"
 #include "game/scoring/Lifebar_Script.h"
 #include "game/scoring/Score.h"
-#include "game/screens/ContinueScreen.h"
+#include "game/state/RunState.h"
 #include "platform/Services.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -89,7 +89,7 @@ void GameManager::Created() {
 void GameManager::Started() {
   // A scene without a score skips this; a score writes its best-score texts when it is made too.
   if (Score* s = CurrentScore()) s->SetupScore();
-  ContinueScreen::canContinue = true;
+  RunState::canContinue = true;
   CleaningArea::OnMiss.Subscribe(this, &GameManager::CleaningArea_OnMiss);
   CleaningArea::OnHit.Subscribe(this, &GameManager::CleaningArea_OnHit);
   Score::OnLost.Subscribe(this, &GameManager::Death);

@@ -13,6 +13,7 @@
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
 #include "game/music/MusicData.h"
+#include "game/state/RunTiming.h"
 
 namespace engine {
 class AnimatorController;
@@ -61,10 +62,10 @@ class GameManager : public engine::Component {
 
   // Seconds of the intro before the first piece, of the stage-clear steps, and of the grace
   // before misses count again.
-  static constexpr float kIntroDelay = 2.86f;
-  static constexpr float kStageClearStopDelay = 2.0f;
-  static constexpr float kStageClearPhaseDelay = 2.0f;
-  static constexpr float kStageClearPlayDelay = 6.0f;
+  static constexpr float kIntroDelay = RunTiming::kIntroDelay;
+  static constexpr float kStageClearStopDelay = RunTiming::kStageClearStopDelay;
+  static constexpr float kStageClearPhaseDelay = RunTiming::kStageClearPhaseDelay;
+  static constexpr float kStageClearPlayDelay = RunTiming::kStageClearPlayDelay;
   static constexpr float kEndCountdown = 3.8f;
   static constexpr float kSetupDelayReal = 0.1f;
 

@@ -7,9 +7,9 @@
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
 #include "engine/ui/Slider.h"
-#include "game/run/GameManager.h"
 #include "game/music/MusicController.h"
-#include "game/screens/GameOver.h"
+#include "game/run/GameManager.h"
+#include "game/state/RunState.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"scoring"};
@@ -51,7 +51,7 @@ void Lifebar_Script::PhysicsStep() {
   if (const GameManager* gm = static_instance::Get(GameManager::gameManager);
       gm && gm->GetBetweenMusics())
     return;
-  if (GameOver::GetPaused()) return;
+  if (RunState::GetPaused()) return;
   // A run being left (Restart or Main menu pressed, the scene goes at the end of this frame)
   // has cleared the pause flag already; its empty bar must not lose it once more on the way out.
   if (world().sceneLoadPending()) return;

@@ -8,11 +8,12 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
+#include "engine/ui/Text.h"
 #include "game/obstacles/ObstacleManager.h"
-#include "game/run/CurrencyTracker.h"
 #include "game/run/GameManager.h"
 #include "game/scoring/Lifebar_Script.h"
-#include "game/screens/GameOver.h"
+#include "game/state/CurrencyTracker.h"
+#include "game/state/RunState.h"
 #include "platform/GameConfig.h"
 #include "platform/leaderboard/LeaderboardClient.h"
 #include "platform/leaderboard/LeaderboardService.h"
@@ -97,7 +98,7 @@ void Score::Hit(ObjectType obj, InputGrade grade) {
 }
 
 void Score::Miss(ObjectType /*obj*/, InputType inputType) {
-  if (GameOver::GetPaused()) return;
+  if (RunState::GetPaused()) return;
   combo = 0;
   streak = 0;
   // A swipe up or down that nothing wanted only breaks the combo; its text keeps the old value
@@ -202,8 +203,8 @@ void Score::UpdateMaxScore() {
   if (!GameManager::UpdateMaxScore(currentScore)) return;
   if (notice) notice->SetActive(true);
   WriteMaxScore();
-  platform::LeaderboardService::Client().SubmitScore(GameManager::GetMaxScore(),
-                                                     platform::GameConfig::Current().leaderboardId);
+  platform::LeaderboardService::SubmitBest(GameManager::GetMaxScore(),
+                                           platform::GameConfig::Current().leaderboardId);
 }
 
 // ---------------------------------------------------------------- final grade

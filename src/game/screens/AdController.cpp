@@ -5,11 +5,11 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
-#include "game/run/CurrencyTracker.h"
-#include "platform/GameConfig.h"
 #include "game/screens/AdMenu.h"
 #include "game/screens/ContinueScreen.h"
 #include "game/screens/GameOver.h"
+#include "game/state/CurrencyTracker.h"
+#include "platform/GameConfig.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"ads"};

@@ -10,14 +10,14 @@
 #include "engine/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/run/CurrencyTracker.h"
-#include "game/run/GameManager.h"
 #include "game/music/MusicController.h"
 #include "game/obstacles/ObstacleManager.h"
+#include "game/run/GameManager.h"
 #include "game/scoring/Lifebar_Script.h"
 #include "game/scoring/Score.h"
 #include "game/screens/AdController.h"
 #include "game/screens/GameOver.h"
+#include "game/state/CurrencyTracker.h"
 #include "platform/Services.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -26,7 +26,7 @@ constexpr engine::LogTopic kLog{"screens"};
 }  // namespace
 
 engine::Handle<ContinueScreen> ContinueScreen::continueScreen;
-bool ContinueScreen::canContinue = true;
+bool& ContinueScreen::canContinue = RunState::canContinue;
 int ContinueScreen::score = 0;
 EventChannel<int> ContinueScreen::OnGameOver;
 EventChannel<> ContinueScreen::OnOfferShown;

@@ -5,6 +5,7 @@
 #include "engine/Handle.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
+#include "game/state/RunState.h"
 #include "platform/ads/AdService.h"
 
 namespace engine {
@@ -32,7 +33,7 @@ class ContinueScreen : public engine::Component {
   static engine::Handle<ContinueScreen> continueScreen;
   // The next loss may offer a continue. True at process start; set true again whenever a run
   // ends or is left.
-  static bool canContinue;
+  static bool& canContinue;  // RunState::canContinue
   // The run's grade (0, 1 or 2) delivered with the last loss.
   static int score;
   // The run has ended; carries `score`.

@@ -16,8 +16,8 @@
 #include "game/scoring/Score.h"
 #include "game/screens/ContinueScreen.h"
 #include "game/screens/OptionsScreen.h"
-#include "game/shop/ItemFlagsHelper.h"
 #include "game/shop/Shop.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "platform/preferences/Preferences.h"
 
 namespace {
@@ -25,7 +25,7 @@ constexpr engine::LogTopic kLog{"screens"};
 }  // namespace
 
 engine::Handle<GameOver> GameOver::gameOverMenu;
-bool GameOver::ispaused = false;
+bool& GameOver::ispaused = RunState::paused;
 
 namespace {
 [[maybe_unused]] const int kReset = ProcessState::Register([] {

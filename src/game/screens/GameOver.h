@@ -9,6 +9,7 @@
 #include "engine/Handle.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
+#include "game/state/RunState.h"
 
 namespace engine {
 class Animator;
@@ -29,9 +30,9 @@ class Text;
 // pause button is showing (Esc again resumes), and a run pauses at once when the application
 // loses focus, unless it is already paused, counting in, lost or over.
 //
-// The global pause flag `ispaused` lives here: while it is set the life bar does not drain and the
-// score ignores misses. It is set together with a time scale of 0 on a loss, at game over and on
-// pause.
+// The global pause flag `ispaused` is written here and kept in RunState (which the life bar and
+// the score read): while it is set the life bar does not drain and the score ignores misses. It is
+// set together with a time scale of 0 on a loss, at game over and on pause.
 class GameOver : public engine::Component {
  public:
   // The polaroid pictures of one shop item, by grade 0, 1 and 2 (sprite ids).
@@ -40,7 +41,7 @@ class GameOver : public engine::Component {
   };
 
   static engine::Handle<GameOver> gameOverMenu;
-  static bool ispaused;
+  static bool& ispaused;  // RunState::paused
 
   static bool GetPaused() { return ispaused; }
   static void TogglePause(bool paused) { ispaused = paused; }

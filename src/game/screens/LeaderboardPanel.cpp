@@ -7,9 +7,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/screens/MenuScript.h"
 #include "platform/GameConfig.h"
 #include "platform/leaderboard/LeaderboardService.h"
-#include "game/screens/MenuScript.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"screens"};

@@ -9,8 +9,8 @@
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/UiEvent.h"
-#include "platform/preferences/Preferences.h"
 #include "game/screens/OptionsCalibration.h"
+#include "platform/preferences/Preferences.h"
 
 namespace engine {
 class Text;

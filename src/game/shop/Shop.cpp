@@ -10,9 +10,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "game/run/CurrencyTracker.h"
-#include "game/shop/ItemFlagsHelper.h"
 #include "game/shop/ShopItem.h"
+#include "game/state/CurrencyTracker.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "platform/Services.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -21,7 +21,7 @@ constexpr engine::LogTopic kLog{"shop"};
 }  // namespace
 
 ItemFlags Shop::itemsThatHaveBeenBought = ItemFlags::Item1;
-ItemFlags Shop::selectedItem = ItemFlags::Item1;
+ItemFlags& Shop::selectedItem = RunState::selectedItem;
 EventChannel<ItemFlags, int> Shop::OnBought;
 EventChannel<ItemFlags> Shop::OnSelected;
 

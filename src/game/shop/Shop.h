@@ -9,7 +9,8 @@
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/UiEvent.h"
-#include "game/shop/ItemFlags.h"
+#include "game/state/ItemFlags.h"
+#include "game/state/RunState.h"
 
 namespace engine {
 class Text;
@@ -30,7 +31,7 @@ class ShopItem;
 class Shop : public engine::Component {
  public:
   static ItemFlags itemsThatHaveBeenBought;
-  static ItemFlags selectedItem;
+  static ItemFlags& selectedItem;  // RunState::selectedItem
   // Raised after a purchase went through (the item, its price), and when the selection changes
   // to another item (the new one). For watchers such as the run trace; the shop reads neither.
   static EventChannel<ItemFlags, int> OnBought;

@@ -5,7 +5,7 @@
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/SceneObject.h"
-#include "game/shop/ItemFlags.h"
+#include "game/state/ItemFlags.h"
 
 namespace engine {
 class Text;
@@ -38,7 +38,6 @@ class ShopItem : public engine::Component {
   void Created() override;
 
   ItemFlags ItemNumber() const { return itemNumber_; }
-  void SetItemNumber(ItemFlags item) { itemNumber_ = item; }
 
   // False when it was bought already; otherwise takes the bought look, selects itself, true.
   bool Buy();

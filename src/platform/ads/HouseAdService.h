@@ -10,6 +10,7 @@
 #include "engine/Handle.h"
 #include "engine/World.h"
 #include "platform/ads/AdService.h"
+#include "platform/ads/HouseAdTrailer.h"
 
 namespace engine {
 class Image;
@@ -109,12 +110,6 @@ class HouseAdService final : public AdService, public engine::FramePump {
     ShowResult result = ShowResult::Failed;
     uint64_t pump = 0;  // the pump count when it happened; delivered at a later pump only
   };
-  // One of the trailer's sliding obstacles (four are enough: at most three are on screen).
-  struct Obstacle {
-    engine::Handle<engine::SceneObject> object;
-    engine::Handle<engine::RectTransform> rect;
-    engine::Handle<engine::Image> image;
-  };
 
   static bool KnownPlacement(std::string_view placementId);
   void Fail(ShowCallback done, std::string_view why);
@@ -158,12 +153,7 @@ class HouseAdService final : public AdService, public engine::FramePump {
   engine::Handle<engine::SceneObject> confirm_;
   engine::Handle<engine::Text> countdown_;
   engine::Handle<engine::Image> progress_;
-  engine::Handle<engine::RectTransform> logoRect_;
-  engine::Handle<engine::Image> logoImage_;
-  engine::Handle<engine::Image> line_;
-  engine::Handle<engine::RectTransform> cleanerRect_;
-  engine::Handle<engine::Image> cleanerImage_;
-  std::array<Obstacle, 4> obstacles_{};
+  HouseAdTrailer trailer_;  // the video's picture, under "HouseAdScreen"
 };
 
 }  // namespace platform::ads

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "platform/leaderboard/BestRun.h"
 #include "platform/leaderboard/BoardRules.h"
 #include "platform/leaderboard/ProofOfWork.h"
 
@@ -84,6 +85,7 @@ OnlineLeaderboard::OnlineLeaderboard(std::string url, const std::filesystem::pat
                                      Timing timing)
     : url_(std::move(url)),
       timing_(timing),
+      dataFolder_(dataFolder),
       identity_(dataFolder.empty() ? std::filesystem::path{}
                                    : dataFolder / PlayerIdentity::kFileName),
       queue_(dataFolder.empty() ? std::filesystem::path{}
@@ -204,8 +206,14 @@ void OnlineLeaderboard::SendNext() {
   identity_.RetrySave();
   if (!EnsurePlayer()) return;
   const SubmissionQueue::Entry& e = queue_.front();
-  const json body{
-      {"id", e.id}, {"name", identity_.name()}, {"score", e.score}, {"seconds", e.seconds}};
+  json body{{"id", e.id}, {"name", identity_.name()}, {"score", e.score}, {"seconds", e.seconds}};
+  // The best run's replay beside the progress: the service ranks what its re-play earns. A
+  // newer best may have replaced it since this score was queued; the service then refuses this
+  // one, and the newer score goes next with its own replay.
+  if (!dataFolder_.empty())
+    if (std::string replay = BestRun::ReadBase64(BestRun::File(dataFolder_, e.board));
+        !replay.empty())
+      body["replay"] = std::move(replay);
   inFlight_.push_back(
       {Send(true, BoardPath(e.board) + "/scores", body.dump()), Kind::Submit, 0, e.id});
   submitting_ = true;

@@ -113,6 +113,7 @@ class OnlineLeaderboard : public LeaderboardClient, public engine::FramePump {
 
   std::string url_;
   Timing timing_;
+  std::filesystem::path dataFolder_;
   PlayerIdentity identity_;
   SubmissionQueue queue_;
   std::unique_ptr<HttpWorker> worker_;

@@ -19,6 +19,9 @@ class MemorySettingsStore : public SettingsStore {
   bool SetInt(std::string_view key, int value) override;
   void DeleteAll() override;
   bool DeleteKey(std::string_view key) override;
+  std::vector<std::pair<std::string, int>> Entries() const override {
+    return {values_.begin(), values_.end()};
+  }
 
  protected:
   bool FlushNow() override;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -40,6 +42,8 @@ class SettingsStore {
   // Forgets one key (a value that moved elsewhere); storage keeps it until the next flush.
   // Returns whether the key was there.
   virtual bool DeleteKey(std::string_view key) = 0;
+  // Every key with its value, in key order (what a replay starts from).
+  virtual std::vector<std::pair<std::string, int>> Entries() const = 0;
 
   // Why `key` cannot be stored, or an empty string when it can. Refused: the empty key, keys
   // longer than kMaxKeyLength bytes, control characters (bytes 0x00-0x1F and 0x7F, so no line

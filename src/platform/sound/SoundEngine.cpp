@@ -119,13 +119,14 @@ void SoundEngine::AttachTo(engine::World& world) {
   Detach();
   world.AddPump(this);
   world_ = &world;
+  worldSerial_ = world.serial();
 }
 
 void SoundEngine::Detach() {
-  // Only the current World can be reached safely; one that is gone is not the current one
-  // (and a new World at the same address simply has no such pump to remove).
-  if (world_ && engine::World::HasCurrent() && &engine::World::Current() == world_)
-    world_->RemovePump(this);
+  // Only the current World can be reached safely, and only the one attached to: one that is gone
+  // is not the current one, and a new World made at its address has another serial.
+  if (world_ && engine::World::HasCurrent() && engine::World::Current().serial() == worldSerial_)
+    engine::World::Current().RemovePump(this);
   world_ = nullptr;
 }
 

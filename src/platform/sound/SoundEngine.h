@@ -158,8 +158,6 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
     return clockFromDevice_ && releaseGate_ ? releaseGate_->ReleaseSample() : clock();
   }
   std::optional<float> parameter(std::string_view name) const;
-  // In the bank's order of parameters, as the game last set them.
-  std::span<const float> parameterValues() const { return parameters_; }
   // The current state of the group; empty for an unknown group.
   std::string_view switchState(std::string_view group) const;
   // The newest piece on the bus, playing or paused, as last published; its position is the one
@@ -217,6 +215,7 @@ class SoundEngine : public engine::FramePump, private SequencerListener {
   PlayingId nextId_ = 1;
   PostLog postLog_;
   engine::World* world_ = nullptr;
+  uint64_t worldSerial_ = 0;  // world_'s serial: a later World at the same address is not it
   NullOutput nullOutput_;
   bool clockFromDevice_ = false;
   const ReleaseGate* releaseGate_ = nullptr;

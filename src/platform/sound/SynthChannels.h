@@ -14,7 +14,7 @@ struct _fluid_voice_t;
 namespace platform::sound {
 
 // Sample-exact note starts on FluidSynth's channels: the synthesizer, its SoundFont, and its
-// 64 MIDI channels, each writing to an output group of its own that is read back through a
+// 32 MIDI channels, each writing to an output group of its own that is read back through a
 // delay of 64 to 128 frames.
 //
 // FluidSynth starts a note at the first 64-frame block it renders after the note-on, so a note
@@ -33,7 +33,12 @@ namespace platform::sound {
 class SynthChannels final : public OwnedSound {
  public:
   static constexpr int64_t kBlockFrames = 64;  // one FluidSynth block: the fixed latency
-  static constexpr int kGroups = 64;           // MIDI channels, each its own output group
+  // MIDI channels, each its own output group. The synthesizer clears every group's buffers
+  // before each call, used or not: with 64 groups that was a third of a render's instructions
+  // (a 3-minute --render-audio: 6.6 of 19.2 G). The bank's busiest moment holds 27 at once
+  // ("Song_3" at 132 beats per minute; a 25-minute perfect or sloppy run never holds more), so
+  // 32 leave room; past them a note plays a few frames off on its owner's nearest channel.
+  static constexpr int kGroups = 32;
   static constexpr int kPolyphony = 128;
   static constexpr int kMaxOwners = 64;
   static constexpr int kHistoryFrames = 1024;  // per group: 64 + 128 + a mixer chunk, rounded up

@@ -34,7 +34,6 @@ class WavFileWriter final : public FrameSink {
   // True once any writer of this process could not create, write or finish its file (a full
   // disk: the run then ends with a non-zero status). Each failure is one error line.
   static bool AnyFailed() { return anyFailed_; }
-  static void ResetFailures() { anyFailed_ = false; }
 
  private:
   sf_private_tag* file_ = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/SceneObject.h"
 #include "engine/SortingLayers.h"
 #include "engine/World.h"
+#include "support/TempFolder.h"
 
 // Sets an environment variable (or unsets it, for nullptr) for one scope.
 class ScopedEnv {
@@ -40,7 +41,7 @@ class ScopedEnv {
 
 // SDL without a display: the dummy video driver and the software renderer (byte-identical
 // pictures everywhere; an environment variable still overrides either), a fresh World, log
-// lines captured, and a temporary folder for manifests and pictures.
+// lines captured, and a fresh temporary folder of its own for manifests and pictures.
 class DesktopFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,11 +51,9 @@ class DesktopFixture : public ::testing::Test {
     engine::SortingLayers::Reset();
     engine::Camera::ResetScreenSize();
     world_ = std::make_unique<engine::World>();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           (std::string("beatsweep-app-") + info->test_suite_name() + "-" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = test_support::NewTempFolder(
+        std::string("app-") +
+        ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name());
   }
   void TearDown() override {
     world_.reset();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -577,3 +578,90 @@ TEST_F(WorldRendererTest, AScreenshotIsThePngOfTheFrameDrawn) {
 }
 
 }  // namespace
+
+// A still frame is not drawn again, and every kind of change is: each case changes one thing
+// the picture shows, and the pixel it shows at must follow at once.
+TEST_F(WorldRendererTest, AStillFrameIsNotDrawnAgainAndEveryChangeIs) {
+  Open();
+  auto drawIfChanged = [&](bool always = false) {
+    return renderer->DrawIfChanged(window.renderer(), world(), window.letterbox(), always);
+  };
+  auto* s = Sprite("square", {-1.5f, 2}, Color{1, 0, 0, 1});  // x 26..58, y 80..112
+  auto* l = Make("Trail")->AddComponent<engine::LineRenderer>();
+  l->startWidth = l->endWidth = 0.5f;
+  l->startColor = l->endColor = {0, 0, 1, 1};
+  l->SetPositions({{-2, -3}, {2, -3}});  // y 256
+  auto* canvas = MakeCanvas();
+  auto* panel = Element(&canvas->object(), {200, 200}, {0, 300});  // x 73..107, y 93..127
+  auto* image = panel->AddComponent<engine::Image>("square");
+  engine::Text* text = nullptr;
+  if (texts->available()) {
+    text = Element(&canvas->object(), {1000, 300}, {0, -300})->AddComponent<engine::Text>("A");
+    text->fontSize = 200;
+  }
+  ASSERT_TRUE(drawIfChanged());
+  EXPECT_EQ(Pixel(90, 110), kWhite);
+  EXPECT_EQ(Pixel(42, 96), kRed);
+  EXPECT_FALSE(drawIfChanged());
+  EXPECT_FALSE(drawIfChanged());
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int x, y;
+    std::function<bool(Rgb)> shows;
+  };
+  const std::vector<Case> cases = {
+      {"a sprite moves",
+       [&] {
+         s->object().SetPosition({1.5f, 2});
+       },
+       138, 96, [](Rgb p) { return p == kRed; }},
+      {"a sprite fades",
+       [&] {
+         s->color = {1, 0, 0, 0.5f};
+       },
+       138, 96, [](Rgb p) { return p.r > 100 && p.r < 200; }},
+      {"a sprite is hidden", [&] { s->object().SetActive(false); }, 138, 96,
+       [](Rgb p) { return p == kBg; }},
+      {"a line changes colour",
+       [&] {
+         l->startColor = l->endColor = {0, 1, 0, 1};
+       },
+       90, 256, [](Rgb p) { return p.g > 200 && p.b < 60; }},
+      {"an image is tinted",
+       [&] {
+         image->color = {0, 0, 1, 1};
+       },
+       90, 110, [](Rgb p) { return p == kBlue; }},
+      {"the background changes", [&] { camera->backgroundColor = Color::Hex(0x304050); }, 5, 5,
+       [](Rgb p) {
+         return p == Rgb{0x30, 0x40, 0x50};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    EXPECT_TRUE(drawIfChanged());
+    EXPECT_TRUE(c.shows(Pixel(c.x, c.y))) << Pixel(c.x, c.y);
+    EXPECT_FALSE(drawIfChanged());
+  }
+  if (text) {
+    // A new string of the same size at the same place: only its texture differs.
+    int before = 0, after = 0;
+    for (int x = 10; x < 170; ++x) before += Pixel(x, 210).r > 200 ? 1 : 0;
+    text->text = "W";
+    EXPECT_TRUE(drawIfChanged());
+    for (int x = 10; x < 170; ++x) after += Pixel(x, 210).r > 200 ? 1 : 0;
+    EXPECT_NE(before, after);
+    EXPECT_FALSE(drawIfChanged());
+  }
+  // Asked for (the window uncovered, a screenshot due): drawn though nothing changed; and a
+  // skipped frame allocates nothing.
+  EXPECT_TRUE(drawIfChanged(true));
+  g_allocations = 0;
+  g_counting = true;
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(drawIfChanged());
+  g_counting = false;
+  EXPECT_EQ(g_allocations.load(), 0);
+}

@@ -6,8 +6,8 @@
 
 #include "common/Tags.h"
 #include "engine/Physics.h"
-#include "engine/Template.h"
 #include "engine/SpriteRenderer.h"
+#include "engine/Template.h"
 #include "engine/animation/Animator.h"
 #include "game/judging/CleaningArea.h"
 #include "game/obstacles/Lane.h"
@@ -30,13 +30,13 @@ class ObstacleFixture : public EngineFixture {
   template <class Kind>
   static engine::Template KindTemplate(std::string name, bool withAnimator = true) {
     return engine::Template{std::move(name), [withAnimator](engine::SceneObject& o) {
-                            o.SetTag(std::string(tags::kObject));
-                            o.AddComponent<engine::SpriteRenderer>("template_sprite", 1);
-                            o.AddComponent<engine::BoxTrigger>(engine::Vec2{1.0f, 1.0f});
-                            o.AddComponent<engine::Body>();
-                            if (withAnimator) o.AddComponent<engine::Animator>();
-                            o.AddComponent<Kind>();
-                          }};
+                              o.SetTag(std::string(tags::kObject));
+                              o.AddComponent<engine::SpriteRenderer>("template_sprite", 1);
+                              o.AddComponent<engine::BoxTrigger>(engine::Vec2{1.0f, 1.0f});
+                              o.AddComponent<engine::Body>();
+                              if (withAnimator) o.AddComponent<engine::Animator>();
+                              o.AddComponent<Kind>();
+                            }};
   }
 
   // A skin whose sprite ids say skin and kind: "<prefix>_trash_0" ...

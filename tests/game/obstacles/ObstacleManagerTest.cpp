@@ -4,8 +4,8 @@
 
 #include "ObstacleFixture.h"
 #include "game/obstacles/ScrollBackground.h"
-#include "game/shop/ItemFlagsHelper.h"
 #include "game/shop/Shop.h"
+#include "game/state/ItemFlagsHelper.h"
 
 namespace {
 

@@ -5,13 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "game/run/CurrencyTracker.h"
 #include "game/run/GameManager.h"
+#include "game/state/CurrencyTracker.h"
 #include "platform/Services.h"
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/FileSettingsStore.h"
 #include "scenes/Scenes.h"
 #include "support/EngineFixture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -22,9 +23,8 @@ class ProgressOnDiskTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    std::string pattern = ::testing::TempDir() + "beatsweep-progress-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = test_support::NewTempFolder("progress");
+    ASSERT_FALSE(folder_.empty());
   }
   void TearDown() override {
     Quit();

@@ -1,4 +1,4 @@
-#include "game/run/CurrencyTracker.h"
+#include "game/state/CurrencyTracker.h"
 #include "support/EngineFixture.h"
 
 namespace {

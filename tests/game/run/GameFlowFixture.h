@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "common/StaticInstance.h"
-#include "engine/Template.h"
 #include "engine/SceneObject.h"
+#include "engine/Template.h"
 #include "engine/World.h"
-#include "game/run/GameLoader.h"
-#include "game/run/GameManager.h"
 #include "game/judging/CleaningArea.h"
 #include "game/music/MusicController.h"
 #include "game/music/RecordingSoundPort.h"
 #include "game/obstacles/ObstacleManager.h"
+#include "game/run/GameLoader.h"
+#include "game/run/GameManager.h"
 #include "game/scoring/Lifebar_Script.h"
 #include "game/scoring/Score.h"
 #include "support/EngineFixture.h"
@@ -42,9 +42,9 @@ class GameFlowFixture : public EngineFixture {
   void BuildLoader(engine::World& w) {
     auto* loader = w.CreateObject("GameLoader")->AddComponent<GameLoader>();
     loader->gameManager = engine::Template{"GameManager", [this](engine::SceneObject& o) {
-                                           o.AddComponent<GameManager>()->tutorialRounds =
-                                               sceneTutorialRounds;
-                                         }};
+                                             o.AddComponent<GameManager>()->tutorialRounds =
+                                                 sceneTutorialRounds;
+                                           }};
   }
 
   void BuildGameScene(engine::World& w) {

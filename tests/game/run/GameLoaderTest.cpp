@@ -10,9 +10,9 @@ class GameLoaderTest : public EngineFixture {
  protected:
   engine::Template MakeTemplate() {
     return engine::Template{"GameManager", [this](engine::SceneObject& o) {
-                            ++made;
-                            o.AddComponent<GameManager>();
-                          }};
+                              ++made;
+                              o.AddComponent<GameManager>();
+                            }};
   }
   // As a scene builds it: the template is set before the loader's Created runs.
   void MakeLoader(const char* name) {

@@ -1,7 +1,7 @@
 #include "engine/animation/Animator.h"
-#include "game/run/GameManager.h"
 #include "game/music/MusicController.h"
 #include "game/music/RecordingSoundPort.h"
+#include "game/run/GameManager.h"
 #include "game/scoring/ScoringFixture.h"
 #include "game/screens/GameOver.h"
 

@@ -1,11 +1,11 @@
 #include <vector>
 
 #include "engine/animation/Animator.h"
-#include "game/run/GameManager.h"
 #include "game/obstacles/ObstacleManager.h"
-#include "platform/leaderboard/LocalLeaderboard.h"
+#include "game/run/GameManager.h"
 #include "game/scoring/ScoringFixture.h"
 #include "game/screens/GameOver.h"
+#include "platform/leaderboard/LocalLeaderboard.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "platform/GameConfig.h"
-#include "platform/leaderboard/LeaderboardService.h"
-#include "scenes/GameSceneParts.h"
 #include "game/scoring/Lifebar_Script.h"
 #include "game/scoring/RecordingLeaderboard.h"
 #include "game/scoring/Score.h"
+#include "platform/GameConfig.h"
+#include "platform/leaderboard/LeaderboardService.h"
+#include "scenes/GameSceneParts.h"
 #include "support/EngineFixture.h"
 
 // The game scene's scoring part as the scene builds it (texts, life bar, highlight, banner and

@@ -2,11 +2,11 @@
 #include "engine/animation/Animator.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "platform/leaderboard/LeaderboardService.h"
-#include "scenes/Scenes.h"
 #include "game/scoring/Lifebar_Script.h"
 #include "game/scoring/RecordingLeaderboard.h"
 #include "game/scoring/Score.h"
+#include "platform/leaderboard/LeaderboardService.h"
+#include "scenes/Scenes.h"
 #include "support/EngineFixture.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include "engine/animation/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/run/CurrencyTracker.h"
 #include "game/screens/AdController.h"
 #include "game/screens/AdMenu.h"
 #include "game/screens/MenuSceneFixture.h"
+#include "game/state/CurrencyTracker.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiControl.h"
-#include "platform/GameConfig.h"
-#include "platform/leaderboard/LeaderboardService.h"
 #include "game/screens/LeaderboardPanel.h"
 #include "game/screens/MenuScript.h"
+#include "platform/GameConfig.h"
+#include "platform/leaderboard/LeaderboardService.h"
 
 namespace {
 

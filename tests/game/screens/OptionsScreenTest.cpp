@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/ui/Canvas.h"
-#include "platform/preferences/Preferences.h"
 #include "game/screens/MenuSceneFixture.h"
+#include "platform/preferences/Preferences.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "engine/ui/RectTransform.h"
-#include "game/run/CurrencyTracker.h"
-#include "scenes/MenuParts.h"
 #include "game/screens/MenuSceneFixture.h"
-#include "game/shop/ItemFlagsHelper.h"
 #include "game/shop/PlayerSkin.h"
 #include "game/shop/Shop.h"
 #include "game/shop/ShopScrollView.h"
+#include "game/state/CurrencyTracker.h"
+#include "game/state/ItemFlagsHelper.h"
+#include "scenes/MenuParts.h"
 
 namespace {
 

@@ -14,14 +14,15 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "game/run/CurrencyTracker.h"
 #include "game/screens/MenuSceneFixture.h"
-#include "game/shop/ItemFlagsHelper.h"
 #include "game/shop/PlayerSkin.h"
 #include "game/shop/Shop.h"
+#include "game/state/CurrencyTracker.h"
+#include "game/state/ItemFlagsHelper.h"
 #include "platform/Services.h"
 #include "platform/settings/FileSettingsStore.h"
 #include "scenes/PlayerSkins.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -191,10 +192,8 @@ TEST_F(ShopTest, TheSceneListIsAsTallAsItsEntriesAndFitsWithoutScrolling) {
 }
 
 TEST_F(ShopTest, WhatTheShopWroteSurvivesARestartAndADamagedFileFallsBackToTheFirstSkin) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
-                                       ("beatsweep-shop-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const test_support::TempFolder scratch("shop");
+  const std::filesystem::path& folder = scratch.path();
   const std::filesystem::path file = folder / "settings.txt";
   {
     platform::FileSettingsStore store(file);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/Log.h"
+#include "support/TempFolder.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -38,7 +39,8 @@ TEST(LinkOpenerTest, RefusesAddressesThatAreNotPlainWebLinks) {
 
 TEST(LinkOpenerTest, PassesTheAddressAsOneArgumentWithoutAShell) {
   // A stand-in opener that writes its arguments to a file.
-  const std::string dir = ::testing::TempDir();
+  const test_support::TempFolder folder("link-opener");
+  const std::string dir = folder.path().string();
   const std::string script = dir + "/fake-open.sh";
   const std::string out = dir + "/fake-open.out";
   std::remove(out.c_str());

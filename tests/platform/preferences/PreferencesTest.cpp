@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "platform/preferences/ConfigFolder.h"
 #include "platform/settings/MemorySettingsStore.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ class PreferencesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Log::BeginCapture();
-    dir = fs::path(::testing::TempDir()) /
-          ("prefs-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test_support::NewTempFolder("prefs");
     file = dir / "preferences.json";
   }
   void TearDown() override {

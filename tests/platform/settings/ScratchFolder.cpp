@@ -1,5 +1,7 @@
 #include "ScratchFolder.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,11 +11,7 @@
 
 namespace settings_test {
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = ::testing::TempDir() + "beatsweep-settings-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
-  path_ = pattern;
-}
+ScratchFolder::ScratchFolder() : path_(test_support::NewTempFolder("settings")) {}
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ec;

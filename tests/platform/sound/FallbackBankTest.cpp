@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sound/SoundFixture.h"
+#include "support/TempFolder.h"
 
 using platform::sound::CallbackKind;
 using platform::sound::FallbackBank;
@@ -36,8 +37,8 @@ TEST_F(FallbackBankTest, TheBuiltInCopyIsTheShippedBankFile) {
 // A damaged bank file: the error names the file and the fix, and the game's pieces still give
 // their beats at their tempos, from the built-in copy.
 TEST_F(FallbackBankTest, ADamagedBankFileLeavesTheBeatRunningOnTheBuiltInCopy) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "beatsweep-damaged-bank.json").string();
+  const test_support::TempFolder folder("damaged-bank");
+  const std::string path = (folder / "bank.json").string();
   {
     std::ofstream out(path);
     out << R"({"version": 1, "pieces": [ {"name": "Song_1", )";  // cut off mid-file

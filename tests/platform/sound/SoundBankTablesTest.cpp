@@ -10,6 +10,7 @@
 #include "platform/sound/FallbackBank.h"
 #include "platform/sound/SoundBankSchema.h"
 #include "platform/sound/SoundEngine.h"
+#include "support/TempFolder.h"
 
 using platform::sound::FallbackBank;
 using platform::sound::SoundBank;
@@ -55,8 +56,8 @@ TEST(SoundBankTablesTest, AChangedBankFileIsReadInFull) {
   std::string faster = shipped;
   faster.replace(value, end - value, "123.5");
 
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "beatsweep-changed-bank.json";
+  const test_support::TempFolder folder("changed-bank");
+  const std::filesystem::path path = folder / "bank.json";
   auto write = [&](const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   };

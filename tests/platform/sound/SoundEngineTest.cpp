@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "engine/World.h"
 #include "platform/sound/SoundFixture.h"
 
 using platform::sound::Bit;
@@ -348,6 +350,29 @@ TEST_F(SoundEngineTest, ARendererFollowsTheSameTimelineIntoTheOutputBuffers) {
   for (const Heard& h : HeardOf(CallbackKind::Beat)) gameBeats.push_back(h.sample);
   EXPECT_EQ(rendererBeats, gameBeats);
   sound->SetRenderer(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A World made where an earlier one was (at its very address) is not the one the engine was
+// attached to: the engine's detach leaves alone a pump the new World was given by someone else.
+TEST(SoundEngineWorldTest, DetachTouchesOnlyTheWorldItWasAttachedTo) {
+  platform::sound::SoundEngine sound;
+  alignas(engine::World) static unsigned char place[sizeof(engine::World)];
+  auto* first = new (place) engine::World;
+  sound.AttachTo(*first);
+  first->~World();
+  auto* second = new (place) engine::World;
+  ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(place));
+  second->AddPump(&sound);
+  sound.Detach();
+  const int64_t before = sound.clock();
+  second->Frame(0.5);
+  EXPECT_GT(sound.clock(), before) << "the new World lost the pump it was given";
+  second->RemovePump(&sound);
+  second->~World();
 }
 
 }  // namespace

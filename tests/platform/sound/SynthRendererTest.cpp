@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sound/RenderFixture.h"
+#include "support/TempFolder.h"
 
 using platform::sound::CallbackInfo;
 using platform::sound::CallbackKind;
@@ -277,7 +278,8 @@ TEST_F(SynthRendererTest, NoSampleLeavesAboveFullScale) {
 // No SoundFont, or a file that is not one: one error line that names the fix, and an engine that
 // keeps its clock and its callbacks with a renderer that adds nothing.
 TEST_F(SynthRendererTest, AMissingOrDamagedSoundFontIsLoggedAndLeavesSilence) {
-  const std::string junk = (std::filesystem::temp_directory_path() / "beatsweep-junk.sf2").string();
+  const test_support::TempFolder folder("junk-sf2");
+  const std::string junk = (folder / "junk.sf2").string();
   {
     std::ofstream out(junk, std::ios::binary);
     out << "RIFF this is not a SoundFont at all";

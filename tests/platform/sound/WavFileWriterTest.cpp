@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sound/RenderFixture.h"
+#include "support/TempFolder.h"
 
 using platform::sound::CallbackInfo;
 using platform::sound::CallbackKind;
@@ -29,9 +30,8 @@ std::vector<float> ReadWav(const std::string& path, SF_INFO& info) {
 
 class WavFileWriterTest : public RenderFixture {
  protected:
-  std::string Temp(const char* name) const {
-    return (std::filesystem::temp_directory_path() / name).string();
-  }
+  std::string Temp(const char* name) const { return (folder_ / name).string(); }
+  test_support::TempFolder folder_{"wav"};
 };
 
 // The headless run's path: the null output's frames render on the main thread into the file,

@@ -1,4 +1,4 @@
-#include "game/shop/ItemFlags.h"
+#include "game/state/ItemFlags.h"
 
 std::string ToString(ItemFlags flags) {
   const auto value = static_cast<int32_t>(flags);

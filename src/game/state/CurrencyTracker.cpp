@@ -1,4 +1,4 @@
-#include "game/run/CurrencyTracker.h"
+#include "game/state/CurrencyTracker.h"
 
 #include <algorithm>
 #include <string>
@@ -65,7 +65,7 @@ void CurrencyTracker::LoadCurrencyPersistent() {
   if (Currency == stored) return;
   // Written back held, so the next load (every visit to the shop) reads it clean: one line.
   platform::Services::Settings().SetInt(kKey, Currency);
-  kLog.Warning("\"Currency\" in the settings is " + std::to_string(stored) +
-                 ", outside 0 to " + std::to_string(kMaxCoins) + ": the wallet holds " +
-                 std::to_string(Currency) + " coins.");
+  kLog.Warning("\"Currency\" in the settings is " + std::to_string(stored) + ", outside 0 to " +
+               std::to_string(kMaxCoins) + ": the wallet holds " + std::to_string(Currency) +
+               " coins.");
 }

@@ -1,4 +1,4 @@
-#include "game/shop/ItemFlagsHelper.h"
+#include "game/state/ItemFlagsHelper.h"
 
 bool ItemFlagsHelper::IsSet(ItemFlags flags, ItemFlags flag) {
   return (ToInt(flag) & ToInt(flags)) != 0;

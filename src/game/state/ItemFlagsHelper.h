@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "game/shop/ItemFlags.h"
+#include "game/state/ItemFlags.h"
 
 // Pure conversions of the shop's flag set. The integer form is what the shop stores; the index
 // form picks the selected skin's assets out of per-skin arrays (obstacle sprites, ground

@@ -1,4 +1,4 @@
-#include "game/shop/ItemFlagsHelper.h"
+#include "game/state/ItemFlagsHelper.h"
 
 #include <gtest/gtest.h>
 

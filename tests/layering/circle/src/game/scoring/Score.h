@@ -1,0 +1,5 @@
+#pragma once
+
+// Planted: scoring and the screens include each other.
+#include "engine/Vec.h"
+#include "game/screens/GameOver.h"

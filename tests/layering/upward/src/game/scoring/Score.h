@@ -1,0 +1,4 @@
+#pragma once
+
+#include "Tally.h"
+#include "engine/Body.h"
