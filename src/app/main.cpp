@@ -136,7 +136,7 @@ int PlayInWindow(const AppOptions& options) {
     Trace::Flush();
   };
   app.afterScreenshot = [&](const std::string& path) {
-    WriteScreenshotReport(session.world(), path);
+    WriteScreenshotReport(session.world(), path, &app.ShownTexts());
   };
   const int code = app.Run();
   if (recorder && !options.recordPath.empty()) {

@@ -17,10 +17,12 @@
 #include "engine/ui/RectTransform.h"
 #include "game/music/MusicController.h"
 #include "game/run/GameLoader.h"
+#include "game/run/TutorialCoach.h"
 #include "game/run/Tutorial_Manager.h"
 #include "scenes/GameLayout.h"
 #include "scenes/GameManagerTemplate.h"
 #include "scenes/GameSceneParts.h"
+#include "scenes/UiParts.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"scenes"};
@@ -39,8 +41,8 @@ std::shared_ptr<const engine::AnimatorController> TutorialIndicatorController() 
     engine::Vec2 offset;
   };
   const Gesture gestures[] = {
-      {"Tap", {0.0f, 0.0f}},   {"Up", {0.0f, 0.6f}},    {"Down", {0.0f, -0.6f}},
-      {"Left", {-0.6f, 0.0f}}, {"Right", {0.6f, 0.0f}},
+      {"Tap", {0.0f, 0.0f}},   {"Up", {0.0f, 1.4f}},    {"Down", {0.0f, -1.4f}},
+      {"Left", {-1.4f, 0.0f}}, {"Right", {1.4f, 0.0f}},
   };
   for (const Gesture& g : gestures) {
     c->AddTrigger(g.trigger);
@@ -80,11 +82,28 @@ void BuildGameFlow(engine::World& world, GameSceneRoots& roots) {
   world.CreateObject("GameLoader")->AddComponent<GameLoader>()->gameManager = GameManagerTemplate();
   BuildMusicController(world, GameMusicNames());
   world.CreateObject("Tutorial")->AddComponent<Tutorial_Manager>();
+  // The tutorial's words, on a banner under the score: the gesture's name while its hint
+  // shows, then NICE! or MISSED! TRY AGAIN.
+  {
+    engine::SceneObject* banner = world.CreateObject("TutorialBanner", roots.canvas);
+    ui::Place(banner, {0.0f, 380.0f}, {920.0f, 220.0f});
+    banner->AddComponent<engine::Image>("ui_panel_header")->color =
+        engine::Color::Hex(0x1b1530, 0.5f);  // the obstacles coming down show through
+    auto* coach = world.CreateObject("TutorialCoach")->AddComponent<TutorialCoach>();
+    coach->words = ui::Label(world, banner, "TutorialWords", "", {0.0f, 4.0f}, {860.0f, 190.0f},
+                             120, TutorialCoach::kGestureColor);
+    coach->banner = banner;
+    banner->SetActive(false);
+  }
 
   // Hidden by StartGame; the spawner places it over each tutorial obstacle and shows it.
   engine::SceneObject* indicator = world.CreateObject("TutorialIndicator");
+  // Two units tall (a fifth of the screen's width) and drawn over the obstacles (order 1 to 3).
   auto* hand = indicator->AddComponent<engine::SpriteRenderer>("tutorial_hand", 20);
-  hand->size = {1.0f, 1.0f};
+  hand->size = {2.0f, 2.0f};
+  // Invisible at rest: only a gesture's clip gives it its alpha. The scene's first frame is
+  // drawn before the game hides the indicator, and would flash the hand in the middle lane.
+  hand->color = engine::Color{1.0f, 1.0f, 1.0f, 0.0f};
   // Only the picture shows where the hand is: a run that draws nothing leaves its nudges out.
   indicator->AddComponent<engine::Animator>(TutorialIndicatorController())->pictureOnly = true;
 
@@ -111,6 +130,16 @@ void BuildGameScene(engine::World& world) {
   roots.canvas = world.CreateObject("Canvas");
   roots.canvas->AddComponent<engine::Canvas>();
   roots.canvas->AddComponent<engine::RectTransform>();
+  // The score, combo and life bar sit on a band of their own at the top, first on the canvas
+  // so everything on it draws over it: the obstacles coming in pass under the band, not
+  // under bare text.
+  engine::SceneObject* hud = world.CreateObject("HudBackdrop", roots.canvas);
+  auto* hudRect = hud->AddComponent<engine::RectTransform>();
+  hudRect->anchorMin = {0.0f, 1.0f};
+  hudRect->anchorMax = {1.0f, 1.0f};
+  hudRect->pivot = {0.5f, 1.0f};
+  hudRect->sizeDelta = {0.0f, 400.0f};
+  hud->AddComponent<engine::Image>("", engine::Color::Hex(0x140f26, 0.72f));
 
   BuildGameFlow(world, roots);
   BuildObstacles(world, roots);

@@ -37,7 +37,9 @@ constexpr float kJudgingVolumeWidth = layout::kWorldWidth;
 constexpr float kTouchDeadZone = layout::kObstacleSpriteSize * 0.5f;
 
 // The grade feedback floats above the zone, clear of the obstacles being judged.
-constexpr float kGradeAreaY = layout::kCleaningAreaY + kJudgingVolumeHeight * 0.5f + 0.9f;
+// Under the zone, where the obstacles have already been judged: a word above it would cover
+// the next obstacle coming in.
+constexpr float kGradeAreaY = layout::kCleaningAreaY - kJudgingVolumeHeight * 0.5f - 0.7f;
 constexpr int kFeedbackSortingOrder = 20;
 // Where the trails wait before the first gesture: below the screen.
 constexpr engine::Vec2 kOffScreen{0.0f, layout::kScreenBottomY - 20.0f};
@@ -55,8 +57,10 @@ std::shared_ptr<const engine::AnimatorController> GradeAreaController() {
     const char* trigger;
     const char* sprite;
   };
-  const Grade grades[] = {
-      {"Good", "grade_good"}, {"Great", "grade_great"}, {"Excellent", "grade_excellent"}};
+  const Grade grades[] = {{"Good", "grade_good"},
+                          {"Great", "grade_great"},
+                          {"Excellent", "grade_excellent"},
+                          {CleaningArea::kMissTrigger, "grade_miss"}};
   for (const Grade& g : grades) {
     c->AddTrigger(g.trigger);
     engine::AnimationClip pop(g.trigger, 0.6f);
@@ -64,7 +68,8 @@ std::shared_ptr<const engine::AnimatorController> GradeAreaController() {
     pop.AddScaleKey(0.0f, {0.6f, 0.6f})
         .AddScaleKey(0.12f, {1.15f, 1.15f})
         .AddScaleKey(0.25f, {1.0f, 1.0f});
-    pop.AddPositionKey(0.0f, {0.0f, 0.0f}).AddPositionKey(0.6f, {0.0f, 0.35f});
+    // Drifting down, away from what comes next.
+    pop.AddPositionKey(0.0f, {0.0f, 0.0f}).AddPositionKey(0.6f, {0.0f, -0.35f});
     pop.AddAlphaKey(0.0f, 1.0f).AddAlphaKey(0.4f, 1.0f).AddAlphaKey(0.6f, 0.0f);
     engine::AnimatorController::State& state = c->AddState(g.trigger, std::move(pop), false);
     state.speedParameter = "SpeedMultiplier";

@@ -126,7 +126,7 @@ void BuildScoring(engine::World& world, GameSceneRoots& roots) {
   panelRect->anchorMax = {1.0f, 1.0f};
   panelRect->pivot = {0.5f, 1.0f};
   panelRect->sizeDelta = {0.0f, 330.0f};
-  TextWithTwin(world, topPanel, Score::kCombo, "COMBO\nx1", {0.5f, 0.5f}, {0.5f, 0.5f},
+  TextWithTwin(world, topPanel, Score::kCombo, "COMBO\nx0", {0.5f, 0.5f}, {0.5f, 0.5f},
                {0.0f, 0.0f}, {360.0f, 150.0f}, 56, TextAlignment::Center);
 
   // ---- the life bar under the texts: a 0..100 display only. It takes no presses (a press would

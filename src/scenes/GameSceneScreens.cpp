@@ -196,13 +196,22 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
   MakeButton(world, pbox, "ResumeButton", "ui_button_green", {0.0f, 180.0f}, {640.0f, 170.0f},
              "RESUME", "ui_play")
       ->onClick.AddListener(screen, &GameOver::Resume);
-  MakeButton(world, pbox, "PauseRestartButton", "ui_button_orange", {0.0f, -40.0f},
-             {640.0f, 170.0f}, "RESTART", "ui_restart")
-      ->onClick.AddListener(screen, &GameOver::Restart);
-  MakeButton(world, pbox, "PauseMainMenuButton", "ui_button", {0.0f, -260.0f}, {640.0f, 170.0f},
-             "MAIN MENU", "ui_menu")
-      ->onClick.AddListener(screen, &GameOver::MainMenu);
-  Label(world, pbox, "PauseHint", "Esc resumes", {0.0f, -410.0f}, {640.0f, 60.0f}, 38, kLilac);
+  // Both lose the run: each asks once (GameOver rewrites their labels and the hint).
+  auto labelOf = [](engine::Button* b) {
+    SceneObject* o = b->object().FindChild(b->object().name() + " Label");
+    return o ? o->GetComponent<engine::Text>() : nullptr;
+  };
+  engine::Button* restartRun =
+      MakeButton(world, pbox, "PauseRestartButton", "ui_button_orange", {0.0f, -40.0f},
+                 {640.0f, 170.0f}, "RESTART", "ui_restart");
+  restartRun->onClick.AddListener(screen, &GameOver::PauseRestartPressed);
+  screen->pauseRestartLabel = labelOf(restartRun);
+  engine::Button* toMenu = MakeButton(world, pbox, "PauseMainMenuButton", "ui_button",
+                                      {0.0f, -260.0f}, {640.0f, 170.0f}, "MAIN MENU", "ui_menu");
+  toMenu->onClick.AddListener(screen, &GameOver::PauseMainMenuPressed);
+  screen->pauseMenuLabel = labelOf(toMenu);
+  screen->pauseHint =
+      Label(world, pbox, "PauseHint", "Esc resumes", {0.0f, -410.0f}, {640.0f, 60.0f}, 38, kLilac);
   // Options: under the pause panel, opening the options screen over it (on its own canvas above
   // this one; the game stays frozen while it is open).
   OptionsScreen* options = BuildOptionsScreen(world, "Default", kScreensSortingOrder + 5);
@@ -228,6 +237,9 @@ void BuildCountIn(engine::World& world, SceneObject* canvas) {
   pop->realTime = true;
   display->countText = text;
   display->pop = pop;
+  // Hidden from the start, not only once the display starts: the scene's first frame is drawn
+  // before that, and would flash a big "3" over the lanes.
+  text->object().SetActive(false);
 }
 
 }  // namespace

@@ -50,7 +50,12 @@ engine::Button* CornerButton(engine::World& world, SceneObject* parent, const st
   Place(obj, position, {150.0f, 150.0f}, anchor);
   obj->AddComponent<engine::Image>(icon)->preserveAspect = true;
   auto* button = obj->AddComponent<engine::Button>();
-  Label(world, obj, name + " Label", caption, {0.0f, -108.0f}, {260.0f, 54.0f}, 34, kCream);
+  // The caption sits under the icon, beside the button rather than in it: a label inside an
+  // icon's picture would have to fit a 150 pixel circle.
+  engine::Text* label = Label(world, parent, name + " Label", caption,
+                              position + Vec2{0.0f, -108.0f}, {260.0f, 54.0f}, 34, kCream);
+  label->object().GetComponent<engine::RectTransform>()->anchorMin = anchor;
+  label->object().GetComponent<engine::RectTransform>()->anchorMax = anchor;
   return button;
 }
 
@@ -118,6 +123,15 @@ SceneObject* BuildMainPanel(engine::World& world, MenuScript* script) {
       ->onClick.AddListener(script, &MenuScript::RedirectToFacebook);
   CornerButton(world, panel, "ExitButton", "ui_close", "Quit", {-130.0f, 190.0f}, {1.0f, 0.0f})
       ->onClick.AddListener(script, &MenuScript::ExitPressed);
+
+  // The social button's note, in the gap between the logo and PLAY.
+  SceneObject* toast = world.CreateObject("SocialToast", panel);
+  Place(toast, {0.0f, 65.0f}, {920.0f, 150.0f});
+  toast->AddComponent<engine::Image>("ui_panel_header")->color = kPanelFill;
+  script->toastText =
+      Label(world, toast, "SocialToastText", "", {0.0f, 0.0f}, {860.0f, 130.0f}, 40, kCream);
+  toast->SetActive(false);
+  script->toast = toast;
   return panel;
 }
 

@@ -71,9 +71,12 @@ AdMenu* BuildAdMenu(engine::World& world, MenuScript* menu) {
   Label(world, box, "AdOffer",
         "Watch a short video\nand get " + std::to_string(AdController::kReward) + " coins!",
         {0.0f, 10.0f}, {800.0f, 200.0f}, 58, kInk);
-  MakeButton(world, box, "WatchButton", "ui_button_green", {0.0f, -210.0f}, {600.0f, 170.0f},
-             "WATCH", "ui_play", 68)
-      ->onClick.AddListener(ads, &AdMenu::DisplayAd);
+  engine::Button* watch = MakeButton(world, box, "WatchButton", "ui_button_green", {0.0f, -210.0f},
+                                     {600.0f, 170.0f}, AdMenu::kWatch, "ui_play", 68);
+  watch->onClick.AddListener(ads, &AdMenu::DisplayAd);
+  ads->WatchButton = watch;
+  if (SceneObject* label = watch->object().FindChild("WatchButton Label"))
+    ads->WatchLabel = label->GetComponent<engine::Text>();
   MakeButton(world, box, "AdBackButton", "ui_button", {0.0f, -390.0f}, {460.0f, 130.0f}, "BACK",
              "ui_menu", 56)
       ->onClick.AddListener(menu, &MenuScript::ExitAdMenu);

@@ -1,6 +1,7 @@
 // The shop panel: a header with the wallet, a scrolling list of skin entries, a back button and
 // the purchase confirmation. Adding a skin is one row in kSkins (and its art): the shop numbers
 // whatever entries it finds under it, and the list scrolls once they do not fit.
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "engine/Color.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
+#include "engine/animation/AnimationClip.h"
+#include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorController.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -109,6 +113,25 @@ void Cover(engine::World& world, SceneObject* parent, const std::string& name, V
   Shielding(cover);
 }
 
+// The purchase banner: it pops in with an overshoot, sways twice and rests; each purchase plays
+// it again.
+std::shared_ptr<const engine::AnimatorController> CelebrationController() {
+  auto c = std::make_shared<engine::AnimatorController>("ShopCelebration");
+  c->AddTrigger(Shop::kCelebrate);
+  c->AddState("Rest", engine::AnimationClip("Rest", 1.0f));
+  engine::AnimationClip pop("Pop", 0.9f);
+  pop.AddScaleKey(0.0f, {0.3f, 0.3f})
+      .AddScaleKey(0.25f, {1.15f, 1.15f})
+      .AddScaleKey(0.4f, {1.0f, 1.0f})
+      .AddScaleKey(0.6f, {1.06f, 1.06f})
+      .AddScaleKey(0.9f, {1.0f, 1.0f});
+  c->AddState("Pop", std::move(pop), /*loop=*/false);
+  c->AddAnyStateTransition("Pop").WhenTrigger(Shop::kCelebrate);
+  c->AddTransition("Pop", "Rest").WaitForEnd(1.0f);
+  c->SetDefaultState("Rest");
+  return c;
+}
+
 void BuildConfirmWindow(engine::World& world, SceneObject* canvas, Shop* shop) {
   SceneObject* window = world.CreateObject("ConfirmWindow", canvas);
   Stretch(window);
@@ -124,17 +147,23 @@ void BuildConfirmWindow(engine::World& world, SceneObject* canvas, Shop* shop) {
   SceneObject* header = world.CreateObject("ConfirmHeader", box);
   Place(header, {0.0f, 340.0f}, {560.0f, 122.0f});
   header->AddComponent<engine::Image>("ui_panel_header");
-  Label(world, header, "ConfirmTitle", "NEW SKIN", {0.0f, 6.0f}, {540.0f, 110.0f}, 56,
-        Color::White());
+  shop->ConfirmTitle = Label(world, header, "ConfirmTitle", "NEW SKIN", {0.0f, 6.0f},
+                             {540.0f, 110.0f}, 56, Color::White());
   Picture(world, box, "ConfirmCoin", "ui_coin", {0.0f, 160.0f}, {130.0f, 130.0f});
   shop->ConfirmText = Label(world, box, "ConfirmText", "Buy this skin?", {0.0f, -20.0f},
                             {780.0f, 200.0f}, 54, kInk);
-  MakeButton(world, box, "ConfirmButton", "ui_button_green", {-190.0f, -240.0f}, {340.0f, 150.0f},
-             "BUY", "", 64)
-      ->onClick.AddListener(shop, &Shop::ConfirmSale);
-  MakeButton(world, box, "CancelButton", "ui_button_pink", {190.0f, -240.0f}, {340.0f, 150.0f},
-             "CANCEL", "", 56)
-      ->onClick.AddListener(shop, &Shop::CancelSale);
+  engine::Button* yes = MakeButton(world, box, "ConfirmButton", "ui_button_green",
+                                   {-190.0f, -240.0f}, {340.0f, 150.0f}, "BUY", "", 64);
+  yes->onClick.AddListener(shop, &Shop::ConfirmSale);
+  engine::Button* no = MakeButton(world, box, "CancelButton", "ui_button_pink", {190.0f, -240.0f},
+                                  {340.0f, 150.0f}, "CANCEL", "", 56);
+  no->onClick.AddListener(shop, &Shop::CancelSale);
+  auto labelOf = [](engine::Button* b) {
+    engine::SceneObject* o = b->object().FindChild(b->object().name() + " Label");
+    return o ? o->GetComponent<engine::Text>() : nullptr;
+  };
+  shop->ConfirmLabel = labelOf(yes);
+  shop->CancelLabel = labelOf(no);
   shop->ConfirmWindow = window;
 }
 
@@ -218,7 +247,24 @@ Shop* BuildShop(engine::World& world, MenuScript* menu) {
              "ui_menu", 60)
       ->onClick.AddListener(menu, &MenuScript::ExitShop);
 
+  // The moment of a purchase: a gold banner pops over the list, the skin's name on it.
+  SceneObject* party = world.CreateObject("ShopCelebration", panel);
+  Place(party, {0.0f, 80.0f}, {900.0f, 240.0f});
+  party->AddComponent<engine::Image>("ui_panel_header")->color = kGold;
+  shop->CelebrationText =
+      Label(world, party, "ShopCelebrationText", "", {0.0f, 6.0f}, {840.0f, 200.0f}, 72, kInk);
+  party->AddComponent<engine::Animator>(CelebrationController())->realTime = true;
+  party->SetActive(false);
+  shop->Celebration = party;
+
   BuildConfirmWindow(world, canvas, shop);
+  // The dialogue's FREE COINS for a skin the wallet cannot pay: from the shop to the free coins.
+  shop->onWantsCoins.AddListener(menu, [m = engine::Handle<MenuScript>(menu)] {
+    if (MenuScript* s = m.get()) {
+      s->ExitShop();
+      s->EnterAdMenu();
+    }
+  });
   return shop;
 }
 

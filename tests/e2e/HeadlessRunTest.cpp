@@ -107,9 +107,17 @@ TEST_F(HeadlessRunTest, SloppyRunsEarnCoinsAndALaterRunPaysForItsContinue) {
   std::ifstream in(dir / "runs.jsonl");
   std::string line;
   int traceCoins = 0, traceContinues = 0, best = 0, overs = 0, offers = 0;
+  // The obstacles a paid continue clears leave the cleaning area in the continue's frame; none
+  // is a miss of the player's (a miss silences its kind's instrument until the next hit).
+  int64_t continueFrame = -1;
   while (std::getline(in, line)) {
     const auto j = nlohmann::json::parse(line);
     const std::string ev = j["ev"];
+    if (ev == "miss") {
+      EXPECT_NE(j["frame"].get<int64_t>(), continueFrame)
+          << "a cleared obstacle as a miss: " << line;
+    }
+    if (ev == "continue") continueFrame = j["frame"].get<int64_t>();
     if (ev == "gameover") {
       ++overs;
       traceCoins += j["coins"].get<int>();

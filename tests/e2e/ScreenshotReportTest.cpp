@@ -97,4 +97,53 @@ TEST(ScreenshotReportTest, ATutorialFrameIsReportedByteForByte) {
   fs::remove_all(dir);
 }
 
+// A window's report ends with the texts its picture shows, in window pixels rounded to whole
+// ones: the glyphs' box, and the picture around the text or null.
+TEST(ScreenshotReportTest, AWindowsReportListsItsTextsWithTheirBoxes) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "screenshot-report-texts";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  engine::World world;
+  const std::vector<ShownText> texts{
+      {"PLAY", {120.4f, 300.6f, 80.0f, 40.0f}, std::array<float, 4>{100.0f, 290.0f, 320.0f, 80.0f}},
+      {"HIGHSCORE\n0", {400.0f, 10.0f, 120.0f, 50.0f}, std::nullopt}};
+  WriteScreenshotReport(world, (dir / "shot.png").string(), &texts);
+  std::ifstream in(dir / "shot.png.json", std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  const std::string text = got.str();
+  const size_t at = text.find("  \"texts\"");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.substr(at), R"(  "texts": [
+    {
+      "text": "PLAY",
+      "box": [
+        120,
+        301,
+        80,
+        40
+      ],
+      "parent": [
+        100,
+        290,
+        320,
+        80
+      ]
+    },
+    {
+      "text": "HIGHSCORE\n0",
+      "box": [
+        400,
+        10,
+        120,
+        50
+      ],
+      "parent": null
+    }
+  ]
+}
+)");
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // trace, WAV; test_support::NewTempFolder), the process-wide game state reset before and after, and
 // the log captured so the test can read it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>

@@ -141,6 +141,17 @@ bool DesktopApp::RunFrame() {
   return !stop_;
 }
 
+const std::vector<ShownText>& DesktopApp::ShownTexts() {
+  shown_.clear();
+  auto box = [](const SDL_FRect& r) { return std::array<float, 4>{r.x, r.y, r.w, r.h}; };
+  for (const UiLayer::PlacedText& t : renderer_.placedTexts()) {
+    ShownText s{t.text->text, box(t.box), std::nullopt};
+    if (t.parentObject) s.parent = box(t.parent);
+    shown_.push_back(std::move(s));
+  }
+  return shown_;
+}
+
 double DesktopApp::InputClockNow() const {
   if (!anchored_) return engine::Input::kNow;
   return world_.time().realTime +

@@ -13,6 +13,7 @@
 #include "app/desktop/TextCache.h"
 #include "app/desktop/TextureCache.h"
 #include "app/desktop/WorldRenderer.h"
+#include "app/run/ScreenshotReport.h"
 #include "engine/ui/UiInputRouter.h"
 
 namespace engine {
@@ -100,6 +101,8 @@ class DesktopApp {
   DesktopWindow& window() { return window_; }
   WorldRenderer& renderer() { return renderer_; }
   TextCache& texts() { return texts_; }
+  // The texts the last frame showed, for a screenshot's report (read before the next frame).
+  const std::vector<ShownText>& ShownTexts();
   const FrameStats& stats() const { return stats_; }
   FrameStats& stats() { return stats_; }
 
@@ -124,6 +127,7 @@ class DesktopApp {
   double meanInterval_ = 0.0;
   uint64_t frames_ = 0;
   std::vector<Options::Shot> shots_;  // in order of time
+  std::vector<ShownText> shown_;
   size_t nextShot_ = 0;
   bool screenshotFailed_ = false;
   bool stop_ = false;

@@ -53,7 +53,6 @@ bool DesktopWindow::Open(const Options& options) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              options.width, options.height, flags);
   if (!window_) {
@@ -69,6 +68,9 @@ bool DesktopWindow::Open(const Options& options) {
   }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   error_.clear();
+  // Opened as a window first, so fullscreen goes the way F11 takes (and F11 comes back to
+  // this window's size).
+  if (options.fullscreen) ToggleFullscreen();
   RefreshLayout();
   return true;
 }
@@ -200,7 +202,31 @@ void DesktopWindow::RefreshLayout() {
 
 void DesktopWindow::ToggleFullscreen() {
   if (!window_) return;
-  SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Without a window manager (or with one that ignores the request) asking for fullscreen
+  // changes only what SDL believes: the X window keeps its size while SDL draws a frame of the
+  // display's size into it, so a quarter of the view shows, and leaving fullscreen kept the
+  // display's size. So the window is also moved and sized by hand: to the display's bounds
+  // before going fullscreen (while it is still a window, when a size request reaches X), and
+  // back to its own size and place after. A window manager that does its own fullscreen
+  // gets the same geometry from both.
+  if (!fullscreen()) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect bounds{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0 && bounds.w > 0 &&
+        bounds.h > 0) {
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    if (windowed_.w > 0 && windowed_.h > 0) {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+  }
   RefreshLayout();
 }
 

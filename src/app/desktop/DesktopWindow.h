@@ -73,6 +73,7 @@ class DesktopWindow {
   std::string error_;
   std::string choice_;
   Letterbox letterbox_;
+  SDL_Rect windowed_{};  // the window's place and size before it went fullscreen
 };
 
 }  // namespace desktop

@@ -19,6 +19,9 @@ struct DrawContext {
   engine::Vec2 screen;  // the game's screen, in screen pixels
   float viewWidth = 1, viewHeight = 1;
   float sx = 1, sy = 1;  // view pixels per screen pixel
+  // The view's top-left corner in the window's output pixels (the letterbox's bars).
+  float originX = 0, originY = 0;
+
   // Set on a looking pass: each draw below is noted here, with the renderer state it reads,
   // instead of made. State setters (colours, blend modes, clip, viewport) still run: SDL only
   // records them until a draw.

@@ -1,9 +1,11 @@
 #include "app/desktop/TextCache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <system_error>
 
+#include "app/desktop/LabelFit.h"
 #include "engine/Log.h"
 
 namespace desktop {
@@ -105,20 +107,71 @@ TTF_Font* TextCache::Font(int pixelSize, bool bold) {
 }
 
 TextCache::Rendered TextCache::Get(const engine::Text& text, int pixelSize) {
+  return Get(text, pixelSize, pixelSize, 0.0f, 0.0f);
+}
+
+TextCache::Rendered TextCache::Get(const engine::Text& text, int pixelSize, int minPixelSize,
+                                   float boxWidth, float boxHeight, float scale) {
   if (!available() || text.text.empty()) return {};
   pixelSize = std::clamp(pixelSize, 1, 1024);
+  minPixelSize = std::clamp(minPixelSize, 1, pixelSize);
   const uint64_t key = (static_cast<uint64_t>(text.handleIndex()) << 32) | text.handleGeneration();
   Entry& e = texts_[key];
   e.lastUsed = frame_;
-  if (e.rendered.texture && e.text == text.text && e.pixelSize == pixelSize &&
-      e.bold == text.bold && e.alignment == text.alignment)
+  const int bw = boxWidth > 0.0f ? static_cast<int>(std::floor(boxWidth)) : 0;
+  const int bh = boxHeight > 0.0f ? static_cast<int>(std::floor(boxHeight)) : 0;
+  if (e.fitSize == 0 || e.text != text.text || e.layoutSize != pixelSize ||
+      e.minSize != minPixelSize || e.boxWidth != bw || e.boxHeight != bh || e.bold != text.bold) {
+    e.text = text.text;
+    e.layoutSize = pixelSize;
+    e.minSize = minPixelSize;
+    e.boxWidth = bw;
+    e.boxHeight = bh;
+    e.bold = text.bold;
+    Fit(e);
+  }
+  const int px = std::clamp(
+      static_cast<int>(std::lround(static_cast<float>(e.fitSize) * std::fabs(scale))), 1, 1024);
+  if (e.rendered.texture && e.pixelSize == px && e.alignment == text.alignment &&
+      e.renderedLines == e.lines)
     return e.rendered;
-  e.text = text.text;
-  e.pixelSize = pixelSize;
-  e.bold = text.bold;
+  e.pixelSize = px;
   e.alignment = text.alignment;
+  e.renderedLines = e.lines;
   Render(e);
   return e.rendered;
+}
+
+void TextCache::Fit(Entry& e) {
+  TTF_Font* probe = Font(e.layoutSize, e.bold);
+  if (!probe || (e.boxWidth <= 0 && e.boxHeight <= 0)) {
+    e.lines = e.text;
+    e.fitSize = e.layoutSize;
+    e.fits = true;
+    return;
+  }
+  const bool bold = e.bold;
+  LabelFit::Font font;
+  font.width = [this, bold](std::string_view line, int px) {
+    TTF_Font* f = Font(px, bold);
+    int w = 0, h = 0;
+    if (!f || line.empty()) return 0;
+    const std::string s(line);
+    TTF_SizeUTF8(f, s.c_str(), &w, &h);
+    return w;
+  };
+  // As SDL_ttf lays out several lines: a line skip apart, the last one a font's height tall.
+  font.height = [this, bold](int lines, int px) {
+    TTF_Font* f = Font(px, bold);
+    if (!f) return 0;
+    return (lines - 1) * TTF_FontLineSkip(f) + TTF_FontHeight(f);
+  };
+  LabelFit::Layout l =
+      LabelFit::Choose(e.text, e.layoutSize, e.minSize, static_cast<float>(e.boxWidth),
+                       static_cast<float>(e.boxHeight), font);
+  e.lines = std::move(l.lines);
+  e.fitSize = l.pixelSize;
+  e.fits = l.fits;
 }
 
 void TextCache::Render(Entry& e) {
@@ -129,11 +182,13 @@ void TextCache::Render(Entry& e) {
   TTF_SetFontWrappedAlign(font, WrappedAlign(e.alignment));
   // A wrap length of 0 breaks lines only at '\n'.
   SDL_Surface* s =
-      TTF_RenderUTF8_Blended_Wrapped(font, e.text.c_str(), SDL_Color{255, 255, 255, 255}, 0);
+      TTF_RenderUTF8_Blended_Wrapped(font, e.lines.c_str(), SDL_Color{255, 255, 255, 255}, 0);
   if (!s) return;  // e.g. a string of only line breaks
   e.rendered.texture = SDL_CreateTextureFromSurface(renderer_, s);
   e.rendered.width = s->w;
   e.rendered.height = s->h;
+  e.rendered.pixelSize = e.pixelSize;
+  e.rendered.fits = e.fits;
   SDL_FreeSurface(s);
   if (e.rendered.texture) SDL_SetTextureBlendMode(e.rendered.texture, SDL_BLENDMODE_BLEND);
   ++renders_;

@@ -17,6 +17,11 @@ namespace desktop {
 // The UI's fonts (DejaVu Sans and Sans Bold from fonts-dejavu-core, found at run time) and the
 // textures of the texts drawn with them.
 //
+// Each label follows LabelFit: it shrinks, then breaks at spaces, to stay inside its
+// rectangle, never below its smallest size (Text::MinFontSize). The fit is worked out in the
+// rectangle's own size, before an animation's scale, so a pulsing label keeps its lines and
+// only its pixel size follows the pulse.
+//
 // Each Text component keeps one texture, rendered white and tinted when drawn, so a text that
 // fades (an animated alpha) or changes colour is never rendered again; only a new string, pixel
 // size, weight or alignment renders it anew. A text not drawn for kIdleFrames frames gives its
@@ -50,9 +55,15 @@ class TextCache {
     SDL_Texture* texture = nullptr;  // white on transparent; nullptr for an empty text
     int width = 0;
     int height = 0;
+    int pixelSize = 0;  // the size it was drawn at, after fitting
+    bool fits = true;   // false: it does not fit its box even broken at its smallest size
   };
-  // The texture of `text`'s current string at `pixelSize`.
+  // The texture of `text`'s current string at `pixelSize`, on its own lines.
   Rendered Get(const engine::Text& text, int pixelSize);
+  // The same, fitted to a box of `boxWidth` x `boxHeight` pixels at `pixelSize` (0 or less:
+  // unbounded), no smaller than `minPixelSize`, then drawn `scale` times that size.
+  Rendered Get(const engine::Text& text, int pixelSize, int minPixelSize, float boxWidth,
+               float boxHeight, float scale = 1.0f);
   // After each drawn frame: counts frames and drops textures idle for kIdleFrames.
   void EndFrame();
 
@@ -61,13 +72,24 @@ class TextCache {
 
  private:
   struct Entry {
+    // What the fit was worked out for.
     std::string text;
-    int pixelSize = 0;
+    int layoutSize = 0;
+    int minSize = 0;
+    int boxWidth = 0;
+    int boxHeight = 0;
     bool bold = false;
+    // What it chose, and what the texture shows.
+    std::string lines;
+    std::string renderedLines;
+    int fitSize = 0;
+    bool fits = true;
+    int pixelSize = 0;
     engine::TextAlignment alignment = engine::TextAlignment::Center;
     Rendered rendered;
     uint64_t lastUsed = 0;
   };
+  void Fit(Entry& e);
   void Render(Entry& e);
 
   SDL_Renderer* renderer_ = nullptr;

@@ -30,6 +30,7 @@ void UiLayer::Begin() {
   canvases_.clear();
   sorted_ = false;
   hideBefore_ = 0;
+  placed_.clear();
   images_ = 0;
   textsDrawn_ = 0;
   canvasesDrawn_ = 0;
@@ -122,7 +123,7 @@ engine::Rect UiLayer::UiMap::Apply(const engine::Rect& r, bool& mirrorX, bool& m
 
 void UiLayer::DrawCanvas(const engine::Canvas& canvas) {
   ++canvasesDrawn_;
-  DrawUiNode(canvas.object(), canvas, Role::Plain, 1.0f, UiMap{});
+  DrawUiNode(canvas.object(), canvas, Role::Plain, 1.0f, UiMap{}, Holder{});
 }
 
 void UiLayer::FillRect(const engine::Rect& screenRect, engine::Color color) {
@@ -134,7 +135,7 @@ void UiLayer::FillRect(const engine::Rect& screenRect, engine::Color color) {
 }
 
 void UiLayer::DrawUiNode(const engine::SceneObject& obj, const engine::Canvas& canvas, Role role,
-                         float share, UiMap map) {
+                         float share, UiMap map, Holder holder) {
   if (obj.destroyed() || !obj.activeInHierarchy()) return;
   if (const auto* own = obj.GetComponent<engine::Canvas>(); own && own != &canvas)
     return;  // a canvas of its own draws in its own turn
@@ -170,9 +171,11 @@ void UiLayer::DrawUiNode(const engine::SceneObject& obj, const engine::Canvas& c
 
     const bool isControlTarget = control && control->isLive();
     const engine::Color tint = isControlTarget ? control->TintColor() : engine::Color::White();
-    if (const auto* image = obj.GetComponent<engine::Image>(); image && image->enabled())
+    if (const auto* image = obj.GetComponent<engine::Image>(); image && image->enabled()) {
       DrawImage(*image, rect, tint, role == Role::SliderFill ? share : 1.0f, scale, mirrorX,
                 mirrorY);
+      if (image->color.a * tint.a > 0.0f) holder = {&obj, ctx_.ToView(rect)};
+    }
     if (slider && slider->isLive() && !obj.FindChild("Fill") && NextStep() == Step::Draw) {
       const float inset = rect.height * 0.2f;
       FillRect({rect.x + inset, rect.y + inset,
@@ -187,7 +190,7 @@ void UiLayer::DrawUiNode(const engine::SceneObject& obj, const engine::Canvas& c
                kDefaultCheck);
     }
     if (const auto* text = obj.GetComponent<engine::Text>(); text && text->enabled())
-      DrawText(*text, rect, scale * std::fabs(map.ay));
+      DrawText(*text, rect, scale, map, holder);
     // A scroll area shows its content only inside its own rectangle (the shop's entries
     // scrolled past the list's edges); the hit test cuts presses the same way.
     if (const auto* area = obj.GetComponent<engine::ScrollArea>(); area && area->enabled()) {
@@ -216,7 +219,7 @@ void UiLayer::DrawUiNode(const engine::SceneObject& obj, const engine::Canvas& c
     } else if (toggle && child->name() == "Checkmark" && !toggle->isOn()) {
       continue;
     }
-    DrawUiNode(*child, canvas, childRole, childShare, map);
+    DrawUiNode(*child, canvas, childRole, childShare, map, holder);
   }
   if (clipped) {
     SDL_RenderSetClipRect(ctx_.renderer, &outerClip);
@@ -347,20 +350,27 @@ void UiLayer::DrawSliced(const engine::Image& image, const engine::Rect& screenR
   ++images_;
 }
 
-void UiLayer::DrawText(const engine::Text& text, const engine::Rect& screenRect,
-                       float canvasScale) {
+void UiLayer::DrawText(const engine::Text& text, const engine::Rect& screenRect, float canvasScale,
+                       const UiMap& map, const Holder& holder) {
   const Step step = NextStep();
   if (step == Step::Skip || !(text.color.a > 0.0f) || text.text.empty()) return;
-  const int px = std::max(
-      1, static_cast<int>(std::lround(static_cast<float>(text.fontSize) * canvasScale * ctx_.sy)));
+  // The fit is worked out on the rectangle as laid out, before an animation's scale.
+  const float kx = std::fabs(map.ax), ky = std::fabs(map.ay);
+  if (kx < 1e-3f || ky < 1e-3f) return;  // scaled to nothing
+  auto size = [&](int canvasPixels) {
+    return std::max(
+        1, static_cast<int>(std::lround(static_cast<float>(canvasPixels) * canvasScale * ctx_.sy)));
+  };
+  const float boxW = screenRect.width / kx * ctx_.sx, boxH = screenRect.height / ky * ctx_.sy;
+  const int px = size(text.fontSize), minPx = size(text.MinFontSize());
   if (step == Step::Warm) {
     if (warmed_) return;
     const uint64_t before = texts_.renderCount();
-    texts_.Get(text, px);
+    texts_.Get(text, px, minPx, boxW, boxH, ky);
     warmed_ = texts_.renderCount() != before;
     return;
   }
-  const TextCache::Rendered t = texts_.Get(text, px);
+  const TextCache::Rendered t = texts_.Get(text, px, minPx, boxW, boxH, ky);
   if (!t.texture) return;
   const SDL_FRect box = ctx_.ToView(screenRect);
   const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
@@ -400,6 +410,13 @@ void UiLayer::DrawText(const engine::Text& text, const engine::Rect& screenRect,
   DrawContext::Tint(t.texture, text.color);
   ctx_.Copy(t.texture, nullptr, dst);
   ++textsDrawn_;
+  auto inWindow = [&](SDL_FRect r) {
+    r.x += ctx_.originX;
+    r.y += ctx_.originY;
+    return r;
+  };
+  placed_.push_back({&text, inWindow(dst), holder.object,
+                     holder.object ? inWindow(holder.box) : SDL_FRect{}, t.fits});
 }
 
 }  // namespace desktop

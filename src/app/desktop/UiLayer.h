@@ -61,6 +61,19 @@ class UiLayer {
   // Between Add and Draw: true when a picture covers the view (the world need not be drawn).
   bool FindCover(const DrawContext& ctx);
 
+  // A text as the last Draw showed it, in the window's output pixels (y down): the box its
+  // glyphs cover, and the box of the picture it sits in (the nearest one on its own object or
+  // above it), if any. `text` is only good until the world's next frame; `fits` is false for a
+  // label that overflows its rectangle even broken at its smallest size.
+  struct PlacedText {
+    const engine::Text* text = nullptr;
+    SDL_FRect box{};
+    const engine::SceneObject* parentObject = nullptr;  // null: no picture around it
+    SDL_FRect parent{};
+    bool fits = true;
+  };
+  const std::vector<PlacedText>& placedTexts() const { return placed_; }
+
   int images() const { return images_; }
   int texts() const { return textsDrawn_; }
   int canvases() const { return canvasesDrawn_; }
@@ -80,6 +93,11 @@ class UiLayer {
     float ax = 1, bx = 0, ay = 1, by = 0;
     engine::Rect Apply(const engine::Rect& r, bool& mirrorX, bool& mirrorY) const;
   };
+  // The picture a subtree sits in, in view pixels (for PlacedText).
+  struct Holder {
+    const engine::SceneObject* object = nullptr;
+    SDL_FRect box{};
+  };
 
   // What one drawing step does: counted in the same order by both walks, so FindCover's step
   // numbers are Draw's.
@@ -91,18 +109,20 @@ class UiLayer {
   void Sort();
   void DrawCanvas(const engine::Canvas& canvas);
   void DrawUiNode(const engine::SceneObject& obj, const engine::Canvas& canvas, Role role,
-                  float share, UiMap map);
+                  float share, UiMap map, Holder holder);
   void DrawImage(const engine::Image& image, const engine::Rect& screenRect, engine::Color tint,
                  float share, float canvasScale, bool mirrorX, bool mirrorY);
   void DrawSliced(const engine::Image& image, const engine::Rect& screenRect, engine::Color color,
                   float canvasScale, bool mirrorX, bool mirrorY, bool hidden);
-  void DrawText(const engine::Text& text, const engine::Rect& screenRect, float canvasScale);
+  void DrawText(const engine::Text& text, const engine::Rect& screenRect, float canvasScale,
+                const UiMap& map, const Holder& holder);
   void FillRect(const engine::Rect& screenRect, engine::Color color);
 
   TextureCache& textures_;
   TextCache& texts_;
   DrawContext ctx_;
   std::vector<CanvasItem> canvases_;
+  std::vector<PlacedText> placed_;
   bool sorted_ = false;
   // FindCover's walk: steps are counted and nothing is drawn; full-view candidates are listed.
   bool finding_ = false;

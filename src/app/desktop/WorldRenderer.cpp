@@ -51,6 +51,8 @@ void WorldRenderer::Pass(SDL_Renderer* renderer, const engine::World& world, con
   ctx.viewHeight = static_cast<float>(view.height);
   ctx.sx = ctx.viewWidth / ctx.screen.x;
   ctx.sy = ctx.viewHeight / ctx.screen.y;
+  ctx.originX = static_cast<float>(view.x);
+  ctx.originY = static_cast<float>(view.y);
   textures_.SetViewHeight(view.height);
 
   // 1. bars, then the background over the view only

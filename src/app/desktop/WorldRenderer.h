@@ -56,6 +56,8 @@ class WorldRenderer {
     int canvases = 0;
   };
   const Counts& counts() const { return counts_; }
+  // Every text the last Draw showed, where it showed it (see UiLayer::PlacedText).
+  const std::vector<UiLayer::PlacedText>& placedTexts() const { return ui_.placedTexts(); }
 
   // The player's visual offset: obstacles (objects tagged "Object" with a physics body) are
   // drawn this many seconds ahead along their travel, velocity x offset, for a screen that

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <string>
@@ -58,7 +59,8 @@ nlohmann::ordered_json ScreensReport(engine::World& world) {
 
 }  // namespace
 
-void WriteScreenshotReport(engine::World& world, const std::string& picture) {
+void WriteScreenshotReport(engine::World& world, const std::string& picture,
+                           const std::vector<ShownText>* texts) {
   using json = nlohmann::ordered_json;
   const engine::Time& time = world.time();
   json report{{"picture", picture},        {"frame", time.frameCount},
@@ -113,6 +115,19 @@ void WriteScreenshotReport(engine::World& world, const std::string& picture) {
   }
   report["obstacles"] = std::move(obstacles);
   report["kinds"] = kinds;
+  if (texts) {
+    auto box = [](const std::array<float, 4>& b) {
+      json a = json::array();
+      for (float v : b) a.push_back(std::lround(v));
+      return a;
+    };
+    json shown = json::array();
+    for (const ShownText& t : *texts)
+      shown.push_back({{"text", t.text},
+                       {"box", box(t.box)},
+                       {"parent", t.parent ? box(*t.parent) : json(nullptr)}});
+    report["texts"] = std::move(shown);
+  }
 
   const std::string path = picture + ".json";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -151,8 +151,11 @@ void CleaningArea::TriggerExit(engine::BoxTrigger& other) {
     cleaned_.erase(done);
     cleanedHere = true;
   }
-  if (!cleanedHere && !obstacle->GetWasDisabled())
+  if (!cleanedHere && !obstacle->GetWasDisabled()) {
+    // The miss cue, where the grades pop: a miss is said as plainly as a hit.
+    if (engine::Animator* anim = GradeAnimator()) anim->SetTrigger(kMissTrigger);
     OnMiss.Raise(obstacle->objectType, InputType::NONE);
+  }
 
   // A miss handler may have changed the list; look again.
   listed = FindByObject(objects, &obj);

@@ -56,6 +56,8 @@ class CleaningArea : public engine::Component {
   // (NONE, the gesture) for a gesture nothing wanted; (the kind, NONE) for an obstacle that
   // left unhandled.
   static EventChannel<ObjectType, InputType> OnMiss;
+  // Fired on "GradeArea" when an obstacle leaves the zone uncleaned.
+  static constexpr const char* kMissTrigger = "Miss";
   static EventChannel<ObjectType, InputGrade> OnHit;
   static EventChannel<engine::SceneObject*> OnObjectEnterCleaningArea;
   static EventChannel<engine::SceneObject*> OnObjectExitCleaningArea;

@@ -49,6 +49,14 @@ engine::SceneObject* ObjectPooler::createNewObject() {
 
 void ObjectPooler::DeactivateObjects() {
   // Index loop: a deactivation hook elsewhere may make the pool grow.
-  for (size_t i = 0; i < pooledObjects.size(); ++i)
-    if (engine::SceneObject* obj = pooledObjects[i].get()) obj->SetActive(false);
+  for (size_t i = 0; i < pooledObjects.size(); ++i) {
+    engine::SceneObject* obj = pooledObjects[i].get();
+    if (!obj) continue;
+    // Cleared by the game (a continue's clean lanes), not missed: one leaving the cleaning
+    // area this way must not count as the player's miss, which would silence its instrument
+    // until the player next cleans that kind. The next OnPlace clears the flag.
+    if (obj->activeSelf())
+      if (auto* obstacle = obj->GetComponent<ObjectSuperClass>()) obstacle->wasDisabled = true;
+    obj->SetActive(false);
+  }
 }

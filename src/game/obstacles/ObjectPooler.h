@@ -36,6 +36,7 @@ class ObjectPooler : public engine::Component {
   engine::SceneObject* GetPooledObject();
   // A new inactive copy of the template, dressed with the pool's skin, appended to the list.
   engine::SceneObject* createNewObject();
-  // Deactivates every object, in list order: every obstacle on the lanes disappears at once.
+  // Deactivates every object, in list order: every obstacle on the lanes disappears at once,
+  // each marked handled first, so the cleaning area does not count it as a miss.
   void DeactivateObjects();
 };

@@ -278,6 +278,7 @@ void ObstacleManager::SpawnTutorialObstacle() {
     }();
     indicator->SetPosition({laneObj->position().x, areaY});
   }
+  tutorialGesture_ = trigger;
   StartRoutine(WaitToTutorialIndicator(std::move(trigger)));
   Place(*obj, *laneObj);
   if (obstacle) obstacle->OnPlace();

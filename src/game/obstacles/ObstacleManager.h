@@ -45,7 +45,10 @@ class ObstacleManager : public engine::Component {
   // The lane draw's base weight.
   static constexpr float kLaneWeight = 0.333f;
   // Scaled seconds between a tutorial spawn and its gesture hint.
-  static constexpr float kTutorialIndicatorDelay = 4.5f;
+  // The hint shows this long after its obstacle's spawn: while the obstacle is still on its
+  // way down the lane, so the player sees the gesture before it is due (it reaches the
+  // cleaning area about 4.5 s after the spawn).
+  static constexpr float kTutorialIndicatorDelay = 1.0f;
 
   // The one spawner, set when created; a second live one destroys its own object. Not cleared
   // when the spawner is destroyed (it then reads as empty).
@@ -85,6 +88,8 @@ class ObstacleManager : public engine::Component {
   bool skipMiddleLane = false;
   bool nextTutorialSpawn = true;
   int tutorialIteration = 0;
+  // The trigger of the tutorial obstacle in play ("Tap", "Up", ...; "" before the first).
+  const std::string& tutorialGesture() const { return tutorialGesture_; }
 
   void Created() override;
   void Started() override;
@@ -119,7 +124,8 @@ class ObstacleManager : public engine::Component {
   bool GetNextTutorialSpawn() const { return nextTutorialSpawn; }
   void SetNextTutorialSpawn(bool value) { nextTutorialSpawn = value; }
 
-  // Waits 4.5 s of scaled time, then shows the tutorial indicator and fires `trigger` on it.
+  // Waits kTutorialIndicatorDelay of scaled time, then shows the tutorial indicator and fires
+  // `trigger` on it.
   // Several may be waiting at once.
   engine::Routine WaitToTutorialIndicator(std::string trigger);
 
@@ -136,4 +142,5 @@ class ObstacleManager : public engine::Component {
   // One trace line per spawn when the run trace is on.
   void TraceSpawn(engine::SceneObject& obj, int lane, int poolIndex, bool tutorialSpawn) const;
   static ObjectType KindOfPool(int poolIndex);
+  std::string tutorialGesture_;
 };

@@ -205,8 +205,12 @@ engine::Routine GameManager::IntroWaitAndPlay() {
     music->StartMusic(currentPhase);
   else
     Missing("MusicController", "add the music controller to SampleScene");
-  // The tutorial clears betweenMusics itself after its first pass.
-  if (currentPhase != Phase::TUTORIAL) StartRoutine(WaitEndCountdown());
+  // The tutorial clears betweenMusics itself after its first pass. Its 80 s can be paused
+  // like any run: the pause button shows as soon as its piece plays.
+  if (currentPhase != Phase::TUTORIAL)
+    StartRoutine(WaitEndCountdown());
+  else
+    TogglePauseButton(true);
 }
 
 engine::Routine GameManager::WaitEndCountdown() {

@@ -6,7 +6,6 @@
 #include "common/ProcessState.h"
 #include "common/StaticInstance.h"
 #include "engine/Log.h"
-#include "engine/SpriteRenderer.h"
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
 #include "engine/ui/Text.h"
@@ -93,6 +92,7 @@ void Score::Hit(ObjectType obj, InputGrade grade) {
   const float points = factor * (worth * static_cast<float>(multiplier));
   AddScore(static_cast<int>(points));  // truncated toward zero
   AddToCombo(obj, grade);
+  ++streak;
   UpdateCombo();
   Lifebar_Script::ReceiveGradeEvent(combo);
 }
@@ -100,6 +100,7 @@ void Score::Hit(ObjectType obj, InputGrade grade) {
 void Score::Miss(ObjectType /*obj*/, InputType inputType) {
   if (RunState::GetPaused()) return;
   combo = 0;
+  streak = 0;
   // A swipe up or down that nothing wanted only breaks the combo; its text keeps the old value
   // until the next rewrite.
   if (inputType == InputType::SWIPE_UP || inputType == InputType::SWIPE_DOWN) return;
@@ -165,21 +166,8 @@ void Score::AddToCombo(ObjectType /*obj*/, InputGrade grade) {
 }
 
 void Score::UpdateCombo() {
-  engine::SceneObject* panel = topPanel.get();
-  if (!panel)
-    WarnOnce(
-        "Score has no topPanel, so the combo is not shown; set it to the panel "
-        "holding \"Combo\" and \"Combo Back\".");
-  else
-    WritePair(comboTexts_, kCombo, panel, "COMBO\nx" + std::to_string(combo));
-
-  // Fades only a lit highlight: 0.2475 at combo 1, 0.125 at 50, 0 from 100 on. Once at 0 it
-  // stays off here, also when the combo falls again; only the life bar lights it again.
-  if (engine::SpriteRenderer* sprite = Highlight(); sprite && sprite->color.a > 0.0f) {
-    float alpha = (1.0f - static_cast<float>(combo) / 100.0f) * 0.25f;
-    if (alpha < 0.0f) alpha = 0.0f;
-    sprite->color = engine::Color{1.0f, 1.0f, 1.0f, alpha};
-  }
+  texts_.ShowCombo(topPanel.get(), streak);
+  texts_.FadeHighlight(world(), combo);
 }
 
 // ---------------------------------------------------------------- texts and best score
@@ -190,12 +178,12 @@ void Score::SetCurrScore(int value) {
 }
 
 void Score::WriteCurrScore() {
-  WritePair(currentTexts_, kCurrentScore, nullptr, "SCORE\n" + std::to_string(currentScore));
+  texts_.ShowScore(world(), currentScore);
+  if (currentScore > GameManager::GetMaxScore()) texts_.ShowBest(world(), currentScore);
 }
 
 void Score::WriteMaxScore() {
-  WritePair(maxTexts_, kMaxScore, nullptr,
-            "HIGHSCORE\n" + std::to_string(GameManager::GetMaxScore()));
+  texts_.ShowBest(world(), GameManager::GetMaxScore());
 }
 
 void Score::SetupScore() {
@@ -277,47 +265,4 @@ void Score::NextStage(int musicNumber) {
   // The banner's animation plays it and takes it out of sight again; the score never hides it.
   if (engine::Animator* anim = stageAnim.get())
     anim->SetTrigger("Music " + std::to_string(musicNumber));
-}
-
-// ---------------------------------------------------------------- helpers
-
-engine::Text* Score::FindText(std::string_view name, engine::SceneObject* under) {
-  engine::SceneObject* obj = nullptr;
-  if (under) {
-    obj = under->FindChild(name);
-    if (!obj) obj = under->FindDescendant(name);
-  } else {
-    obj = world().FindIncludingInactive(name);
-  }
-  return obj ? obj->GetComponent<engine::Text>() : nullptr;
-}
-
-void Score::WritePair(TextPair& pair, std::string_view name, engine::SceneObject* under,
-                      const std::string& text) {
-  // The names are built only while a text is still unfound: a hit rewrites texts every time,
-  // and "Current Score Back" is too long for a string without the heap.
-  if (!pair.main) pair.main = FindText(name, under);
-  if (!pair.back) pair.back = FindText(std::string(name) + kBackSuffix, under);
-  if (engine::Text* t = pair.main.get())
-    t->text = text;
-  else
-    WarnOnce("Score finds no Text \"" + std::string(name) + "\"; add it to the scene.");
-  if (engine::Text* t = pair.back.get())
-    t->text = text;
-  else
-    WarnOnce("Score finds no Text \"" + std::string(name) + kBackSuffix +
-             "\"; add it to the scene.");
-}
-
-engine::SpriteRenderer* Score::Highlight() {
-  if (engine::SpriteRenderer* s = highlight_.get(); s && !s->destroyed()) return s;
-  engine::SceneObject* obj = world().FindIncludingInactive(kHighlightObject);
-  highlight_ = obj ? obj->GetComponent<engine::SpriteRenderer>() : nullptr;
-  return highlight_.get();
-}
-
-void Score::WarnOnce(const std::string& what) {
-  if (warned_.find(what + '\n') != std::string::npos) return;
-  warned_ += what + '\n';
-  kLog.Warning(what);
 }

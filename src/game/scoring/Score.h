@@ -9,19 +9,18 @@
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/SceneObject.h"
+#include "game/scoring/ScoreTexts.h"
 
 namespace engine {
 class Animator;
-class SpriteRenderer;
-class Text;
 }  // namespace engine
 
 // The running score of a run: points, the combo, four judgement counters from which the run's
 // grade comes, and the coins the run earns. Every hit the game controller forwards turns into
 // points (the kind's worth x the grade's factor x a combo multiplier), raises the combo and
-// refills the life bar; a counted miss resets the combo and costs 7 life. It keeps the score,
-// combo and best-score texts up to date (each written to an object and to its " Back" twin),
-// fades the low-life highlight as the combo grows, shows the stage banner, turns the life bar's
+// refills the life bar; a counted miss resets the combo and costs 7 life. What it shows (the
+// score, combo and best-score texts, the low-life highlight's fade) is ScoreTexts'; Score tells
+// it each change. It shows the stage banner, turns the life bar's
 // OnNoHPLeft into OnLost with the grade, and at the end of the run hands out the coins and
 // records and submits a new best score.
 //
@@ -39,6 +38,9 @@ class Score : public engine::Component {
 
   int currentScore = 0;
   int combo = 1;
+  // Hits in a row since the last counted miss: what the combo text shows (the combo itself
+  // starts at 1 and an EXCELLENT adds 2, so a first hit would read "x3").
+  int streak = 0;
   // [0] counted misses, [1] GOOD, [2] GREAT, [3] EXCELLENT hits.
   std::array<int, 4> gradeArray{};
   // Set by AddCoins; the game-over screen shows it.
@@ -54,13 +56,13 @@ class Score : public engine::Component {
   // Life a counted miss costs.
   static constexpr int kMissLife = -7;
 
-  static constexpr const char* kCurrentScore = "Current Score";
-  static constexpr const char* kMaxScore = "Max Score";
-  static constexpr const char* kCombo = "Combo";
-  static constexpr const char* kBackSuffix = " Back";
+  static constexpr const char* kCurrentScore = ScoreTexts::kCurrentScore;
+  static constexpr const char* kMaxScore = ScoreTexts::kMaxScore;
+  static constexpr const char* kCombo = ScoreTexts::kCombo;
+  static constexpr const char* kBackSuffix = ScoreTexts::kBackSuffix;
   static constexpr const char* kNewHighscoreText = "NewHighscoreText";
   static constexpr const char* kStageCleared = "Stage Cleared";
-  static constexpr const char* kHighlightObject = "CleaningAreaStart";
+  static constexpr const char* kHighlightObject = ScoreTexts::kHighlightObject;
 
   void Created() override;
   void Started() override;
@@ -88,6 +90,8 @@ class Score : public engine::Component {
   // ---- score texts and best score
   int GetCurrentScore() const { return currentScore; }
   void SetCurrScore(int value);
+  // The score texts; a score past the stored best also shows as the best at once (the stored
+  // best itself changes only when the run ends).
   void WriteCurrScore();
   void WriteMaxScore();
   // The best-score texts, if the scene has "Max Score".
@@ -120,18 +124,8 @@ class Score : public engine::Component {
   void Leaderboard_OnInitialised();
 
  private:
-  // A text object and its " Back" twin, found by name and kept by handle.
-  struct TextPair {
-    engine::Handle<engine::Text> main, back;
-  };
-  void WritePair(TextPair& pair, std::string_view name, engine::SceneObject* under,
-                 const std::string& text);
-  engine::Text* FindText(std::string_view name, engine::SceneObject* under);
-  engine::SpriteRenderer* Highlight();
-  void WarnOnce(const std::string& what);
+  void WarnOnce(const std::string& what) { texts_.WarnOnce(what); }
 
-  TextPair currentTexts_, maxTexts_, comboTexts_;
-  engine::Handle<engine::SpriteRenderer> highlight_;
+  ScoreTexts texts_;
   int leaderboardListener_ = 0;
-  std::string warned_;  // names already warned about, '\n'-separated
 };

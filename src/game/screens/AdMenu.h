@@ -7,7 +7,9 @@
 
 namespace engine {
 class Animator;
-}
+class Button;
+class Text;
+}  // namespace engine
 
 // The menu's offer of coins for a rewarded video: shows and hides its dialogue, asks the ad
 // controller for the video and plays the coin reward when one was watched to the end.
@@ -18,6 +20,13 @@ class AdMenu : public engine::Component {
   engine::Handle<engine::Animator> CoinAnimation;  // trigger "SpawnCoin", bool "FadeAway"
   engine::ObjectHandle AdPanel;
   engine::ObjectHandle Coin;
+  // The WATCH button and its label: while the video it asked for is still on its way, the
+  // button is disabled and reads "LOADING" with dots that count, so the press is answered at
+  // once (a house video takes up to 1.5 s to be ready).
+  engine::Handle<engine::Button> WatchButton;
+  engine::Handle<engine::Text> WatchLabel;
+  static constexpr const char* kWatch = "WATCH";
+  static constexpr const char* kLoading = "LOADING";
 
   static constexpr const char* kSpawnCoin = "SpawnCoin";
   static constexpr const char* kFadeAway = "FadeAway";
@@ -25,6 +34,7 @@ class AdMenu : public engine::Component {
   static EventChannel<int> OnRewarded;
 
   void Created() override;
+  void EveryFrame() override;
 
   void ShowAdPanel();
   void HideAdPanel();
@@ -32,4 +42,12 @@ class AdMenu : public engine::Component {
   void DisplayAd();
   // The coin reward: called by the ad controller after a finished menu video.
   void AdSuccess();
+
+  // Whether the WATCH press is still waiting for its video.
+  bool pending() const { return pending_; }
+
+ private:
+  void ShowPending(bool pending);
+  bool pending_ = false;
+  int dots_ = -1;
 };

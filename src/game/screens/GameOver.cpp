@@ -205,6 +205,31 @@ void GameOver::MainMenu() {
   Leave(true);
 }
 
+void GameOver::PauseRestartPressed() {
+  if (asking_ == Asking::Restart) return Restart();
+  Ask(Asking::Restart);
+}
+
+void GameOver::PauseMainMenuPressed() {
+  if (asking_ == Asking::Menu) return MainMenu();
+  Ask(Asking::Menu);
+}
+
+void GameOver::Ask(Asking what) {
+  engine::Text* restart = pauseRestartLabel.get();
+  engine::Text* menu = pauseMenuLabel.get();
+  engine::Text* hint = pauseHint.get();
+  if (asking_ == Asking::None) {  // keep what they said, to put back
+    restartText_ = restart ? restart->text : "";
+    menuText_ = menu ? menu->text : "";
+    hintText_ = hint ? hint->text : "";
+  }
+  asking_ = what;
+  if (restart) restart->text = what == Asking::Restart ? kAskAgain : restartText_;
+  if (menu) menu->text = what == Asking::Menu ? kAskAgain : menuText_;
+  if (hint) hint->text = what == Asking::None ? hintText_ : kAskHint;
+}
+
 void GameOver::Leave(bool toMenu) {
   if (MusicController* music = Music()) music->StopMusic();
   ContinueScreen::canContinue = true;
@@ -231,11 +256,13 @@ void GameOver::PauseGame() {
   if (MusicController* music = Music()) music->PauseMusic();
   world().time().timeScale = 0.0f;
   ispaused = true;
+  if (asking_ != Asking::None) Ask(Asking::None);
   if (engine::SceneObject* menu = pauseMenu.get()) menu->SetActive(true);
   if (Trace::On()) Trace::Line("pause").End();
 }
 
 void GameOver::Resume() {
+  if (asking_ != Asking::None) Ask(Asking::None);
   // One count-in at a time: a second press while counting in is not a second subscription.
   MusicController::onCountdownExit.Unsubscribe(this, &GameOver::CountdownExit);
   MusicController::onCountdownExit.Subscribe(this, &GameOver::CountdownExit);

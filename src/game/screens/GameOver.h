@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace engine {
 class Animator;
 class Image;
+class Text;
 }  // namespace engine
 
 // The game-over screen of the game scene, which also runs the in-run pause.
@@ -46,8 +48,12 @@ class GameOver : public engine::Component {
 
   // Scene-set: one entry per selectable item, in item order.
   std::vector<PolaroidSkinArray> polaroids;
-  // Scene-set: the pause menu panel.
+  // Scene-set: the pause menu panel, and the labels a question rewrites (RESTART's, MAIN MENU's
+  // and the hint under them).
   engine::ObjectHandle pauseMenu;
+  engine::Handle<engine::Text> pauseRestartLabel, pauseMenuLabel, pauseHint;
+  static constexpr const char* kAskAgain = "TAP AGAIN";
+  static constexpr const char* kAskHint = "Tap again to leave: this run is lost";
 
   // Collected when created: the images of this object and its active descendants, in hierarchy
   // order.
@@ -81,6 +87,11 @@ class GameOver : public engine::Component {
 
   void Restart();
   void MainMenu();
+  // The pause menu's RESTART and MAIN MENU lose the run, so they ask once: the first press
+  // turns the button's label into kAskAgain and the hint into kAskHint, the second leaves.
+  // Pressing the other one asks about that one instead; resuming forgets the question.
+  void PauseRestartPressed();
+  void PauseMainMenuPressed();
   void PauseGame();
   void Resume();
   void CountdownExit();
@@ -92,6 +103,11 @@ class GameOver : public engine::Component {
 
  private:
   void Leave(bool toMenu);
+  enum class Asking : uint8_t { None, Restart, Menu };
+  void Ask(Asking what);
+  Asking asking_ = Asking::None;
+  // What the question's labels said before it.
+  std::string restartText_, menuText_, hintText_;
   // Esc, P and focus loss, once one of them happened this frame. Out of line, so the frames
   // without any pay no register saves for it.
   __attribute__((noinline)) void HandlePauseKeys(bool esc);

@@ -51,13 +51,14 @@ void GameOverRank::Ask() {
   const bool bestRun = runScore > 0 && runScore >= GameManager::GetMaxScore();
   // The handle, not `this`: cancelling in Destroyed is the contract, the handle the seat belt.
   const engine::Handle<GameOverRank> self(this);
-  request_ = client.RequestAroundMe(platform::GameConfig::Current().leaderboardId, 0,
-                                    [self, bestRun](const BoardAnswer& answer) {
-                                      GameOverRank* me = self.get();
-                                      if (!me) return;
-                                      me->request_ = 0;
-                                      me->Write(LineFor(answer, bestRun));
-                                    });
+  request_ =
+      client.RequestAroundMe(platform::GameConfig::Current().leaderboardId, 0,
+                             [self, bestRun, scored = runScore > 0](const BoardAnswer& answer) {
+                               GameOverRank* me = self.get();
+                               if (!me) return;
+                               me->request_ = 0;
+                               me->Write(LineFor(answer, bestRun, scored));
+                             });
 }
 
 void GameOverRank::Write(const std::string& line) {
@@ -68,8 +69,9 @@ std::string GameOverRank::RankLine(int rank, int players) {
   return "RANK #" + std::to_string(rank) + " OF " + std::to_string(std::max(players, rank));
 }
 
-std::string GameOverRank::LineFor(const BoardAnswer& answer, bool bestRun) {
+std::string GameOverRank::LineFor(const BoardAnswer& answer, bool bestRun, bool scored) {
   if (!answer.ok) return bestRun ? kOfflineQueued : kOffline;
+  if (!scored) return kNoPoints;
   const platform::LeaderboardClient::BoardLine* mine = answer.Self();
   if (!mine || mine->rank < 1) return kNotRanked;
   return RankLine(mine->rank, answer.size);

@@ -39,6 +39,9 @@ class GameOverRank : public engine::Component {
   static constexpr const char* kNotRanked = "NOT RANKED YET";
   static constexpr const char* kOfflineQueued = "OFFLINE - YOUR SCORE WILL BE SENT LATER";
   static constexpr const char* kOffline = "OFFLINE";
+  // A run that scored nothing has no rank of its own; the player's best (a rank from earlier
+  // runs) would read as this run's.
+  static constexpr const char* kNoPoints = "NO POINTS THIS RUN";
 
   void Started() override;
   void EveryFrame() override;
@@ -49,8 +52,9 @@ class GameOverRank : public engine::Component {
   // "RANK #12 OF 340". A board that reports fewer players than the rank (a score that arrived
   // between the service's two counts) still reads sensibly: "RANK #341 OF 341".
   static std::string RankLine(int rank, int players);
-  // The line for an answer; `bestRun`: this run's score is the player's best.
-  static std::string LineFor(const BoardAnswer& answer, bool bestRun);
+  // The line for an answer; `bestRun`: this run's score is the player's best; `scored`: this
+  // run scored any points.
+  static std::string LineFor(const BoardAnswer& answer, bool bestRun, bool scored = true);
 
   // A request is out and not yet answered.
   bool asking() const { return request_ != 0; }

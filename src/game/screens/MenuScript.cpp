@@ -17,10 +17,12 @@
 #include "game/run/GameManager.h"
 #include "game/scoring/Score.h"
 #include "game/screens/AdMenu.h"
+#include "game/screens/LeaderboardPanel.h"
 #include "game/screens/OptionsScreen.h"
 #include "game/shop/Shop.h"
 #include "game/state/CurrencyTracker.h"
 #include "platform/GameConfig.h"
+#include "platform/ads/AdService.h"
 #include "platform/links/LinkOpener.h"
 
 namespace {
@@ -60,6 +62,7 @@ void MenuScript::Started() {
 }
 
 void MenuScript::EveryFrame() {
+  if (world().input().GetKeyDown(engine::Key::Escape)) BackPressed();
   SkipOnAnyKey();
   FadeStep();
   ShowCoins();
@@ -143,6 +146,36 @@ engine::Routine MenuScript::waitBeforeChangeScene() {
         "GameManager template in the menu scene");
 }
 
+bool MenuScript::BackPressed() {
+  // The intro takes any key as a skip; the options screen has its own Escape (and just closed
+  // in this frame, its Escape must not also close what lies under it).
+  if (engine::SceneObject* c = cutscene.get(); c && c->activeInHierarchy()) return false;
+  if (OptionsScreen::KeysAreTaken(world())) return false;
+  // A video in front has its own close control and question.
+  if (platform::ads::AdServices::Current().IsShowing()) return false;
+  auto onDisplay = [](const engine::SceneObject* o) {
+    const auto* canvas = o ? o->GetComponent<engine::Canvas>() : nullptr;
+    return canvas && canvas->sortingLayer == kOnDisplayLayer;
+  };
+  if (Shop* s = shop.get(); s && onDisplay(&s->object())) {
+    if (engine::SceneObject* w = s->ConfirmWindow.get(); w && w->activeSelf())
+      s->CancelSale();
+    else
+      ExitShop();
+    return true;
+  }
+  if (AdMenu* m = adMenu.get(); m && onDisplay(&m->object())) {
+    ExitAdMenu();
+    return true;
+  }
+  if (engine::SceneObject* o = world().Find("Leaderboard"))
+    if (auto* board = o->GetComponent<LeaderboardPanel>(); board && board->isOpen()) {
+      board->Close();
+      return true;
+    }
+  return false;
+}
+
 void MenuScript::ExitPressed() {
   if (GameManager* gm = static_instance::Get(GameManager::gameManager))
     gm->QuitGame();
@@ -197,8 +230,28 @@ void MenuScript::ExitOptions() {
 }
 
 void MenuScript::RedirectToFacebook() {
-  // The opener checks the address and logs why it refuses one that is not http(s).
-  Opener().Open(platform::GameConfig::Current().socialLink);
+  // The opener checks the address and logs why it refuses one that is not http(s). Either way
+  // the press is answered on screen: a desktop with no browser set up opens nothing.
+  const std::string& link = platform::GameConfig::Current().socialLink;
+  if (Opener().Open(link))
+    ShowToast("Opening our page in your browser");
+  else
+    ShowToast("No browser opened. Visit us at\n" + link);
+}
+
+void MenuScript::ShowToast(const std::string& text) {
+  engine::SceneObject* t = toast.get();
+  if (!t) return;
+  if (engine::Text* label = toastText.get()) label->text = text;
+  t->SetActive(true);
+  if (toastRoutine_) StopRoutine(toastRoutine_);
+  toastRoutine_ = StartRoutine(HideToastLater());
+}
+
+engine::Routine MenuScript::HideToastLater() {
+  co_await engine::WaitRealSeconds{kToastSeconds};
+  toastRoutine_ = {};
+  if (engine::SceneObject* t = toast.get()) t->SetActive(false);
 }
 
 // ---------------------------------------------------------------- helpers

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Routine.h"
@@ -36,6 +38,11 @@ class MenuScript : public engine::Component {
   engine::Handle<OptionsScreen> options;
   // Shows the wallet's coins in the menu; rewritten when they change (a video's reward).
   engine::Handle<engine::Text> coinsText;
+  // Scene-set: the short note the social button leaves (kToastSeconds of real time), on its
+  // own backdrop object, inactive until then.
+  engine::ObjectHandle toast;
+  engine::Handle<engine::Text> toastText;
+  static constexpr float kToastSeconds = 4.0f;
 
   // The pending scene change after the start button, or none.
   engine::RoutineHandle waitRoutine;
@@ -63,6 +70,11 @@ class MenuScript : public engine::Component {
 
   void StartPressed();
   void ExitPressed();
+  // Escape (or a phone's back action): closes the panel in front, the top one first: the
+  // shop's confirmation, the shop, the free-coins panel, the leaderboard. The options screen
+  // and a playing video answer it themselves; on the bare menu it does nothing. True when it
+  // closed something.
+  bool BackPressed();
   void EnterShop();
   void ExitShop();
   void EnterAdMenu();
@@ -84,6 +96,10 @@ class MenuScript : public engine::Component {
  private:
   engine::Routine waitBeforeChangeScene();
   engine::Routine disableCutsceneAfterTime();
+  // Shows `text` on the toast, replacing one still up.
+  void ShowToast(const std::string& text);
+  engine::Routine HideToastLater();
+  engine::RoutineHandle toastRoutine_;
   void Post(const char* event);
   void SetLayer(engine::SceneObject* panel, const char* layer);
   void FadeStep();

@@ -1,10 +1,12 @@
 #include "game/shop/Shop.h"
 
+#include <cctype>
 #include <string>
 
 #include "common/ProcessState.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/animation/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -158,19 +160,61 @@ void Shop::SetContentWindowSize() {
 void Shop::OnSelect(engine::SceneObject* go) {
   ShopItem* item = go ? go->GetComponent<ShopItem>() : nullptr;
   if (!item) return;
-  if (!item->GetHasBeenSold() && CurrencyTracker::GetCurrency() >= item->GetPrice()) {
-    BufferedItemToBuy = item;
-    if (engine::Text* t = ConfirmText.get())
-      t->text = "Buy " +
-                (item->displayName.empty() ? std::string("this skin") : item->displayName) +
-                "\nfor " + std::to_string(item->GetPrice()) + " coins?";
-    SetActive(ConfirmWindow, true);
+  if (item->GetHasBeenSold()) {
+    Activate(item);
     return;
   }
-  Activate(item);
+  const std::string name = item->displayName.empty() ? std::string("this skin") : item->displayName;
+  const int wallet = CurrencyTracker::GetCurrency();
+  BufferedItemToBuy = item;
+  if (wallet >= item->GetPrice()) {
+    askingForCoins_ = false;
+    SetDialogue("NEW SKIN", "Buy " + name + "\nfor " + std::to_string(item->GetPrice()) + " coins?",
+                "BUY", "CANCEL");
+  } else {
+    // A press must never go unanswered: say what is missing and where coins come from.
+    askingForCoins_ = true;
+    SetDialogue("NOT ENOUGH COINS",
+                name + " costs " + std::to_string(item->GetPrice()) + " coins.\nYou have " +
+                    std::to_string(wallet) + ": watch a video for more.",
+                "FREE COINS", "OK");
+  }
+  SetActive(ConfirmWindow, true);
+}
+
+void Shop::Celebrate(const std::string& name) {
+  engine::SceneObject* banner = Celebration.get();
+  if (!banner) return;
+  if (engine::Text* t = CelebrationText.get()) {
+    t->text = name + " IS YOURS!";
+    for (char& c : t->text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  banner->SetActive(true);
+  if (auto* anim = banner->GetComponent<engine::Animator>()) anim->SetTrigger(kCelebrate);
+  if (celebrating_) StopRoutine(celebrating_);
+  celebrating_ = StartRoutine(HideCelebrationLater());
+}
+
+engine::Routine Shop::HideCelebrationLater() {
+  co_await engine::WaitRealSeconds{kCelebrateSeconds};
+  celebrating_ = {};
+  if (engine::SceneObject* banner = Celebration.get()) banner->SetActive(false);
+}
+
+void Shop::SetDialogue(const char* title, const std::string& text, const char* yes,
+                       const char* no) {
+  if (engine::Text* t = ConfirmTitle.get()) t->text = title;
+  if (engine::Text* t = ConfirmText.get()) t->text = text;
+  if (engine::Text* t = ConfirmLabel.get()) t->text = yes;
+  if (engine::Text* t = CancelLabel.get()) t->text = no;
 }
 
 void Shop::ConfirmSale() {
+  if (askingForCoins_) {
+    CancelSale();
+    onWantsCoins.Invoke();
+    return;
+  }
   Buy(Live(BufferedItemToBuy));
   BufferedItemToBuy.reset();
   SetActive(ConfirmWindow, false);
@@ -178,6 +222,7 @@ void Shop::ConfirmSale() {
 
 void Shop::CancelSale() {
   BufferedItemToBuy.reset();
+  askingForCoins_ = false;
   SetActive(ConfirmWindow, false);
 }
 
@@ -190,7 +235,10 @@ void Shop::Buy(ShopItem* itemToBuy) {
   const bool sold = itemToBuy->Buy();
   if (!sold) CurrencyTracker::IncreaseCurrency(price);
   DisplayCurrency();
-  if (sold) OnBought.Raise(itemToBuy->ItemNumber(), price);
+  if (sold) {
+    OnBought.Raise(itemToBuy->ItemNumber(), price);
+    Celebrate(itemToBuy->displayName.empty() ? std::string("THE SKIN") : itemToBuy->displayName);
+  }
   if (itemToBuy->GetHasBeenSold()) {
     UpdateItemFlags(itemToBuy);
     Activate(itemToBuy);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "common/EventChannel.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
+#include "engine/Routine.h"
 #include "engine/SceneObject.h"
+#include "engine/ui/UiEvent.h"
 #include "game/state/ItemFlags.h"
 #include "game/state/RunState.h"
 
@@ -43,6 +46,18 @@ class Shop : public engine::Component {
   engine::Handle<engine::Text> CurrencyIndicator;
   // The confirmation's question; it names the entry and its price.
   engine::Handle<engine::Text> ConfirmText;
+  // The dialogue's title and its two buttons' labels: it asks either "buy this?" or, for a
+  // skin the wallet cannot pay yet, says so and offers the free coins.
+  engine::Handle<engine::Text> ConfirmTitle, ConfirmLabel, CancelLabel;
+  // The dialogue's FREE COINS, for a skin the wallet cannot pay: the menu opens the free-coins
+  // panel.
+  engine::UiEvent<> onWantsCoins;
+  // Scene-set: the moment of a purchase, a banner over the list ("<skin> IS YOURS!") with a
+  // pop animation (trigger kCelebrate), shown kCelebrateSeconds of real time.
+  engine::ObjectHandle Celebration;
+  engine::Handle<engine::Text> CelebrationText;
+  static constexpr float kCelebrateSeconds = 2.0f;
+  static constexpr const char* kCelebrate = "Celebrate";
 
   // The entry waiting for the confirmation, or none.
   engine::Handle<ShopItem> BufferedItemToBuy;
@@ -67,9 +82,12 @@ class Shop : public engine::Component {
   // entries 300 tall make it 900. Gaps are the entries' own art.
   void SetContentWindowSize();
 
-  // A press on an entry: one not bought that the wallet pays opens the confirmation; anything
-  // else is activated (a bought entry is selected, a dear one does nothing).
+  // A press on an entry: one not bought opens the dialogue (the confirmation when the wallet
+  // pays, else the price, the wallet and a way to the free coins); a bought one is selected.
   void OnSelect(engine::SceneObject* go);
+  // Whether the open dialogue is the "not enough coins" one.
+  bool askingForCoins() const { return askingForCoins_; }
+  // The dialogue's first button: buys, or (not enough coins) closes and raises onWantsCoins.
   void ConfirmSale();
   void CancelSale();
   // Pays and marks bought; coins go back when the item turns out bought already.
@@ -86,5 +104,11 @@ class Shop : public engine::Component {
   const std::vector<engine::Handle<ShopItem>>& Items() const { return items_; }
 
  private:
+  void Celebrate(const std::string& name);
+  engine::Routine HideCelebrationLater();
+  engine::RoutineHandle celebrating_;
+  void SetDialogue(const char* title, const std::string& text, const char* yes, const char* no);
+
   std::vector<engine::Handle<ShopItem>> items_;
+  bool askingForCoins_ = false;
 };

@@ -260,7 +260,12 @@ int LocalLeaderboard::RequestTop(std::string_view leaderboardId, int count,
   const int id = BeginRequest(std::move(callback));
   BoardAnswer answer{true, {}, 0, {}};
   const auto& entries = Entries(leaderboardId);
-  answer.size = static_cast<int>(entries.size());
+  // The board's size is its players, not its runs: one player's six runs are "1 PLAYER".
+  std::vector<std::string_view> players;
+  for (const Entry& e : entries)
+    if (std::find(players.begin(), players.end(), e.player) == players.end())
+      players.push_back(e.player);
+  answer.size = static_cast<int>(players.size());
   for (size_t i = 0; i < entries.size() && static_cast<int>(i) < count; ++i)
     answer.lines.push_back({static_cast<int>(i) + 1, entries[i].player, entries[i].score, true});
   AnswerLater(id, std::move(answer));

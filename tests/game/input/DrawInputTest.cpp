@@ -3,6 +3,7 @@
 #include "GestureFixture.h"
 #include "engine/Camera.h"
 #include "engine/LineRenderer.h"
+#include "engine/SpriteRenderer.h"
 #include "game/input/DrawInput.h"
 
 using engine::Key;
@@ -26,7 +27,9 @@ class DrawInputTest : public GestureFixture {
     cam->AddComponent<engine::Camera>()->orthographicSize = 8.0f;
     engine::SceneObject* trails = Make("DrawInput");
     tapMarker = Make("TapRenderer", trails);
+    tapMarker->AddComponent<engine::SpriteRenderer>("tap_marker")->color.a = 0.8f;
     holdMarker = Make("HoldRenderer", trails);
+    holdMarker->AddComponent<engine::SpriteRenderer>("hold_marker");
     line = Make("SwipeRenderer", trails)->AddComponent<engine::LineRenderer>();
     tapMarker->SetPosition(kAway);
     holdMarker->SetPosition(kAway);
@@ -99,6 +102,38 @@ TEST_F(DrawInputTest, TwoSwipesInOneFrameLeaveTheSecondAndAKeyboardSwipeUsesSlot
   PressKey(Key::S);  // the key swipe first, then the stroke's swipe: the stroke's is shown
   Tick();
   EXPECT_TRUE(NearLine(Line(), {0, 2}, {0, 0}));
+}
+
+// A trail shows at once at the scene's alpha and fades to nothing over kFadeSeconds of real
+// time; before its first gesture it does not show, and the other trails stay as they were.
+TEST_F(DrawInputTest, ATrailShowsAtOnceAndFadesOut) {
+  auto alpha = [](engine::SceneObject* o) {
+    return o->GetComponent<engine::SpriteRenderer>()->color.a;
+  };
+  EXPECT_FLOAT_EQ(alpha(tapMarker), 0.0f) << "no tap yet";
+  EXPECT_FLOAT_EQ(line->startColor.a, 0.0f) << "no swipe yet";
+  TouchDown(0, 660, 1080);
+  Tick();
+  TouchUp(0, 660, 1080);
+  Tick();
+  const float shown = alpha(tapMarker);
+  EXPECT_GT(shown, 0.5f);
+  EXPECT_LE(shown, 0.8f) << "never above the scene's alpha";
+  StepSeconds(DrawInput::kFadeSeconds * 0.5);
+  EXPECT_LT(alpha(tapMarker), shown);
+  EXPECT_GT(alpha(tapMarker), 0.0f);
+  StepSeconds(DrawInput::kFadeSeconds * 0.5 + 0.05);
+  EXPECT_FLOAT_EQ(alpha(tapMarker), 0.0f);
+  EXPECT_FLOAT_EQ(alpha(holdMarker), 0.0f) << "no hold happened";
+
+  TouchDown(0, 540, 960);
+  Tick();
+  TouchMove(0, 540, 1200);
+  Tick();
+  EXPECT_GT(line->startColor.a, 0.5f);  // a frame or two into its fade
+  EXPECT_FLOAT_EQ(line->startColor.a, line->endColor.a);
+  StepSeconds(DrawInput::kFadeSeconds + 0.05);
+  EXPECT_FLOAT_EQ(line->startColor.a, 0.0f);
 }
 
 }  // namespace

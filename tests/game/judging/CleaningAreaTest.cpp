@@ -131,6 +131,7 @@ TEST_F(CleaningAreaTest, AnObstacleLeavingUnhandledIsAMissThenAnExit) {
   Tick(8);  // 1 s: through the zone and out
   EXPECT_EQ(Events(), (Strings{"enter Cup", "miss TRASH NONE", "exit Cup"}));
   EXPECT_TRUE(zone->objects.empty());
+  EXPECT_EQ(gradeArea->TriggerCount(CleaningArea::kMissTrigger), 1) << "the miss cue plays";
 }
 
 TEST_F(CleaningAreaTest, ACleanedObstacleLeavingRaisesNeitherMissNorExit) {
@@ -143,6 +144,7 @@ TEST_F(CleaningAreaTest, ACleanedObstacleLeavingRaisesNeitherMissNorExit) {
   Tick();
   Tick(8);  // long gone below
   EXPECT_EQ(Events(), (Strings{"enter Sofa", "hit SOFA GOOD (Good)"}));
+  EXPECT_EQ(gradeArea->TriggerCount(CleaningArea::kMissTrigger), 0);
 }
 
 // A liquid hides itself when cleaned without setting its handled flag; the zone remembers what

@@ -344,13 +344,15 @@ TEST_F(ObstacleManagerTest, TutorialTeachesInOrderWithItsHintOverTheLane) {
     EXPECT_EQ(o->GetComponent<ObjectSuperClass>()->GetInputType(), s.input);
     EXPECT_EQ(indicator->position(), (engine::Vec2{kLaneX[s.lane], 0.0f}));
 
+    // The hint shows a second after the spawn, while the obstacle is still high up its lane.
     const int before = hint->TriggerCount(s.trigger);
-    StepSeconds(4.4);
+    StepSeconds(ObstacleManager::kTutorialIndicatorDelay - 0.1);
     EXPECT_FALSE(indicator->activeSelf());
     EXPECT_EQ(hint->TriggerCount(s.trigger), before);
     StepSeconds(0.15);
     EXPECT_TRUE(indicator->activeSelf());
     EXPECT_EQ(hint->TriggerCount(s.trigger), before + 1);
+    EXPECT_EQ(spawner->tutorialGesture(), s.trigger);
     indicator->SetActive(false);
     spawner->SetNextTutorialSpawn(true);
   }

@@ -147,10 +147,15 @@ TEST_F(GameManagerTutorialTest, NoRoundsFromTheSceneEndsOnlyAtThePiecesExit) {
   EXPECT_EQ(settings().GetInt("TutorialDone", 0), 1);
 }
 
-TEST_F(GameManagerTutorialTest, PauseButtonStaysHiddenThroughTheTutorial) {
+// The tutorial can be paused like any run: its button shows once its piece plays, while the
+// first pass still neither drains life nor counts misses.
+TEST_F(GameManagerTutorialTest, PauseButtonShowsOnceTheTutorialPiecePlays) {
+  EnterRun();
+  EXPECT_FALSE(world().FindIncludingInactive("PauseButton")->activeSelf()) << "not in the intro";
   StartTutorial();
+  EXPECT_TRUE(world().FindIncludingInactive("PauseButton")->activeSelf());
   StepSeconds(10.0);
-  EXPECT_FALSE(world().FindIncludingInactive("PauseButton")->activeSelf());
+  EXPECT_TRUE(world().FindIncludingInactive("PauseButton")->activeSelf());
   EXPECT_TRUE(gm()->GetBetweenMusics());
 }
 

@@ -65,10 +65,29 @@ TEST_F(ScoreTest, AHitWritesScoreAndComboTextsToBothTwinsAndFeedsLifeTheNewCombo
   score->Hit(ObjectType::TRASH, InputGrade::GOOD);
   EXPECT_EQ(TextOf("Current Score"), "SCORE\n2");
   EXPECT_EQ(TextOf("Current Score Back"), "SCORE\n2");
-  EXPECT_EQ(TextOf("Combo"), "COMBO\nx2");
-  EXPECT_EQ(TextOf("Combo Back"), "COMBO\nx2");
+  // The text counts hits in a row, whatever the combo: the first hit reads "x1".
+  EXPECT_EQ(TextOf("Combo"), "COMBO\nx1");
+  EXPECT_EQ(TextOf("Combo Back"), "COMBO\nx1");
   EXPECT_FLOAT_EQ(Lifebar_Script::HP, 52.0f);
   EXPECT_EQ(score->gradeArray, (std::array<int, 4>{0, 1, 0, 0}));
+  score->Hit(ObjectType::TRASH, InputGrade::EXCELLENT);
+  EXPECT_EQ(score->combo, 4);
+  EXPECT_EQ(TextOf("Combo"), "COMBO\nx2");
+}
+
+// The best shown during a run follows the score once it passes the stored best; the stored
+// best itself waits for the end of the run.
+TEST_F(ScoreTest, TheBestShownFollowsTheScoreOncePassed) {
+  PastIntro(50.0f);
+  GameManager::UpdateMaxScore(5);
+  score->WriteMaxScore();
+  EXPECT_EQ(TextOf("Max Score"), "HIGHSCORE\n5");
+  score->Hit(ObjectType::TRASH, InputGrade::GOOD);  // 2 points
+  EXPECT_EQ(TextOf("Max Score"), "HIGHSCORE\n5");
+  score->Hit(ObjectType::TRASH, InputGrade::EXCELLENT);  // 7 more: 9
+  EXPECT_EQ(TextOf("Max Score"), "HIGHSCORE\n9");
+  EXPECT_EQ(TextOf("Max Score Back"), "HIGHSCORE\n9");
+  EXPECT_EQ(GameManager::GetMaxScore(), 5);
 }
 
 TEST_F(ScoreTest, TheSpawnersSceneSetSharesSetTheWorth) {
@@ -111,6 +130,7 @@ TEST_F(ScoreTest, AMissResetsTheComboButOnlyCountedMissesCostLifeAndRewriteTheTe
   for (const Case& c : cases) {
     SCOPED_TRACE(ToString(c.input));
     score->combo = 5;
+    score->streak = 5;
     score->gradeArray = {};
     score->UpdateCombo();
     Lifebar_Script::HP = 50.0f;

@@ -105,7 +105,8 @@ TEST_F(AdControllerTest, TheRewardReachesTheAdMenuOfAMenuEnteredAgain) {
   ASSERT_EQ(controller()->admenu.get(), &first->object());
   StartRun();
   Press("PauseButton");
-  Press("PauseMainMenuButton");
+  Press("PauseMainMenuButton");  // asks
+  Press("PauseMainMenuButton");  // leaves
   ASSERT_EQ(world().sceneName(), scenes::kMainMenuScene);
   Tick();
   AdMenu* second = Menu();

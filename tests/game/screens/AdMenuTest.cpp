@@ -1,6 +1,10 @@
 // The menu's coins-for-a-video offer: a video watched to the end pays 20 coins once and plays the
 // coin; a skipped or failed one pays nothing.
+#include <set>
+#include <string>
+
 #include "engine/animation/Animator.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/screens/AdController.h"
 #include "game/screens/AdMenu.h"
@@ -72,16 +76,46 @@ TEST_F(AdMenuTest, ASkippedOrFailedVideoPaysNothing) {
   }
 }
 
-TEST_F(AdMenuTest, AVideoNotReadyYetIsShownOnTheFirstFrameItIs) {
+// The press is answered in its frame: WATCH turns into a disabled "LOADING" whose dots count
+// until the video is ready, then the video shows and the button is itself again.
+TEST_F(AdMenuTest, AVideoNotReadyYetShowsLoadingAndIsShownOnTheFirstFrameItIs) {
+  ads.ready = false;
+  LoadMenu();
+  Tap("FreeCoinsButton");
+  auto label = [&] { return Obj("WatchButton Label")->GetComponent<engine::Text>()->text; };
+  auto* watch = Obj("WatchButton")->GetComponent<engine::Button>();
+  EXPECT_EQ(label(), "WATCH");
+  Tap("WatchButton");
+  EXPECT_EQ(label().rfind("LOADING", 0), 0u) << label();
+  EXPECT_FALSE(watch->IsInteractable());
+  std::set<std::string> seen;
+  for (int i = 0; i < 60; ++i) {
+    Step();
+    seen.insert(label());
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"LOADING.", "LOADING..", "LOADING..."}));
+  EXPECT_TRUE(ads.shown.empty());
+  ads.ready = true;
+  Step(2);
+  EXPECT_EQ(ads.shown.size(), 1u);
+  EXPECT_EQ(label(), "WATCH");
+  EXPECT_TRUE(watch->IsInteractable());
+}
+
+// BACK while the video is on its way gives the request up: no video starts over the menu.
+TEST_F(AdMenuTest, LeavingWhileLoadingCancelsTheVideo) {
   ads.ready = false;
   LoadMenu();
   Tap("FreeCoinsButton");
   Tap("WatchButton");
+  Tap("AdBackButton");
+  EXPECT_EQ(Layer("AdMenu"), "Default");
+  ads.ready = true;
   Step(30);
   EXPECT_TRUE(ads.shown.empty());
-  ads.ready = true;
-  Step();
-  EXPECT_EQ(ads.shown.size(), 1u);
+  Tap("FreeCoinsButton");
+  EXPECT_EQ(Obj("WatchButton Label")->GetComponent<engine::Text>()->text, "WATCH");
+  EXPECT_TRUE(Obj("WatchButton")->GetComponent<engine::Button>()->IsInteractable());
 }
 
 }  // namespace

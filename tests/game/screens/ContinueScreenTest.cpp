@@ -4,6 +4,7 @@
 
 #include "ScreensFixture.h"
 #include "engine/ui/Button.h"
+#include "game/judging/CleaningArea.h"
 
 namespace {
 
@@ -75,6 +76,40 @@ TEST_F(ContinueScreenTest, PayingWithThirtyCoinsClearsTheLanesAndPlaysOnOnlyAfte
   EXPECT_FALSE(Obstacles().empty()) << "spawning goes on";
   EXPECT_LT(Lifebar_Script::HP, Lifebar_Script::kStartHP) << "the life bar drains again";
   EXPECT_TRUE(gameOvers.empty());
+}
+
+// The obstacles a continue clears are the game's doing, not the player's: none of them counts
+// as a miss, so no instrument falls silent for them (the music mutes a kind's stem on its
+// miss, and only a hit of that kind brings it back).
+int g_misses = 0;
+void CountMiss(ObjectType, InputType) {
+  ++g_misses;
+}
+
+TEST_F(ContinueScreenTest, TheObstaclesAContinueClearsAreNotThePlayersMisses) {
+  settings().SetInt(CurrencyTracker::kKey, 30);
+  StartRun();
+  auto* area = world().Find("CleaningArea")->GetComponent<CleaningArea>();
+  ASSERT_GT(RunUntil([&] { return !area->objects.empty(); }, 30.0), 0.0)
+      << "an obstacle in the zone";
+  Lose();
+  RunUntil([&] { return PanelShown(); }, 2.0);
+  ASSERT_FALSE(area->objects.empty()) << "frozen in the zone at the offer";
+  g_misses = 0;
+  CleaningArea::OnMiss.Subscribe(&CountMiss);
+  sound.calls.clear();
+  Press("PayButton");
+  RunUntil([&] { return CountIns() == 1; }, 2.0);
+  CountInBeats();
+  CountInEnds();
+  CleaningArea::OnMiss.Unsubscribe(&CountMiss);
+  EXPECT_TRUE(area->objects.empty());
+  EXPECT_EQ(g_misses, 0);
+  for (const std::string& call : sound.Calls("param ")) {
+    const bool silenced = call.find("_Volume ") != std::string::npos && call.size() > 2 &&
+                          call.compare(call.size() - 2, 2, " 0") == 0;
+    EXPECT_FALSE(silenced) << call;
+  }
 }
 
 // Unanswered, or answered with a pay press the wallet cannot cover, the offer counts 10 to 0 and

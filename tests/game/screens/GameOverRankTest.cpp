@@ -76,29 +76,31 @@ TEST_P(GameOverRankAnswerTest, WritesTheAnswerOnThePanel) {
 using Line = platform::LeaderboardClient::BoardLine;
 INSTANTIATE_TEST_SUITE_P(
     Answers, GameOverRankAnswerTest,
-    ::testing::Values(AnswerCase{"Ranked", 0, 900,
-                                 ScriptedLeaderboard::Lines(340, {{12, "Ada", 900, true}}),
-                                 "RANK #12 OF 340"},
-                      // The board's count lagging behind the rank never reads "#341 OF 340".
-                      AnswerCase{"CountBehindRank", 0, 900,
-                                 ScriptedLeaderboard::Lines(340, {{341, "Ada", 900, true}}),
-                                 "RANK #341 OF 341"},
-                      AnswerCase{"NoScoreOnTheBoard", 0, 900, ScriptedLeaderboard::Lines(0, {}),
-                                 GameOverRank::kNotRanked},
-                      // A line that is somebody else's is not the player's rank.
-                      AnswerCase{"OnlyOthersLines", 0, 900,
-                                 ScriptedLeaderboard::Lines(5, {{1, "Bob", 2000, false}}),
-                                 GameOverRank::kNotRanked},
-                      AnswerCase{"OfflineWithANewBest", 0, 900,
-                                 ScriptedLeaderboard::Failed("the leaderboard cannot be reached"),
-                                 GameOverRank::kOfflineQueued},
-                      // Nothing of this run waits to be sent, so the line does not promise it.
-                      AnswerCase{"OfflineBelowTheBest", 5000, 900,
-                                 ScriptedLeaderboard::Failed("the leaderboard cannot be reached"),
-                                 GameOverRank::kOffline},
-                      AnswerCase{"OfflineWithNothingScored", 0, 0,
-                                 ScriptedLeaderboard::Failed("the leaderboard cannot be reached"),
-                                 GameOverRank::kOffline}),
+    ::testing::Values(
+        AnswerCase{"Ranked", 0, 900, ScriptedLeaderboard::Lines(340, {{12, "Ada", 900, true}}),
+                   "RANK #12 OF 340"},
+        // The board's count lagging behind the rank never reads "#341 OF 340".
+        AnswerCase{"CountBehindRank", 0, 900,
+                   ScriptedLeaderboard::Lines(340, {{341, "Ada", 900, true}}), "RANK #341 OF 341"},
+        AnswerCase{"NoScoreOnTheBoard", 0, 900, ScriptedLeaderboard::Lines(0, {}),
+                   GameOverRank::kNotRanked},
+        // A line that is somebody else's is not the player's rank.
+        AnswerCase{"OnlyOthersLines", 0, 900,
+                   ScriptedLeaderboard::Lines(5, {{1, "Bob", 2000, false}}),
+                   GameOverRank::kNotRanked},
+        AnswerCase{"OfflineWithANewBest", 0, 900,
+                   ScriptedLeaderboard::Failed("the leaderboard cannot be reached"),
+                   GameOverRank::kOfflineQueued},
+        // Nothing of this run waits to be sent, so the line does not promise it.
+        AnswerCase{"OfflineBelowTheBest", 5000, 900,
+                   ScriptedLeaderboard::Failed("the leaderboard cannot be reached"),
+                   GameOverRank::kOffline},
+        // A run of 0 points is not the player's rank, even with a best on the board.
+        AnswerCase{"NothingScoredWithABestOnTheBoard", 500, 0,
+                   ScriptedLeaderboard::Lines(1, {{1, "Ada", 500, true}}), GameOverRank::kNoPoints},
+        AnswerCase{"OfflineWithNothingScored", 0, 0,
+                   ScriptedLeaderboard::Failed("the leaderboard cannot be reached"),
+                   GameOverRank::kOffline}),
     CaseName{});
 
 TEST_F(GameOverRankTest, AnAnswerAfterARestartIsNeverDeliveredAndTheNextRunAsksAfresh) {

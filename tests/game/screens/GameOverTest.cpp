@@ -8,6 +8,7 @@
 #include "ScreensFixture.h"
 #include "engine/animation/Animator.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/shop/Shop.h"
 
 namespace {
@@ -283,7 +284,8 @@ TEST_P(GameOverLeavePausedTest, StopsTheMusicAndTheNextRunStartsUnfrozen) {
   ContinueScreen::canContinue = false;  // as after a continue earlier in the run
   Press("PauseButton");
   ASSERT_TRUE(PauseMenuShown());
-  Press(c.button);
+  Press(c.button);  // asks
+  Press(c.button);  // leaves
   EXPECT_EQ(world().sceneName(), c.scene);
   EXPECT_EQ(Posts("Stop_Songs"), 1u);
   EXPECT_TRUE(ContinueScreen::canContinue);
@@ -293,6 +295,40 @@ TEST_P(GameOverLeavePausedTest, StopsTheMusicAndTheNextRunStartsUnfrozen) {
   EXPECT_TRUE(Running());
   EXPECT_FALSE(PauseMenuShown());
   EXPECT_TRUE(ObstaclesMoveIn(4));
+}
+
+// Leaving a paused run loses it, so the first press only asks: the button reads TAP AGAIN and
+// the hint says what is lost; the other button asks about itself instead, and resuming forgets
+// the question (the next pause shows the menu as it was).
+TEST_P(GameOverLeavePausedTest, TheFirstPressAsksAndResumingForgetsTheQuestion) {
+  const LeaveCase& c = GetParam();
+  const std::string other =
+      c.button == std::string("PauseRestartButton") ? "PauseMainMenuButton" : "PauseRestartButton";
+  auto label = [&](const std::string& button) {
+    engine::SceneObject* o = world().FindIncludingInactive(button + " Label");
+    return o ? o->GetComponent<engine::Text>()->text : "(no " + button + " Label)";
+  };
+  auto hint = [&] {
+    engine::SceneObject* o = world().FindIncludingInactive("PauseHint");
+    return o ? o->GetComponent<engine::Text>()->text : "(no hint)";
+  };
+  StartRun();
+  Press("PauseButton");
+  ASSERT_TRUE(PauseMenuShown());
+  const std::string before = label(c.button), otherBefore = label(other);
+  Press(c.button);
+  EXPECT_EQ(world().sceneName(), scenes::kGameScene);
+  EXPECT_TRUE(PauseMenuShown());
+  EXPECT_EQ(label(c.button), GameOver::kAskAgain);
+  EXPECT_EQ(hint(), GameOver::kAskHint);
+  Press(other);  // now that one asks
+  EXPECT_TRUE(PauseMenuShown());
+  EXPECT_EQ(label(c.button), before);
+  EXPECT_EQ(label(other), GameOver::kAskAgain);
+  Press("ResumeButton");
+  EXPECT_EQ(label(other), otherBefore);
+  EXPECT_EQ(hint(), "Esc resumes");
+  EXPECT_EQ(Posts("Stop_Songs"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

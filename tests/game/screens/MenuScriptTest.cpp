@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/screens/MenuSceneFixture.h"
 #include "game/screens/MenuScript.h"
 #include "platform/GameConfig.h"
@@ -15,9 +16,10 @@ class RecordingOpener : public platform::LinkOpener {
  public:
   bool Open(std::string_view url) override {
     opened.emplace_back(url);
-    return true;
+    return opens;
   }
   std::vector<std::string> opened;
+  bool opens = true;
 };
 
 class MenuScriptTest : public MenuSceneFixture {
@@ -170,6 +172,28 @@ TEST_F(MenuScriptTest, TheSocialButtonOpensTheSettingAndABadAddressIsRefusedWith
   engine::Log::ClearCaptured();
   EXPECT_FALSE(platform::LinkOpener{}.Open("file:///etc/passwd"));
   EXPECT_TRUE(LogContains("only http:// and https://"));
+}
+
+// The press is answered on screen either way, for a few seconds: a desktop with no browser set
+// up opens nothing, and the player learns where the page is.
+TEST_F(MenuScriptTest, TheSocialButtonSaysWhatHappenedAndTheNoteGoesAway) {
+  RecordingOpener opener;
+  MenuScript::linkOpener = &opener;
+  world().developmentMode = true;
+  LoadMenu();
+  auto note = [&] { return Obj("SocialToastText")->GetComponent<engine::Text>()->text; };
+  EXPECT_FALSE(Active("SocialToast"));
+  Tap("SocialButton");
+  EXPECT_TRUE(Active("SocialToast"));
+  EXPECT_EQ(note(), "Opening our page in your browser");
+  opener.opens = false;
+  Tap("SocialButton");
+  EXPECT_EQ(note(),
+            "No browser opened. Visit us at\n" + platform::GameConfig::Current().socialLink);
+  Step(static_cast<int>(MenuScript::kToastSeconds * 60.0f) - 10);
+  EXPECT_TRUE(Active("SocialToast")) << "the second press keeps it up its whole time";
+  Step(20);
+  EXPECT_FALSE(Active("SocialToast"));
 }
 
 TEST_F(MenuScriptTest, ExitQuitsTheProgram) {

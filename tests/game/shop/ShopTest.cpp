@@ -8,7 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "engine/animation/Animator.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -100,6 +102,8 @@ TEST_F(ShopTest, ExactlyThePriceOpensTheConfirmationAndBuyingSelectsAndStores) {
   EXPECT_TRUE(Entry("space")->lockIcon->activeSelf());
 }
 
+// One coin too few is answered, not ignored: the dialogue names the price and the wallet, and
+// its OK (like a cancel of a sale) changes nothing.
 TEST_F(ShopTest, OneCoinTooFewOrACancelChangesNothing) {
   for (const bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "cancel" : "149 coins");
@@ -109,10 +113,16 @@ TEST_F(ShopTest, OneCoinTooFewOrACancelChangesNothing) {
       EXPECT_TRUE(Entry("beach")->lockIcon->activeSelf()) << "the locked look";
     }
     Tap("Skin beach");
-    if (cancel) {
-      ASSERT_TRUE(Active("ConfirmWindow"));
-      Tap("CancelButton");
+    ASSERT_TRUE(Active("ConfirmWindow"));
+    EXPECT_EQ(Obj("ConfirmTitle")->GetComponent<engine::Text>()->text,
+              cancel ? "NEW SKIN" : "NOT ENOUGH COINS");
+    EXPECT_EQ(Obj("ConfirmButton Label")->GetComponent<engine::Text>()->text,
+              cancel ? "BUY" : "FREE COINS");
+    if (!cancel) {
+      EXPECT_EQ(Obj("ConfirmText")->GetComponent<engine::Text>()->text,
+                "Beach Party costs 150 coins.\nYou have 149: watch a video for more.");
     }
+    Tap("CancelButton");
     EXPECT_FALSE(Active("ConfirmWindow"));
     EXPECT_EQ(CurrencyTracker::GetCurrency(), cancel ? 150 : 149);
     EXPECT_FALSE(Entry("beach")->GetHasBeenSold());
@@ -120,6 +130,39 @@ TEST_F(ShopTest, OneCoinTooFewOrACancelChangesNothing) {
     EXPECT_EQ(settings().GetInt("ItemFlags", -1), 1);
     EXPECT_EQ(settings().GetInt("SelectedItem", -1), 1);
   }
+}
+
+// The way to more coins: the dialogue's FREE COINS leaves the shop for the free-coins panel,
+// and an affordable skin's dialogue after it buys again.
+TEST_F(ShopTest, FreeCoinsInTheNotEnoughDialogueOpensTheFreeCoinsPanel) {
+  OpenShopWith(20);
+  Tap("Skin space");
+  ASSERT_TRUE(Active("ConfirmWindow"));
+  Tap("ConfirmButton");
+  EXPECT_FALSE(Active("ConfirmWindow"));
+  EXPECT_EQ(Obj("AdMenu")->GetComponent<engine::Canvas>()->sortingLayer, "OnDisplay");
+  EXPECT_EQ(Obj("Shop")->GetComponent<engine::Canvas>()->sortingLayer, "Default");
+  EXPECT_EQ(CurrencyTracker::GetCurrency(), 20);
+  EXPECT_FALSE(Entry("space")->GetHasBeenSold());
+}
+
+// A purchase has its moment: a banner with the skin's name pops over the list and goes after
+// two seconds.
+TEST_F(ShopTest, APurchaseIsCelebratedForTwoSeconds) {
+  OpenShopWith(500);
+  EXPECT_FALSE(Active("ShopCelebration"));
+  Tap("Skin beach");
+  Tap("ConfirmButton");
+  ASSERT_TRUE(Entry("beach")->GetHasBeenSold());
+  EXPECT_TRUE(Active("ShopCelebration"));
+  EXPECT_EQ(Obj("ShopCelebrationText")->GetComponent<engine::Text>()->text,
+            "BEACH PARTY IS YOURS!");
+  EXPECT_EQ(
+      Obj("ShopCelebration")->GetComponent<engine::Animator>()->TriggerCount(Shop::kCelebrate), 1);
+  StepSeconds(Shop::kCelebrateSeconds - 0.2);
+  EXPECT_TRUE(Active("ShopCelebration"));
+  StepSeconds(0.4);
+  EXPECT_FALSE(Active("ShopCelebration"));
 }
 
 TEST_F(ShopTest, PressingABoughtEntrySelectsItWithoutADialogue) {

@@ -152,6 +152,33 @@ TEST_F(LocalLeaderboardTest, AScoreForAnUnusableBoardIdOrBelowZeroIsRefusedWithA
   EXPECT_FALSE(std::filesystem::exists(File()));
 }
 
+// The board counts its players, not its runs: Ada's three runs are one player, Bob's run on
+// the same machine a second; every run still has its line.
+TEST_F(LocalLeaderboardTest, TheTopAnswerCountsPlayersNotRuns) {
+  auto ask = [&](LocalLeaderboard& b) {
+    platform::LeaderboardClient::BoardAnswer got;
+    world().AddPump(&b);
+    b.RequestTop("board", 10, [&](const platform::LeaderboardClient::BoardAnswer& a) { got = a; });
+    StepSeconds(1.0);
+    world().RemovePump(&b);
+    return got;
+  };
+  {
+    auto ada = Open();
+    for (int score : {300, 100, 200}) ada->SubmitScore(score, "board");
+    const auto answer = ask(*ada);
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.size, 1);
+    EXPECT_EQ(answer.lines.size(), 3u);
+  }
+  auto bob = std::make_unique<LocalLeaderboard>(File(), "Bob");
+  bob->clock = &FixedClock;
+  bob->SubmitScore(250, "board");
+  const auto answer = ask(*bob);
+  EXPECT_EQ(answer.size, 2);
+  EXPECT_EQ(answer.lines.size(), 4u);
+}
+
 // The name comes from $USER or --player-name, which can be anything: the board keeps at most
 // 32 bytes of it, cut between characters, with control characters and bytes that are not
 // UTF-8 as '_'.

@@ -1,0 +1,375 @@
+// Every screen a player meets, at three window shapes, drawn by the real window code: no text's
+// glyphs may leave the picture around it (a label past its button's edge) or cross another
+// text in the same picture. The game is stepped on a fixed 60 fps clock, presses go through the
+// UI router as a finger's would, and each screen is watched for a few frames (panels slide and
+// pulse in). With BEATSWEEP_TEXTFIT_SHOTS naming a folder, each screen's picture and its report
+// (texts and boxes included) are written there, to be looked at.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/desktop/DesktopApp.h"
+#include "app/desktop/Screenshot.h"
+#include "app/run/AppOptions.h"
+#include "app/run/GameSession.h"
+#include "app/run/ScreenshotReport.h"
+#include "common/ProcessState.h"
+#include "engine/Camera.h"
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
+#include "engine/SortingLayers.h"
+#include "engine/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiControl.h"
+#include "game/screens/LeaderboardPanel.h"
+#include "game/screens/MenuScript.h"
+#include "platform/Services.h"
+#include "platform/ads/AdService.h"
+#include "platform/links/LinkOpener.h"
+#include "platform/settings/DataFolder.h"
+#include "platform/settings/FileSettingsStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Shape {
+  const char* name;
+  int width, height;
+};
+
+// A tall phone (9:19.5), a 9:16 phone and a 3:4 tablet, in window points.
+const Shape kShapes[] = {
+    {"tall_phone", 390, 844}, {"phone_9x16", 540, 960}, {"tablet_3x4", 768, 1024}};
+
+class TextFitTest : public ::testing::TestWithParam<Shape> {
+ protected:
+  void SetUp() override {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    ProcessState::ResetAll();
+    engine::Log::BeginCapture();
+    engine::SortingLayers::Reset();
+    engine::Camera::ResetScreenSize();
+    dir = fs::path(::testing::TempDir()) /
+          ("beatsweep-textfit-" + std::string(GetParam().name) + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    {  // a returning player with coins for one skin but not the other
+      platform::FileSettingsStore store(platform::DataFolder::SettingsFile(dir / "data"));
+      store.SetInt("TutorialDone", 1);
+      store.SetInt("Currency", 250);
+      ASSERT_TRUE(store.Flush());
+    }
+    if (const char* shots = std::getenv("BEATSWEEP_TEXTFIT_SHOTS"); shots && *shots)
+      shotDir = fs::path(shots);
+    AppOptions options;
+    options.dataDir = (dir / "data").string();
+    options.configDir = (dir / "config").string();
+    options.mute = true;
+    options.noIntro = true;
+    options.seed = 3;
+    session = std::make_unique<GameSession>(options);
+    app = std::make_unique<desktop::DesktopApp>(session->world());
+    desktop::DesktopApp::Options o;
+    o.window.width = GetParam().width;
+    o.window.height = GetParam().height;
+    o.window.hidden = true;
+    o.followPreferences = false;
+    ASSERT_TRUE(app->Open(o)) << app->error();
+    session->Start();
+  }
+  void TearDown() override {
+    app.reset();
+    session.reset();
+    engine::Log::EndCapture();
+    ProcessState::ResetAll();
+    platform::Services::Reset();
+    engine::SortingLayers::Reset();
+    engine::Camera::ResetScreenSize();
+    fs::remove_all(dir);
+  }
+
+  engine::World& world() { return session->world(); }
+
+  // One frame as the window makes it, on a fixed clock.
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      app->window().RefreshLayout();
+      world().Frame(1.0 / 60.0);
+      app->renderer().Draw(app->window().renderer(), world(), app->window().letterbox());
+    }
+  }
+  bool WaitFor(const std::function<bool()>& done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      Frames(1);
+    }
+    return done();
+  }
+  bool Shown(const char* name) {
+    const engine::SceneObject* o = world().Find(name);
+    return o && o->activeInHierarchy();
+  }
+
+  // A finger's tap on the centre of an object's rectangle.
+  void Tap(const char* name) {
+    engine::SceneObject* obj = world().Find(name);
+    ASSERT_TRUE(obj && obj->activeInHierarchy()) << name << " is not on screen";
+    const auto* rect = obj->GetComponent<engine::RectTransform>();
+    const engine::Canvas* canvas = engine::Canvas::Of(*obj);
+    ASSERT_TRUE(rect && canvas) << name;
+    const engine::Vec2 screen = engine::Camera::screenSize();
+    const engine::Vec2 at =
+        canvas->CanvasToScreen(rect->CanvasRect(canvas->CanvasSize(screen)).center(), screen);
+    app->router().PointerDown(0, at);
+    Frames(2);
+    app->router().PointerUp(0, at);
+    Frames(2);
+  }
+  void Key(engine::Key key) {
+    app->router().KeyPressed(key);
+    Frames(2);
+  }
+
+  static bool Inside(const SDL_FRect& in, const SDL_FRect& out) {
+    constexpr float kSlack = 1.0f;  // rounding to whole pixels
+    return in.x >= out.x - kSlack && in.y >= out.y - kSlack &&
+           in.x + in.w <= out.x + out.w + kSlack && in.y + in.h <= out.y + out.h + kSlack;
+  }
+  static bool Overlap(const SDL_FRect& a, const SDL_FRect& b) {
+    constexpr float kSlack = 1.0f;
+    return a.x + kSlack < b.x + b.w && b.x + kSlack < a.x + a.w && a.y + kSlack < b.y + b.h &&
+           b.y + kSlack < a.y + a.h;
+  }
+  static std::string Box(const SDL_FRect& r) {
+    std::ostringstream s;
+    s << "[" << std::lround(r.x) << ", " << std::lround(r.y) << ", " << std::lround(r.w) << ", "
+      << std::lround(r.h) << "]";
+    return s.str();
+  }
+
+  // Watches `frames` frames of a screen; every text that leaves its picture or crosses a
+  // sibling is one failure (once per screen).
+  void Check(const std::string& screen, int frames = 24) {
+    std::set<std::string> faults;
+    for (int f = 0; f < frames; ++f) {
+      Frames(1);
+      const auto& placed = app->renderer().placedTexts();
+      for (size_t i = 0; i < placed.size(); ++i) {
+        const auto& t = placed[i];
+        if (t.parentObject && !Inside(t.box, t.parent))
+          faults.insert("\"" + t.text->text + "\" " + Box(t.box) + " leaves its picture \"" +
+                        t.parentObject->name() + "\" " + Box(t.parent));
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+          const auto& u = placed[j];
+          // A text drawn twice a few pixels apart is a drop shadow, not two texts.
+          const bool shadow = u.text->text == t.text->text && std::fabs(u.box.x - t.box.x) < 8.0f &&
+                              std::fabs(u.box.y - t.box.y) < 8.0f;
+          if (u.parentObject == t.parentObject && !shadow && Overlap(t.box, u.box))
+            faults.insert("\"" + t.text->text + "\" " + Box(t.box) + " crosses \"" + u.text->text +
+                          "\" " + Box(u.box));
+        }
+      }
+    }
+    ++screens;
+    for (const std::string& fault : faults)
+      ADD_FAILURE() << GetParam().name << ", " << screen << ": " << fault;
+    if (!shotDir.empty()) {
+      fs::create_directories(shotDir);
+      const std::string png =
+          (shotDir / (std::string(GetParam().name) + "_" + screen + ".png")).string();
+      if (desktop::Screenshot::Save(app->window().renderer(), png))
+        WriteScreenshotReport(world(), png, &app->ShownTexts());
+    }
+  }
+
+  fs::path dir, shotDir;
+  std::unique_ptr<GameSession> session;
+  std::unique_ptr<desktop::DesktopApp> app;
+  int screens = 0;
+};
+
+TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
+  ASSERT_TRUE(WaitFor([&] { return Shown("StartButton"); }, 600));
+  Frames(90);  // the menu's buttons settle
+  Check("menu");
+  {  // a desktop where no browser opens: the note says where the page is
+    struct NoBrowser : platform::LinkOpener {
+      bool Open(std::string_view) override { return false; }
+    } none;
+    MenuScript::linkOpener = &none;
+    Tap("SocialButton");
+    MenuScript::linkOpener = nullptr;
+    Check("menu_social_note");
+  }
+
+  Tap("ShopButton");
+  ASSERT_TRUE(WaitFor([&] { return Shown("ShopBackButton"); }, 120));
+  Frames(30);
+  Check("shop");
+  Tap("Skin beach");
+  if (Shown("ConfirmWindow")) {
+    Check("shop_dialogue");
+    Tap("ConfirmButton");  // bought: its moment
+    EXPECT_TRUE(Shown("ShopCelebration")) << "a purchase with no celebration";
+    Check("shop_purchase", 12);
+  } else {
+    ADD_FAILURE() << "a locked skin's press opened no dialogue";
+  }
+  Tap("Skin space");  // 300 coins: more than the wallet holds
+  if (Shown("ConfirmWindow")) {
+    Check("shop_not_enough");
+    Tap("CancelButton");
+  } else {
+    ADD_FAILURE() << "a skin the wallet cannot pay was not answered";
+  }
+  Tap("ShopBackButton");
+  Frames(40);
+
+  Tap("FreeCoinsButton");
+  ASSERT_TRUE(WaitFor([&] { return Shown("WatchButton"); }, 120));
+  Frames(30);
+  Check("free_coins");
+  Tap("WatchButton");
+  ASSERT_TRUE(WaitFor([&] { return Shown("HouseAdClose"); }, 300)) << "no video";
+  Frames(60);
+  Check("video");
+  Tap("HouseAdClose");
+  if (Shown("HouseAdConfirm")) {
+    Check("video_confirm");
+    Tap("HouseAdGiveUp");
+  }
+  ASSERT_TRUE(WaitFor([&] { return !Shown("HouseAd"); }, 300));
+  Frames(30);
+  if (Shown("AdBackButton")) Tap("AdBackButton");
+  Frames(40);
+
+  Tap("OptionsButton");
+  ASSERT_TRUE(WaitFor([&] { return Shown("OptionsList"); }, 120));
+  Frames(20);
+  Check("options");
+  Tap("OptionsCalibrateRow");
+  ASSERT_TRUE(WaitFor([&] { return Shown("OptionsCalibration"); }, 60));
+  Check("calibration");
+  for (int i = 0; i < 6; ++i) {  // a few taps, so the result line shows
+    Tap("CalibrationPad");
+    Frames(20);
+  }
+  Check("calibration_result");
+  Key(engine::Key::Escape);
+  Key(engine::Key::Escape);
+  ASSERT_TRUE(WaitFor([&] { return !Shown("OptionsList"); }, 60)) << "Escape left the options open";
+  Frames(20);
+
+  Tap("LeaderboardButton");
+  ASSERT_TRUE(WaitFor([&] { return Shown("LeaderboardCloseButton"); }, 120));
+  Frames(40);
+  Check("leaderboard");
+  Tap("LeaderboardCloseButton");
+  Frames(40);
+
+  Tap("StartButton");
+  ASSERT_TRUE(WaitFor([&] { return world().sceneName() == "SampleScene"; }, 600));
+  // The game scene's first drawn frame shows nothing stale: no count-in digit.
+  for (const auto& t : app->renderer().placedTexts())
+    EXPECT_NE(t.text->text, "3") << "a count-in digit on the first frame";
+  // The pause button shows once the run is under way (it hides during the opening seconds).
+  Frames(60);
+  ASSERT_TRUE(WaitFor([&] { return Shown("PauseButton"); }, 60 * 20));
+  Frames(30);
+  Check("play");
+  Key(engine::Key::P);
+  ASSERT_TRUE(WaitFor([&] { return Shown("PauseMenu"); }, 60));
+  Frames(20);
+  Check("pause");
+  Tap("PauseRestartButton");  // asks before the run is lost
+  ASSERT_TRUE(Shown("PauseMenu")) << "RESTART left at once";
+  Check("pause_restart_question");
+  Tap("ResumeButton");
+  ASSERT_TRUE(WaitFor([&] { return Shown("CountIn"); }, 60));
+  Check("count_in", 10);
+  // Nobody plays: the misses drain the life bar to the continue offer.
+  ASSERT_TRUE(WaitFor([&] { return Shown("ContinuePanel"); }, 60 * 120)) << "no offer";
+  Frames(30);
+  Check("offer");
+  Tap("NoThanksButton");
+  ASSERT_TRUE(WaitFor([&] { return Shown("GameOverPanel"); }, 60 * 10)) << "no game over";
+  Frames(120);
+  Check("game_over");
+  EXPECT_EQ(screens, 19);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TextFitTest, ::testing::ValuesIn(kShapes),
+                         [](const auto& shape) { return std::string(shape.param.name); });
+
+// Escape, as the window hands a key to the game, closes whichever panel is in front, the top
+// one first, and on the bare menu does nothing.
+class MenuBackKeyTest : public TextFitTest {
+ protected:
+  bool OnDisplay(const char* canvasObject) {
+    const engine::SceneObject* o = world().Find(canvasObject);
+    const auto* canvas = o ? o->GetComponent<engine::Canvas>() : nullptr;
+    return canvas && canvas->sortingLayer == "OnDisplay";
+  }
+};
+
+TEST_P(MenuBackKeyTest, EscapeClosesThePanelInFront) {
+  ASSERT_TRUE(WaitFor([&] { return Shown("StartButton"); }, 600));
+  Frames(60);
+  struct Case {
+    const char* open;   // the button that opens it
+    const char* shown;  // what shows while it is open
+    std::function<bool()> isOpen;
+  } cases[] = {
+      {"ShopButton", "ShopBackButton", [&] { return OnDisplay("Shop"); }},
+      {"FreeCoinsButton", "WatchButton", [&] { return OnDisplay("AdMenu"); }},
+      {"LeaderboardButton", "LeaderboardCloseButton",
+       [&] {
+         const engine::SceneObject* o = world().Find("Leaderboard");
+         const auto* board = o ? o->GetComponent<LeaderboardPanel>() : nullptr;
+         return board && board->isOpen();
+       }},
+  };
+  for (const Case& c : cases) {
+    Tap(c.open);
+    ASSERT_TRUE(WaitFor([&] { return Shown(c.shown) && c.isOpen(); }, 120)) << c.open;
+    Frames(30);
+    Key(engine::Key::Escape);
+    EXPECT_TRUE(WaitFor([&] { return !c.isOpen(); }, 60)) << "Escape left it open: " << c.open;
+    EXPECT_TRUE(OnDisplay("MainMenu")) << c.open;
+    Frames(40);
+  }
+  // The shop's confirmation first, then the shop.
+  Tap("ShopButton");
+  ASSERT_TRUE(WaitFor([&] { return Shown("ShopBackButton"); }, 120));
+  Frames(30);
+  Tap("Skin beach");
+  ASSERT_TRUE(Shown("ConfirmWindow"));
+  Key(engine::Key::Escape);
+  EXPECT_FALSE(Shown("ConfirmWindow"));
+  EXPECT_TRUE(OnDisplay("Shop"));
+  Key(engine::Key::Escape);
+  EXPECT_FALSE(OnDisplay("Shop"));
+  // The bare menu stays.
+  Frames(40);
+  Key(engine::Key::Escape);
+  EXPECT_TRUE(OnDisplay("MainMenu"));
+  EXPECT_TRUE(Shown("StartButton"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Phone, MenuBackKeyTest, ::testing::Values(kShapes[1]),
+                         [](const auto& shape) { return std::string(shape.param.name); });
+
+}  // namespace
