@@ -196,6 +196,9 @@ TEST_F(DeviceStreamTest, ADeviceThatStopsCallingBackLeavesTheBeatOnTheFrameClock
 TEST_F(DeviceStreamTest, ADeviceThreadAndTheGameShareTheEngineWithoutALock) {
   DeviceStream stream(*sound);
   stream.Start(512, 1024);
+  // The song is posted before the device's first buffer, so it starts on sample 0 however the
+  // two threads are scheduled (posted after, it started a buffer late on a loaded machine).
+  sound->Post("Slow", nullptr, kMusicSyncMask, Recorder(), "song");
   std::atomic<bool> stop{false};
   std::thread device([&] {
     std::vector<float> out(2 * 512);
@@ -204,7 +207,6 @@ TEST_F(DeviceStreamTest, ADeviceThreadAndTheGameShareTheEngineWithoutALock) {
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
   });
-  sound->Post("Slow", nullptr, kMusicSyncMask, Recorder(), "song");
   for (int frame = 0; frame < 400; ++frame) {
     sound->SetParameter("Drums_Volume", static_cast<float>(frame % 101));
     if (frame % 50 == 0) sound->Post("Play_Blip", nullptr);
