@@ -44,12 +44,16 @@ stop_all() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
 }
 
-wait_port() {  # PORT SECONDS
+wait_port() {  # PORT SECONDS [LOG]: a LOG's last lines are shown when nothing came up
   for _ in $(seq $(($2 * 20))); do
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
     sleep 0.05
   done
   echo "cluster.sh: nothing listens on 127.0.0.1:$1 after $2 s; see the logs in $dir" >&2
+  if [ -n "${3:-}" ] && [ -f "$3" ]; then
+    echo "cluster.sh: the last lines of $3:" >&2
+    tail -n 15 "$3" >&2
+  fi
   return 1
 }
 
@@ -118,7 +122,8 @@ for i in 0 1; do
     --unverified ${SERVICE_FLAGS:-} > "$dir/service$i.log" 2>&1 &
   echo $! > "$dir/service$i.pid"
 done
-for i in 0 1; do wait_port $((base + 80 + i)) 10; done
+# A sanitizer build on a busy machine takes a while to start: 30 s before it counts as down.
+for i in 0 1; do wait_port $((base + 80 + i)) 30 "$dir/service$i.log"; done
 
 if [ ! -f "$dir/tls.pem" ]; then
   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
