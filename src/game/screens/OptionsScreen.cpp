@@ -454,8 +454,8 @@ void OptionsScreen::ShowCalibration() {
     char buf[128];
     if (result_.ready)
       std::snprintf(buf, sizeof buf,
-                    "You tap %+.0f ms after the sound\nspread +-%.0f ms (%d of %d)",
-                    result_.medianMs, result_.spreadMs, result_.kept, result_.taps);
+                    "You tap %+.0f ms after the sound\n%d of %d taps within %.0f ms",
+                    result_.medianMs, result_.kept, result_.taps, result_.spreadMs);
     else
       std::snprintf(buf, sizeof buf, "Tap on each click you hear");
     t->text = buf;
