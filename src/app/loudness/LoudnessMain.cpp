@@ -201,7 +201,6 @@ int MeasurePieces(const std::string& bankPath, const std::string& soundFont, boo
                               {"actions", {{{"do", "play"}, {"piece", piece.name}}}}});
   const std::string measuring = root.dump();
 
-  int status = 0;
   for (const SoundBank::Piece& piece : bank->pieces()) {
     platform::sound::SynthRenderer synth;  // outlives the engine that plays through it
     SoundEngine engine;
@@ -234,7 +233,7 @@ int MeasurePieces(const std::string& bankPath, const std::string& soundFont, boo
                                 100;
     Print(piece.name, figures, json);
   }
-  return status;
+  return 0;
 }
 
 }  // namespace
