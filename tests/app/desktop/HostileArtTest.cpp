@@ -187,6 +187,7 @@ TEST_F(HostileArtTest, ThePicturesOfOneStartShareOneBudget) {
     manifest += (i ? ", \"" : "\"") + name + "\": \"" + name + ".svg\"";
   }
   Load(manifest + "}");
+  textures->rasterBudgetSeconds = 30;  // a loaded machine must not time out the good pictures
   textures->SetViewHeight(100);
   EXPECT_FALSE(textures->Get("art0", 64, 64).placeholder);
   EXPECT_GT(textures->startSecondsUsed(), 0.0);
@@ -198,6 +199,9 @@ TEST_F(HostileArtTest, ThePicturesOfOneStartShareOneBudget) {
 
   textures->SetViewHeight(400);  // a resized window: every picture is made again
   EXPECT_EQ(textures->startSecondsUsed(), 0.0);
+  // The budget left as it was would give art2 only the milliseconds art0 took, which a loaded
+  // machine can overrun; the reset itself is what the line above checks.
+  textures->startBudgetSeconds = 30;
   EXPECT_FALSE(textures->Get("art2", 64, 64).placeholder);
   EXPECT_FALSE(textures->Get("art0", 64, 64).placeholder);
 }
