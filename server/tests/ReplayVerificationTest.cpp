@@ -36,13 +36,18 @@ struct Recorded {
   std::string lost;       // sloppy, seed 9: one run lost, a new best
   std::string long_;      // perfect, seed 3: 20 minutes, no run ends (it claims 0)
   int64_t lostScore = 0;  // the best score the game's own summary reports for `lost`
+  ~Recorded() {
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+  }
 };
 
 const Recorded& Replays() {
   static const Recorded r = [] {
     Recorded out;
-    char pattern[] = "/tmp/beatsweep-replays-XXXXXX";
-    out.folder = ::mkdtemp(pattern);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/beatsweep-replays-XXXXXX";
+    out.folder = ::mkdtemp(pattern.data());
     const auto record = [&](const std::string& args, const char* file) {
       const fs::path path = out.folder / file;
       const std::string cmd = std::string(BEATSWEEP_EXE) + " --headless --json " + args +
