@@ -4,7 +4,10 @@
 // callbacks: the stems' conversion slices, the saves), the gap between frames, and the
 // WebAssembly memory every 10 s. One tap first, as a player's, so the music really plays.
 //
-//   scripts/web-test.sh --measure MINUTES     (default 10; prints the figures, asserts nothing)
+//   scripts/web-test.sh --measure MINUTES     (default 10; prints the figures)
+//
+// It fails (exit status 1) when a song joined late (each is made while the one before plays) or
+// the WebAssembly memory went over 120 MiB.
 //
 // Figures move with the machine's load and chromium's software GPU: quote them with both.
 "use strict";
@@ -54,14 +57,16 @@ function pct(values, p) {
       await sleep(10000);
       const s = await peek(v.cdp, `(() => { const m = window.__measure;
         const out = { frames: m.frames, gaps: m.gaps, tasks: m.tasks, heap: HEAP8.length,
-                      clips: Module.beatsweepAudio.clipBytes || 0, ctx: Module.beatsweepAudio.ctx && Module.beatsweepAudio.ctx.state };
+                      clips: Module.beatsweepAudio.clipBytes || 0, pool: Module.beatsweepAudio.poolBytes || 0,
+                      used: Module.beatsweepAudio.mallocBytes || 0, ctx: Module.beatsweepAudio.ctx && Module.beatsweepAudio.ctx.state };
         m.frames = []; m.gaps = []; m.tasks = []; return out; })()`);
       frames = frames.concat(s.frames);
       gaps = gaps.concat(s.gaps);
       tasks = tasks.concat(s.tasks);
       const slow = s.frames.filter((f) => f > 20).length;
       curve.push({ min: ((Date.now() - t0) / 60000).toFixed(1), heapMiB: (s.heap / 1048576).toFixed(0),
-                   clipsMB: (s.clips / 1e6).toFixed(1), framesOver20ms: slow, maxFrameMs: Math.max(0, ...s.frames).toFixed(1) });
+                   clipsMB: (s.clips / 1e6).toFixed(1),
+                   poolMB: (s.pool / 1e6).toFixed(1), mallocMB: (s.used / 1e6).toFixed(1), framesOver20ms: slow, maxFrameMs: Math.max(0, ...s.frames).toFixed(1) });
       console.log(JSON.stringify(curve[curve.length - 1]));
     }
     console.log(`tasks over 20 ms:\n  ${(await peek(v.cdp, "window.__measure.slow")).join("\n  ")}`);
@@ -73,6 +78,15 @@ function pct(values, p) {
                 `gap between frames p99 ${pct(gaps, 99).toFixed(1)} ms; ` +
                 `other tasks over 4 ms: ${tasks.length}, longest ${Math.max(0, ...tasks).toFixed(1)} ms; ` +
                 `WebAssembly memory peak ${Math.max(...curve.map((c) => Number(c.heapMiB)))} MiB`);
+    const joinedLate = v.trace.other.filter((l) => /joined .* late/.test(l));
+    const peak = Math.max(...curve.map((c) => Number(c.heapMiB)));
+    const songs = v.trace.other.filter((l) => /stems decoded in/.test(l)).length;
+    if (joinedLate.length || peak > 120) {
+      console.log(`FAILED: ${joinedLate.length} songs joined late; memory peak ${peak} MiB (goal: 120)`);
+      process.exitCode = 1;
+    } else {
+      console.log(`${songs} pieces' stems made, none joined late; memory peak ${peak} MiB`);
+    }
   } finally {
     await browser.close();
     server.close();

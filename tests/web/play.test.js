@@ -33,7 +33,7 @@ test("the page plays the tutorial by touch on a phone and remembers it", { timeo
             `no page in ${pageDir}: build it with scripts/web.sh --build`);
   fs.mkdirSync(shotDir, { recursive: true });
   const server = await serve(pageDir);
-  const url = `http://127.0.0.1:${server.address().port}/?trace`;
+  const url = `http://127.0.0.1:${server.address().port}/?trace&log=info`;
   const browser = await launch();
   try {
     const context = await browser.newContext({
@@ -123,6 +123,20 @@ test("the page plays the tutorial by touch on a phone and remembers it", { timeo
     assert.equal(sound.state, "playing", "the page's music did not start" + trace.tail());
     assert.equal(sound.context, "running");
     assert.ok(sound.blocks > 100, `only ${sound.blocks} blocks of music reached the audio clock`);
+
+    // The next song was made while the tutorial played, in the pages the tutorial gave back: it
+    // joins on time when it starts after the stage clear.
+    const tutorialOver = read;
+    await trace.waitFor((l, i) => i >= tutorialOver && l.ev === "entry", 40, "the next song's start");
+    await sleep(2000);
+    const memory = await peek(cdp, `(() => { const a = Module.beatsweepAudio;
+      return { heapMiB: +(a.heapBytes / 1048576).toFixed(1), clipsMB: +(a.clipBytes / 1e6).toFixed(1),
+               peakClipsMB: +(a.peakClipBytes / 1e6).toFixed(1), poolMB: +(a.poolBytes / 1e6).toFixed(1) }; })()`);
+    console.log(`the next song started; memory: ${JSON.stringify(memory)}`);
+    assert.deepEqual(trace.other.filter((l) => /joined .* late/.test(l)), [], "a song joined late");
+    assert.ok(trace.other.some((l) => /Song_1's \d+ stems decoded in \d+ ms, before it plays/.test(l)),
+              "the song after the tutorial was not made before it played" + trace.tail());
+    assert.ok(memory.heapMiB <= 120, `WebAssembly memory ${memory.heapMiB} MiB`);
 
     // Two rounds of the four lessons, every obstacle cleaned and graded by its own gesture.
     assert.equal(played.length, 8, "the tutorial's obstacles" + trace.tail());

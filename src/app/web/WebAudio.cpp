@@ -1,6 +1,7 @@
 #include "app/web/WebAudio.h"
 
 #include <emscripten.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,31 +50,39 @@ EM_JS(void, beatsweep_audio_want, (int piece), {
   var a = Module.beatsweepAudio;
   if (a && a.want) a.want(piece);
 });
-// Fetches the files of `piece`'s stems without decoding them (the browser's caches keep them for
-// when the piece is wanted).
-EM_JS(void, beatsweep_audio_fetch_ahead, (int piece), {
-  var a = Module.beatsweepAudio;
-  if (a && a.fetchAhead) a.fetchAhead(piece);
-});
 // The stems of `piece` are no longer wanted: the page drops those still waiting to decode.
 EM_JS(void, beatsweep_audio_drop, (int piece), {
   var a = Module.beatsweepAudio;
   if (a && a.drop) a.drop(piece);
 });
-// What the clips take now, for the page's figures (and its test): clipBytes, its peak, and the
-// heap's size (which never shrinks: its peak).
-EM_JS(void, beatsweep_audio_held, (double bytes), {
+// What the clips take now, for the page's figures (and its test): clipBytes, its peak, the songs'
+// pool (poolBytes made, of them poolTakenBytes in clips), what the heap's allocator hands out
+// (mallocBytes) and the heap's size (which never shrinks: its peak).
+EM_JS(void, beatsweep_audio_held, (double bytes, double poolBytes, double poolTaken, double used), {
   var a = Module.beatsweepAudio;
   if (!a) return;
   a.clipBytes = bytes;
   a.peakClipBytes = Math.max(a.peakClipBytes || 0, bytes);
+  a.poolBytes = poolBytes;
+  a.poolTakenBytes = poolTaken;
+  a.mallocBytes = used;
   a.heapBytes = HEAP8.length;
 });
 // clang-format on
+
+void TellHeld(const platform::sound::StemPlayback& playback) {
+  constexpr double kPageBytes = platform::sound::StemClip::kPageFrames * 2.0;
+  const platform::sound::ClipPages* pages = playback.pages();
+  beatsweep_audio_held(static_cast<double>(playback.clipBytes()),
+                       pages ? kPageBytes * static_cast<double>(pages->made()) : 0,
+                       pages ? kPageBytes * static_cast<double>(pages->taken()) : 0,
+                       static_cast<double>(mallinfo().uordblks));
+}
 }  // namespace
 
 WebAudio::WebAudio(platform::sound::SoundEngine& engine)
     : engine_(engine), block_(static_cast<size_t>(2 * kMaxBlockFrames), 0.0f) {
+  playback_.UsePages(kSongPoolBytes / (platform::sound::StemClip::kPageFrames * 2));
   g_audio = this;
 }
 
@@ -133,6 +142,9 @@ void WebAudio::RenderAhead() {
   if (frames <= 0) return;
   const int64_t first = engine_.clock();
   engine_.Advance(frames, block_.data());
+  const int64_t pagesBefore = playback_.pages()->taken();
+  playback_.GiveBackPlayed();
+  if (playback_.pages()->taken() != pagesBefore) TellHeld(playback_);
   beatsweep_audio_post(block_.data(), static_cast<int>(frames),
                        static_cast<double>(first + offset_));
 }
@@ -182,20 +194,32 @@ void WebAudio::KeepNeededStems() {
     selectionPending_ = true;
   }
   if (songPlays) selectionPending_ = false;
-  // One song in the heap at a time (a song's clips are 40 to 90 MB; two at once took the page
-  // past 150 MB): while a song plays, only it; when none plays, the one that plays next (the
-  // switch's until a song played, then the one after the last). The next song's files are
-  // fetched while the one before plays, and decoded in the gap between the two: the stage-clear
-  // sequence stops the song (its ending rings on) several seconds before the next one starts,
-  // and a song's stems decode in about a second (a start without that gap, a restart after a
-  // loss, joins late and the console says how late).
+  // The songs' clips (and their endings') live in one pool of pages (kSongPoolBytes) that a
+  // song gives back as it plays: while a song plays, the one after it is made in the pages the
+  // song has played (each stem once the pool has room for all of it), so it is ready when it
+  // starts. The playing song comes first: while its own clips are not all there (a song started
+  // again from its start, whose played pages are gone), the next one is not made, and what was
+  // made of it goes. When no song plays, the one that plays next (the switch's until a song
+  // played, then the one after the last).
   if (playingSong >= 0) lastSong_ = playingSong;
+  bool playingReady = true;
+  if (playingSong >= 0) {
+    PieceStems& playing = pieces_[static_cast<size_t>(playingSong)];
+    if (playing.held == Held::Ready && playback_.LacksPlayed(playingSong)) {
+      // Started again: its clips are made again, from the start (it joins late).
+      playing.held = Held::Asked;
+      playing.arrived = 0;
+      playing.askedMs = emscripten_get_now();
+      beatsweep_audio_want(playingSong);
+    }
+    playingReady = playing.held == Held::Ready;
+  }
   const int upcoming = playingSong >= 0 ? -1 : selectionPending_ ? selected : NextSong(lastSong_);
-  const int ahead = playingSong >= 0 ? NextSong(playingSong) : -1;
+  const int ahead = playingSong >= 0 && playingReady ? NextSong(playingSong) : -1;
   // A song's ending (it plays when the song is stopped at a stage clear) is held with its song,
-  // and while it plays: the next song decodes while the ending rings.
-  const auto songNeeded = [this, upcoming](int song) {
-    return pieces_[static_cast<size_t>(song)].plays || song == upcoming;
+  // and while it plays.
+  const auto songNeeded = [this, upcoming, ahead](int song) {
+    return pieces_[static_cast<size_t>(song)].plays || song == upcoming || song == ahead;
   };
   for (size_t i = 0; i < pieces_.size(); ++i) {
     PieceStems& p = pieces_[i];
@@ -203,10 +227,6 @@ void WebAudio::KeepNeededStems() {
     const bool needed = p.song            ? songNeeded(piece)
                         : p.endingOf >= 0 ? p.plays || songNeeded(p.endingOf)
                                           : true;
-    if (piece == ahead && !p.fetched) {
-      p.fetched = true;
-      beatsweep_audio_fetch_ahead(piece);
-    }
     if (needed && p.held == Held::None) {
       p.held = Held::Asked;
       p.arrived = 0;
@@ -217,7 +237,7 @@ void WebAudio::KeepNeededStems() {
       p.held = Held::None;
       beatsweep_audio_drop(piece);
       const auto bytes = static_cast<double>(playback_.clipBytes());
-      beatsweep_audio_held(bytes);
+      TellHeld(playback_);
       char line[160];
       std::snprintf(line, sizeof line, "%s's stems %s; the clips now take %.1f MB",
                     bank.pieces()[i].name.c_str(), ready ? "freed" : "no longer wanted",
@@ -236,12 +256,10 @@ int WebAudio::NextSong(int piece) const {
   return songOrder_[1];
 }
 
-bool WebAudio::RoomFor(int piece) const {
-  if (!Wants(piece) || !pieces_[static_cast<size_t>(piece)].song) return true;
-  for (size_t i = 0; i < pieces_.size(); ++i)
-    if (static_cast<int>(i) != piece && pieces_[i].song && pieces_[i].held != Held::None)
-      return false;
-  return true;
+bool WebAudio::Paged(int piece) const {
+  if (piece < 0 || static_cast<size_t>(piece) >= pieces_.size()) return false;
+  const PieceStems& p = pieces_[static_cast<size_t>(piece)];
+  return (p.song || p.endingOf >= 0) && !engine_.bank().pieces()[static_cast<size_t>(piece)].loop;
 }
 
 bool WebAudio::Wants(int piece) const {
@@ -250,7 +268,7 @@ bool WebAudio::Wants(int piece) const {
 }
 
 void WebAudio::StemArrived(int piece) {
-  beatsweep_audio_held(static_cast<double>(playback_.clipBytes()));
+  TellHeld(playback_);
   if (!Wants(piece)) return;
   PieceStems& p = pieces_[static_cast<size_t>(piece)];
   const platform::sound::SoundBank::Piece& bankPiece =
@@ -317,28 +335,36 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* beatsweep_audio_stems() {
   return strdup(list.c_str());
 }
 
-// Room for a decoded stem of `frames` frames, 16-bit, one channel when `mono`: the left (or
-// only) channel's samples; beatsweep_audio_clip_right gives the right's. Null when the stem
-// is unknown or no longer wanted (a song freed while it decoded), or, for a song, while another
-// song's clips are still held (RoomFor: audio.js asks again). Then, once filled,
-// beatsweep_audio_arrived.
-extern "C" EMSCRIPTEN_KEEPALIVE int16_t* beatsweep_audio_clip(int piece, int stem, int frames,
-                                                              int mono) {
-  if (!web::g_audio || !web::g_audio->Wants(piece) || !web::g_audio->RoomFor(piece)) return nullptr;
-  platform::sound::StemClip* clip =
-      web::g_audio->playback().PrepareClip(piece, stem, frames, mono != 0);
-  return clip ? clip->left.data() : nullptr;
+// Room for a stem of `frames` frames, 16-bit, one channel when `mono`, for shell/audio.js to
+// fill (beatsweep_audio_clip_data), cleared. Null when the stem is unknown or no longer wanted
+// (a song freed meanwhile), or, for a song, while the songs' pool has too few pages free
+// (audio.js asks again). Asked before a stem is decoded (its size read from its file) and again
+// after, with the decoded size when that differs. Then, once filled, beatsweep_audio_arrived.
+extern "C" EMSCRIPTEN_KEEPALIVE int beatsweep_audio_clip(int piece, int stem, int frames,
+                                                         int mono) {
+  if (!web::g_audio || !web::g_audio->Wants(piece)) return 0;
+  return web::g_audio->playback().PrepareClip(piece, stem, frames, mono != 0,
+                                              web::g_audio->Paged(piece))
+             ? 1
+             : 0;
 }
-// Where channel 0 (left or only) or 1 (right) of the clip of (piece, stem) is now, or null when
-// the clip no longer has `frames` frames there (freed meanwhile). audio.js fills the clip in
-// slices and asks before each one.
+namespace {
+int64_t g_run = 0;
+}  // namespace
+// Where frame `at` of channel 0 (left or only) or 1 (right) of the clip of (piece, stem) is
+// now, beatsweep_audio_clip_run() frames of it in a row; null when the clip no longer has
+// `frames` frames (freed or made again meanwhile). audio.js fills the clip in slices and asks
+// before each run.
 extern "C" EMSCRIPTEN_KEEPALIVE int16_t* beatsweep_audio_clip_data(int piece, int stem, int channel,
-                                                                   int frames) {
+                                                                   int frames, int at) {
+  g_run = 0;
   if (!web::g_audio || !web::g_audio->Wants(piece)) return nullptr;
   platform::sound::StemClip* clip = web::g_audio->playback().FindClip(piece, stem);
-  if (!clip) return nullptr;
-  std::vector<int16_t>& samples = channel == 0 ? clip->left : clip->right;
-  return samples.size() == static_cast<size_t>(frames) ? samples.data() : nullptr;
+  if (!clip || clip->frames() != frames) return nullptr;
+  return clip->Samples(channel, at, g_run);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int beatsweep_audio_clip_run() {
+  return static_cast<int>(g_run);
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int beatsweep_audio_wants(int piece) {
   return web::g_audio && web::g_audio->Wants(piece) ? 1 : 0;

@@ -34,12 +34,13 @@ namespace web {
 // Memory: decoded, the bank's stems take ~216 MB (16-bit), the songs ~200 MB of it, far too much
 // for a phone's tab. The compressed files are fetched from the page's stems/ when needed (again
 // from the browser's cache after the first time) and the heap keeps only what the music needs:
-// every short piece (the count-ins, the menu's loop, the clicks and stings) always, a song's ending
-// with its song, and a song (the pieces the switch "Song" names, 40 to 90 MB each) while it plays
-// or is paused, and the one the switch selects until a song plays (the page's first, decoded during
-// the menu), or between two songs the one that comes next: one song at a time (KeepNeededStems). A
-// song not needed has its clips freed once its stems are no longer read (the renderer's FreeClips),
-// at the top of a frame, on this thread, between two renders. A song that starts before its stems
+// every short piece (the count-ins, the menu's loop, the clicks and stings) always, and the
+// songs (the pieces the switch "Song" names, 40 to 90 MB each) with their endings in one pool of
+// pages (kSongPoolBytes, made once and reused): the song that plays or is paused, and the one
+// that comes next (the switch's until a song plays, then the one after the last), made while the
+// song before it plays, in the pages that song has played and given back (GiveBackPlayed). A song
+// not needed has its clips freed once its stems are no longer read (the renderer's FreeClips), at
+// the top of a frame, on this thread, between two renders. A song that starts before its stems
 // are decoded (~0.5 s a stem) plays on silently and joins where it is; one console line says how
 // late.
 class WebAudio final : public platform::sound::ReleaseGate {
@@ -47,6 +48,8 @@ class WebAudio final : public platform::sound::ReleaseGate {
   static constexpr int64_t kLeadFrames = 6000;  // 125 ms: two animation frames and a stall
   // At most this much is rendered in one frame (after a stall the rest is skipped).
   static constexpr int64_t kMaxBlockFrames = 2 * kLeadFrames;
+  // The songs' pool: the largest song with its ending (the tutorial, ~95 MB) and a little room.
+  static constexpr int64_t kSongPoolBytes = 96'000'000;
 
   explicit WebAudio(platform::sound::SoundEngine& engine);
   ~WebAudio() override;
@@ -65,9 +68,8 @@ class WebAudio final : public platform::sound::ReleaseGate {
   bool running() const { return running_; }
   // Whether a decoded stem of `piece` is still wanted (a late one for a freed song is not).
   bool Wants(int piece) const;
-  // Whether the clips of `piece` may be made now: a song's wait while another song's clips are
-  // held (still read as it rings out), so two songs never fill the heap at once.
-  bool RoomFor(int piece) const;
+  // Whether the clips of `piece` go in the songs' pool (a song's or an ending's).
+  bool Paged(int piece) const;
   // A stem of `piece` arrived: the last one of a piece that plays tells how late it joined.
   void StemArrived(int piece);
 
@@ -84,9 +86,8 @@ class WebAudio final : public platform::sound::ReleaseGate {
     int endingOf = -1;   // the song whose ending this is: held with it (or while it plays)
     bool plays = false;  // a voice plays it or holds it paused (this frame)
     Held held = Held::None;
-    bool fetched = false;  // its files were fetched ahead (once: the browser keeps them)
-    int arrived = 0;       // stems decoded since asked
-    double askedMs = 0;    // when the page was asked for them
+    int arrived = 0;     // stems decoded since asked
+    double askedMs = 0;  // when the page was asked for them
   };
 
   platform::sound::SoundEngine& engine_;

@@ -51,9 +51,27 @@ void StemClip::Assign(const std::vector<float>& l, const std::vector<float>& r, 
 void StemClip::AddTimeline(const SoundBank::Piece& piece, int64_t t, int64_t count, float* outLeft,
                            float* outRight) const {
   const int64_t n = frames();
+  constexpr float g = 1.0f / kScale;
+  if (paged()) {
+    // Only pieces that end are paged: one pass, page by page.
+    for (int64_t k = std::max<int64_t>(0, -t); k < count && t + k < n;) {
+      const int64_t at = t + k;
+      const auto page = static_cast<size_t>(at / kPageFrames);
+      const int64_t in = at % kPageFrames;
+      const int64_t run = std::min({count - k, kPageFrames - in, n - at});
+      const int16_t* l = pages[0][page];
+      const int16_t* r = mono() ? l : pages[1][page];
+      if (l && r)
+        for (int64_t j = 0; j < run; ++j) {
+          outLeft[k + j] += g * l[in + j];
+          outRight[k + j] += g * r[in + j];
+        }
+      k += run;
+    }
+    return;
+  }
   const int16_t* l = left.data();
   const int16_t* r = mono() ? left.data() : right.data();
-  constexpr float g = 1.0f / kScale;
   if (!piece.loop) {
     for (int64_t k = std::max<int64_t>(0, -t); k < count && t + k < n; ++k) {
       outLeft[k] += g * l[t + k];
@@ -94,6 +112,43 @@ void StemClip::AddTimeline(const SoundBank::Piece& piece, int64_t t, int64_t cou
     }
     k += run;
   }
+}
+
+int16_t* StemClip::Samples(int channel, int64_t at, int64_t& run) {
+  run = 0;
+  if (at < 0 || at >= frames() || channel < 0 || channel > 1 || (channel == 1 && mono()))
+    return nullptr;
+  if (!paged()) {
+    run = frames() - at;
+    return (channel == 0 ? left.data() : right.data()) + at;
+  }
+  int16_t* page = pages[channel][static_cast<size_t>(at / kPageFrames)];
+  if (!page) return nullptr;
+  run = std::min(kPageFrames - at % kPageFrames, frames() - at);
+  return page + at % kPageFrames;
+}
+
+int16_t* ClipPages::Take() {
+  if (free_.empty()) {
+    if (made_ >= limit_) return nullptr;
+    const int64_t count = std::min(kBlockPages, limit_ - made_);
+    blocks_.emplace_back(static_cast<size_t>(count * StemClip::kPageFrames));
+    for (int64_t i = count - 1; i >= 0; --i)
+      free_.push_back(blocks_.back().data() + i * StemClip::kPageFrames);
+    made_ += count;
+    free_.reserve(static_cast<size_t>(made_));  // Give never allocates
+  }
+  int16_t* page = free_.back();
+  free_.pop_back();
+  return page;
+}
+
+void ClipPages::Give(int16_t* page) {
+  if (page) free_.push_back(page);
+}
+
+bool ClipPages::CanTake(int64_t count) const {
+  return count <= static_cast<int64_t>(free_.size()) + (limit_ - made_);
 }
 
 std::string StemClip::FileName(const SoundBank& bank, int piece, int stem) {

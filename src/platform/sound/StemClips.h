@@ -33,14 +33,25 @@ namespace platform::sound {
 // then empty and `left` plays on both sides.
 struct StemClip {
   static constexpr int64_t kMaxRingFrames = 8 * kSampleRate;
+  static constexpr int64_t kPageFrames = 1 << 15;  // of a paged clip (ClipPages): 0.68 s
   static constexpr float kScale = 32767.0f;
   // Mono when the side signal's energy is below this share of the stem's.
   static constexpr double kMonoSideShare = 1e-3;
 
   std::vector<int16_t> left, right;  // right: the same length as left, or empty (mono)
+  // A paged clip (a piece that ends, in the browser: see ClipPages) holds its frames in pages
+  // instead: frame i of channel c at pages[c][i / kPageFrames][i % kPageFrames]; pages[1] empty
+  // when mono. A null page has been given back (already played) and reads as silence.
+  std::vector<int16_t*> pages[2];
+  int64_t pagedFrames = 0;
 
-  int64_t frames() const { return static_cast<int64_t>(left.size()); }
-  bool mono() const { return right.empty(); }
+  bool paged() const { return !pages[0].empty(); }
+  int64_t frames() const { return paged() ? pagedFrames : static_cast<int64_t>(left.size()); }
+  bool mono() const { return paged() ? pages[1].empty() : right.empty(); }
+  // Where frame `at` of channel 0 (left or only) or 1 (right) is, and in `run` how many frames
+  // follow it there (to the end of its page, or of the clip): for the browser to fill the clip.
+  // Null (run 0) out of range or in a page given back.
+  int16_t* Samples(int channel, int64_t at, int64_t& run);
   // Sets the clip from float frames (clamped to full scale), mono when the sides allow it
   // (kMonoSideShare) unless `keepStereo`.
   void Assign(const std::vector<float>& l, const std::vector<float>& r, bool keepStereo = false);
@@ -59,6 +70,34 @@ struct StemClip {
 
   // The file name of a clip in the page's data: "<piece>.<stem>.opus".
   static std::string FileName(const SoundBank& bank, int piece, int stem);
+};
+
+// Pages of kPageFrames 16-bit samples for paged clips, made in blocks that are never freed and
+// handed out again and again: the browser's songs take the pages the song before gave back,
+// and a song gives back the pages it has played as it goes, so the next one is made ahead while
+// it plays and the heap never holds more than `limit` pages of songs.
+class ClipPages {
+ public:
+  static constexpr int64_t kBlockPages = 64;  // made at a time: 4 MiB
+
+  explicit ClipPages(int64_t limit = 0) : limit_(limit) {}
+  ClipPages(const ClipPages&) = delete;
+  ClipPages& operator=(const ClipPages&) = delete;
+
+  // A page (its samples as the last holder left them), or null when `limit` pages are out.
+  int16_t* Take();
+  void Give(int16_t* page);
+  // Whether `count` more pages can be taken now.
+  bool CanTake(int64_t count) const;
+  int64_t limit() const { return limit_; }
+  int64_t taken() const { return made_ - static_cast<int64_t>(free_.size()); }
+  int64_t made() const { return made_; }
+
+ private:
+  int64_t limit_;
+  int64_t made_ = 0;
+  std::vector<std::vector<int16_t>> blocks_;
+  std::vector<int16_t*> free_;
 };
 
 // Renders every stem of `piece` as StemClip describes, with the native synthesizer on

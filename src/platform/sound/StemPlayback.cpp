@@ -5,16 +5,93 @@
 
 namespace platform::sound {
 
-StemClip* StemPlayback::PrepareClip(int piece, int stem, int64_t frames, bool mono) {
+namespace {
+// What a paged clip's reader keeps behind it (see GiveBackPlayed).
+constexpr int64_t kKeepPlayedFrames = kSampleRate;
+}  // namespace
+
+StemClip* StemPlayback::PrepareClip(int piece, int stem, int64_t frames, bool mono, bool paged) {
   if (piece < 0 || stem < 0 || stem >= SoundBank::kMaxStems || frames < 0) return nullptr;
   if (bank_ && static_cast<size_t>(piece) >= bank_->pieces().size()) return nullptr;
   if (clips_.size() <= static_cast<size_t>(piece)) clips_.resize(static_cast<size_t>(piece) + 1);
   auto& stems = clips_[static_cast<size_t>(piece)];
   if (stems.size() <= static_cast<size_t>(stem)) stems.resize(static_cast<size_t>(stem) + 1);
   StemClip& clip = stems[static_cast<size_t>(stem)];
-  clip.left.assign(static_cast<size_t>(frames), 0);
-  clip.right.assign(mono ? 0 : static_cast<size_t>(frames), 0);
+  Release(clip);
+  // (Before a bank is set, the caller knows its pieces.)
+  paged =
+      paged && pages_ && frames > 0 && !(bank_ && bank_->pieces()[static_cast<size_t>(piece)].loop);
+  if (!paged) {
+    clip.left.assign(static_cast<size_t>(frames), 0);
+    clip.right.assign(mono ? 0 : static_cast<size_t>(frames), 0);
+    return &clip;
+  }
+  const int64_t perChannel = (frames + StemClip::kPageFrames - 1) / StemClip::kPageFrames;
+  if (!pages_->CanTake(perChannel * (mono ? 1 : 2))) return nullptr;
+  for (int c = 0; c < (mono ? 1 : 2); ++c) {
+    clip.pages[c].resize(static_cast<size_t>(perChannel));
+    for (int16_t*& page : clip.pages[c]) {
+      page = pages_->Take();
+      std::fill(page, page + StemClip::kPageFrames, int16_t{0});
+    }
+  }
+  clip.pagedFrames = frames;
   return &clip;
+}
+
+void StemPlayback::UsePages(int64_t limitPages) {
+  pages_ = std::make_unique<ClipPages>(limitPages);
+}
+
+void StemPlayback::Release(StemClip& clip) {
+  for (auto& pages : clip.pages)
+    for (int16_t* page : pages) pages_->Give(page);
+  clip = StemClip{};
+}
+
+int64_t StemPlayback::TimelineNow(const Reading& r) const {
+  return r.timeline + std::max<int64_t>(0, outputEnd_ - r.at);
+}
+
+void StemPlayback::GiveBackPlayed() {
+  if (!pages_) return;
+  for (size_t i = 0; i < readings_.size(); ++i) {
+    const Reading& r = readings_[i];
+    if (!r.on || static_cast<size_t>(r.piece) >= clips_.size() ||
+        static_cast<size_t>(r.stem) >= clips_[static_cast<size_t>(r.piece)].size())
+      continue;
+    StemClip& clip = clips_[static_cast<size_t>(r.piece)][static_cast<size_t>(r.stem)];
+    if (!clip.paged()) continue;
+    // The reader furthest behind on this clip decides (each clip once: at its first reader).
+    int64_t behind = TimelineNow(r);
+    bool first = true;
+    for (size_t j = 0; j < readings_.size(); ++j) {
+      const Reading& o = readings_[j];
+      if (j == i || !o.on || o.piece != r.piece || o.stem != r.stem) continue;
+      if (j < i) first = false;
+      behind = std::min(behind, TimelineNow(o));
+    }
+    if (!first) continue;
+    const int64_t played = (behind - kKeepPlayedFrames) / StemClip::kPageFrames;
+    for (auto& pages : clip.pages)
+      for (int64_t p = 0; p < played && p < static_cast<int64_t>(pages.size()); ++p) {
+        pages_->Give(pages[static_cast<size_t>(p)]);
+        pages[static_cast<size_t>(p)] = nullptr;
+      }
+  }
+}
+
+bool StemPlayback::LacksPlayed(int piece) const {
+  for (const Reading& r : readings_) {
+    if (!r.on || r.piece != piece) continue;
+    const StemClip* clip = ClipOf(r);
+    if (!clip || !clip->paged()) continue;
+    const int64_t at = TimelineNow(r);
+    if (at >= 0 && at < clip->frames() &&
+        !clip->pages[0][static_cast<size_t>(at / StemClip::kPageFrames)])
+      return true;
+  }
+  return false;
 }
 
 StemClip* StemPlayback::FindClip(int piece, int stem) {
@@ -32,16 +109,20 @@ bool StemPlayback::ReadsPiece(int piece) const {
 bool StemPlayback::FreeClips(int piece) {
   if (ReadsPiece(piece)) return false;
   if (piece >= 0 && static_cast<size_t>(piece) < clips_.size())
-    for (StemClip& clip : clips_[static_cast<size_t>(piece)]) clip = StemClip{};
+    for (StemClip& clip : clips_[static_cast<size_t>(piece)]) Release(clip);
   return true;
 }
 
 int64_t StemPlayback::clipBytes() const {
   int64_t bytes = 0;
   for (const auto& stems : clips_)
-    for (const StemClip& clip : stems)
+    for (const StemClip& clip : stems) {
       bytes +=
           static_cast<int64_t>((clip.left.capacity() + clip.right.capacity()) * sizeof(int16_t));
+      for (const auto& pages : clip.pages)
+        for (const int16_t* page : pages)
+          if (page) bytes += StemClip::kPageFrames * static_cast<int64_t>(sizeof(int16_t));
+    }
   return bytes;
 }
 

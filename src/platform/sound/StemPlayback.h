@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -37,7 +38,19 @@ class StemPlayback final : public SoundRenderer, private OwnedSound {
   // The clip of (piece, stem), resized to `frames` (one channel when `mono`) and cleared, for
   // the caller to fill (the browser converts its decoded audio straight in). Null for a piece
   // or stem out of range. A clip that arrives while its piece plays joins it where it is.
-  StemClip* PrepareClip(int piece, int stem, int64_t frames, bool mono);
+  // `paged` (with UsePages, for a piece that ends): in pages of the pool, null (the clip left
+  // empty) while the pool has too few free.
+  StemClip* PrepareClip(int piece, int stem, int64_t frames, bool mono, bool paged = false);
+  // Paged clips take their pages from a pool of at most `limitPages` (set once, before any).
+  void UsePages(int64_t limitPages);
+  const ClipPages* pages() const { return pages_.get(); }
+  // Gives back the pages of paged clips that every mixer stem reading them has played, a
+  // second behind (a pause's fade reads a little on, and its resume starts where it held).
+  // On the thread that renders, between Renders; allocates nothing.
+  void GiveBackPlayed();
+  // Whether a mixer stem reads a paged clip of `piece` where its page was given back (the
+  // piece started again from its start): its clips must be made again.
+  bool LacksPlayed(int piece) const;
   // The clip of (piece, stem), or null when it was never given.
   StemClip* FindClip(int piece, int stem);
   // Replaces the clips (a test's or a tool's own).
@@ -50,7 +63,7 @@ class StemPlayback final : public SoundRenderer, private OwnedSound {
   // clips waits for them as a late clip does (PrepareClip). On the thread that renders,
   // between Renders (the browser's one thread: at any point of its frame).
   bool FreeClips(int piece);
-  // The clips' samples in bytes, over every piece.
+  // The clips' samples in bytes, over every piece (a paged clip's pages it holds).
   int64_t clipBytes() const;
 
   // Picks up what the sequencer already plays (a renderer attached in the middle of a run, as
@@ -79,6 +92,9 @@ class StemPlayback final : public SoundRenderer, private OwnedSound {
   };
   // The reading's clip, or null while it has none (yet).
   const StemClip* ClipOf(const Reading& r) const;
+  // How far the reading is along its clip's timeline (what it reads next).
+  int64_t TimelineNow(const Reading& r) const;
+  void Release(StemClip& clip);
 
   int StartStems(const SequencerCue& cue);
   void Read(int instance, const SequencerCue& cue);
@@ -92,6 +108,7 @@ class StemPlayback final : public SoundRenderer, private OwnedSound {
   StemMixer mixer_;
   const SoundBank* bank_ = nullptr;
   std::vector<std::vector<StemClip>> clips_;  // per piece, per stem
+  std::unique_ptr<ClipPages> pages_;
   StemObserver* observer_ = nullptr;
   int64_t outputEnd_ = 0;  // the next output to render
   std::array<Reading, StemMixer::kMaxStems> readings_{};

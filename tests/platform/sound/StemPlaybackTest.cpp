@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -246,6 +247,78 @@ TEST_F(StemPlaybackTest, APiecesClipsAreFreedOnlyOnceNothingReadsThem) {
   }
   EXPECT_LT(loudest4, -90) << "the song without its clips is silent";
   EXPECT_GT(loudest7, -40) << "and joins in once they are back";
+}
+
+// The browser's songs are paged (one pool reused from song to song): a paged song sounds as
+// its plain clips do, gives back the pages it has played (a second behind) as it goes, so the
+// pool has room again for the next song while it plays, and a start again from its start is
+// seen as lacking its played part.
+TEST_F(StemPlaybackTest, APagedSongGivesBackWhatItPlayedAndSoundsTheSame) {
+  ASSERT_TRUE(engine->LoadBank(SoundEngine::DefaultBankPath()));
+  const int song = Piece("Song_1");
+  const std::vector<StemClip>& shipped = ShippedClips(engine->bank())[static_cast<size_t>(song)];
+  int64_t songPages = 0;
+  for (const StemClip& clip : shipped)
+    songPages +=
+        (clip.frames() + StemClip::kPageFrames - 1) / StemClip::kPageFrames * (clip.mono() ? 1 : 2);
+  auto playSong = [&](int64_t at) {
+    if (at == 0) engine->Post("Song_1", nullptr);
+  };
+  const Heard plain = Play(true, 8, playSong);
+
+  int64_t takenAt1 = -1, heldAt7 = -1;
+  bool roomAt1 = true, roomAt7 = false, lackedWhilePlaying = false, lackedAfterRestart = false;
+  const Heard paged = Play(true, 9, [&](int64_t at) {
+    auto second = [at](int64_t k) { return at == k * 48000 / 512 * 512; };
+    if (at == 0) {
+      playback->UsePages(songPages);  // the song's own, not a page more
+      for (size_t k = 0; k < shipped.size(); ++k) {
+        StemClip* clip = playback->PrepareClip(song, static_cast<int>(k), shipped[k].frames(),
+                                               shipped[k].mono(), true);
+        ASSERT_NE(clip, nullptr);
+        ASSERT_TRUE(clip->paged());
+        for (int c = 0; c < (clip->mono() ? 1 : 2); ++c) {
+          const std::vector<int16_t>& from = c == 0 ? shipped[k].left : shipped[k].right;
+          int64_t run = 0;
+          for (int64_t f = 0; f < clip->frames(); f += run)
+            std::copy_n(from.begin() + f, run, clip->Samples(c, f, run));
+        }
+      }
+      EXPECT_EQ(playback->PrepareClip(Piece("Song_2"), 0, 48000, true, true), nullptr)
+          << "the pool is full";
+    }
+    playSong(at);
+    playback->GiveBackPlayed();
+    if (at < 7 * 48000) lackedWhilePlaying = lackedWhilePlaying || playback->LacksPlayed(song);
+    if (second(1)) {
+      takenAt1 = playback->pages()->taken();
+      roomAt1 = playback->pages()->CanTake(1);
+    }
+    if (second(7)) {
+      roomAt7 = playback->pages()->CanTake(5 * shipped.size());
+      const StemClip* clip = playback->FindClip(song, 0);
+      heldAt7 = std::count_if(clip->pages[0].begin(), clip->pages[0].end(),
+                              [](const int16_t* page) { return page != nullptr; });
+      engine->Post("Stop_Songs", nullptr);
+    }
+    if (second(8)) engine->Post("Song_1", nullptr);
+    if (at > 8 * 48000 + 4096)
+      lackedAfterRestart = lackedAfterRestart || playback->LacksPlayed(song);
+  });
+  const auto first7 = [](const std::vector<double>& db) {
+    return std::vector<double>(db.begin(), db.begin() + 7);
+  };
+  for (size_t k = 0; k < shipped.size(); ++k)
+    ExpectSameLevels(first7(plain.stemDb.at({song, static_cast<int>(k)})),
+                     first7(paged.stemDb.at({song, static_cast<int>(k)})),
+                     "paged stem " + std::to_string(k));
+  EXPECT_EQ(takenAt1, songPages) << "nothing given back within the first second";
+  EXPECT_FALSE(roomAt1);
+  EXPECT_TRUE(roomAt7) << "the pages of the first six seconds are back in the pool";
+  const int64_t pagesOfStem0 = static_cast<int64_t>(playback->FindClip(song, 0)->pages[0].size());
+  EXPECT_NEAR(heldAt7, pagesOfStem0 - (7 * 48000 - 48000) / StemClip::kPageFrames, 1);
+  EXPECT_FALSE(lackedWhilePlaying);
+  EXPECT_TRUE(lackedAfterRestart) << "started again, the song lacks what it gave back";
 }
 
 // A clip's timeline: a loop's later passes add the ring of the pass before; a piece that ends

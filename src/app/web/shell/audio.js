@@ -52,7 +52,7 @@ Module.preRun.push(function () {
   }
 
   // The stems the game asks for (WebAudio: the short pieces at once, a song when it is about to
-  // play, and the next one ahead of its start), fetched from stems/ next to the page (they are
+  // play, and the next one while the one before plays), fetched from stems/ next to the page (they are
   // not in its packed data: the page opens without them), decoded two at a time, the smallest
   // first, so what plays first is heard first; each joins its piece where it is. A song freed
   // from the heap is fetched again when it comes back (from the browser's cache or the service
@@ -94,14 +94,6 @@ Module.preRun.push(function () {
     queue.sort(function (a, b) { return a.size - b.size; });
     next();
   };
-  // The next song's files while the one before plays: kept by the browser's caches (the
-  // service worker's, or its HTTP cache) for the gap in which they are decoded.
-  audio.fetchAhead = function (piece) {
-    if (!stemsOf) readList();
-    (stemsOf[piece] || []).forEach(function (item) {
-      fetchStem(item.url, 3).catch(function () {});  // a miss now is fetched again when wanted
-    });
-  };
   audio.drop = function (piece) {
     queue = queue.filter(function (item) { return item.piece !== piece; });
   };
@@ -129,30 +121,53 @@ Module.preRun.push(function () {
     });
   }
   // Fills the clip's channel from `from` (floats in [-1, 1]) in slices; false as soon as the
-  // clip is gone (the game freed the song meanwhile). The heap may grow and move between
-  // slices: its view and the clip's address are taken again each time.
+  // clip is gone (the game freed the song meanwhile). The clip is in runs (a song's in pages of
+  // the game's pool), and the heap may grow and move between slices: each run's address is
+  // asked again each time.
   function fill(item, channel, from) {
     return new Promise(function (resolve) {
       var k = 0;
       function slice() {
-        var ptr = Module._beatsweep_audio_clip_data(item.piece, item.stem, channel, from.length);
-        if (!ptr) { resolve(false); return; }
-        var to = HEAP16.subarray(ptr >> 1, (ptr >> 1) + from.length);
         var until = performance.now() + kSliceMs;
         while (k < from.length) {
+          var ptr = Module._beatsweep_audio_clip_data(item.piece, item.stem, channel, from.length, k);
+          if (!ptr) { resolve(false); return; }
+          var run = Module._beatsweep_audio_clip_run();
+          var to = HEAP16.subarray(ptr >> 1, (ptr >> 1) + run);
           // Small steps between looks at the clock: the first slices run before the browser
           // has compiled this loop (a 16384-sample step took 39 ms there).
-          var end = Math.min(from.length, k + 2048);
-          for (; k < end; ++k) {
-            var v = from[k] > 1 ? 1 : from[k] < -1 ? -1 : from[k];
-            to[k] = Math.round(v * 32767);
+          var stop = Math.min(run, 2048), i = 0;
+          while (i < run) {
+            for (; i < stop; ++i, ++k) {
+              var v = from[k] > 1 ? 1 : from[k] < -1 ? -1 : from[k];
+              to[i] = Math.round(v * 32767);
+            }
+            if (performance.now() > until) break;
+            stop = Math.min(run, i + 2048);
           }
-          if (performance.now() > until) break;
+          if (i < run) break;
         }
         if (k < from.length) setTimeout(slice, 0); else resolve(true);
       }
       slice();
     });
+  }
+  // How long a stem is and whether it is mono, read from its Ogg Opus file (the channel count in
+  // its OpusHead, the frames from the last page's granule position less the pre-skip), so its
+  // room is taken before it is decoded: a stem that waits for room (a song made ahead while the
+  // one before plays) waits as its file, not as decoded floats. Null when the file says nothing.
+  function opusSize(bytes) {
+    var d = new DataView(bytes);
+    if (bytes.byteLength < 47 || d.getUint32(0) !== 0x4f676753) return null;  // "OggS"
+    var head = 27 + d.getUint8(26);
+    if (d.getUint32(head) !== 0x4f707573) return null;  // "Opus"
+    var channels = d.getUint8(head + 9), preSkip = d.getUint16(head + 10, true);
+    for (var at = bytes.byteLength - 27; at >= 0; --at) {
+      if (d.getUint32(at) !== 0x4f676753) continue;
+      var granule = d.getUint32(at + 6, true) + d.getUint32(at + 10, true) * 4294967296;
+      return granule > preSkip ? { frames: granule - preSkip, mono: channels === 1 ? 1 : 0 } : null;
+    }
+    return null;
   }
   // Stems are decoded by an offline context of their own, which needs no gesture: the music is
   // fetched and ready while the menu waits for the first touch. (A browser without one decodes
@@ -171,8 +186,8 @@ Module.preRun.push(function () {
     return offline;
   }
   // The clip made in the game's heap; false when the game no longer wants the piece (a song
-  // freed while this decoded). A song waits (its decoded samples here, outside the heap) while
-  // the song before it still rings out of its own clips.
+  // freed meanwhile). A song's waits while the songs' pool has too few pages free (the song
+  // before it gives them back as it plays).
   function room(item, frames, mono) {
     return new Promise(function (resolve) {
       (function attempt() {
@@ -184,15 +199,22 @@ Module.preRun.push(function () {
   }
   function decode(item) {
     decoding.push(item);
+    var size = null;
     fetchStem(item.url, 3)
       .then(function (bytes) {
-        var ctx = decoder();
-        if (!ctx) throw new Error("no audio context decodes here");
-        return ctx.decodeAudioData(bytes);
+        size = opusSize(bytes);
+        return (size ? room(item, size.frames, size.mono) : Promise.resolve(true)).then(function (ok) {
+          if (!ok) return null;
+          var ctx = decoder();
+          if (!ctx) throw new Error("no audio context decodes here");
+          return ctx.decodeAudioData(bytes);
+        });
       })
       .then(function (buffer) {
+        if (!buffer) return;
         var mono = buffer.numberOfChannels === 1 ? 1 : 0;
-        return room(item, buffer.length, mono).then(function (ok) {
+        var same = size && size.frames === buffer.length && size.mono === mono;
+        return (same ? Promise.resolve(true) : room(item, buffer.length, mono)).then(function (ok) {
           return ok && fill(item, 0, buffer.getChannelData(0));
         }).then(function (ok) {
           return ok && (mono || fill(item, 1, buffer.getChannelData(1)));
