@@ -197,10 +197,29 @@ async function waitForLine(trace, re, seconds) {
   }
 }
 
+// Times the main thread's work in every animation frame of the context's pages from their start
+// (requestAnimationFrame wrapped before the page's code runs): window.__frames, in ms.
+function timeFrames(context) {
+  return context.addInitScript(() => {
+    const frames = (window.__frames = []);
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (cb) => raf((t) => {
+      const start = performance.now();
+      try { cb(t); } finally { frames.push(performance.now() - start); }
+    });
+  });
+}
+// "p50 X ms, p99 Y ms, max Z ms over N frames" of the times in ms.
+function frameFigures(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))] || 0;
+  return { p50: at(0.5), p99: at(0.99), max: sorted[sorted.length - 1] || 0, frames: sorted.length,
+           over20: sorted.filter((t) => t > 20).length };
+}
 
 module.exports = {
   root, pageDir, shotDir, PHONE, TRAVEL_SECONDS, POOLS, serve, world, canvasFromCentre, canvasPoint,
   LANE_X,
   ZONE_Y, Trace, sleep, launch, peek, touch, gesture, GESTURES, gestureFor, pressPlay, openPage,
-  waitForLine,
+  waitForLine, timeFrames, frameFigures,
 };

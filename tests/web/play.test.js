@@ -25,7 +25,7 @@ const path = require("node:path");
 const {
   pageDir, shotDir, PHONE, TRAVEL_SECONDS, POOLS, serve, world, canvasFromCentre, LANE_X, ZONE_Y,
   sleep, launch, peek, touch, gesture, GESTURES, gestureFor, pressPlay, openPage, waitForLine,
-  Trace,
+  Trace, timeFrames, frameFigures,
 } = require("./page.js");
 
 test("the page plays the tutorial by touch on a phone and remembers it", { timeout: 360000 }, async () => {
@@ -39,6 +39,7 @@ test("the page plays the tutorial by touch on a phone and remembers it", { timeo
     const context = await browser.newContext({
       viewport: PHONE, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
     });
+    await timeFrames(context);
     let { page, trace, cdp, firstFrameMs } = await openPage(context, url);
     console.log(`first frame ${firstFrameMs} ms after the page started`);
     // The canvas is the phone's whole screen, at the device's pixels.
@@ -109,6 +110,11 @@ test("the page plays the tutorial by touch on a phone and remembers it", { timeo
       await sleep(10);
     }
     assert.ok(over, "the tutorial did not end" + trace.tail());
+    // The main thread's time in each animation frame, from the page's start to the tutorial's end
+    // (printed: it moves with the machine's load and chromium's software GPU).
+    const f = frameFigures(await peek(cdp, "window.__frames"));
+    console.log(`main thread per frame, page start to the tutorial's end: p50 ${f.p50.toFixed(2)} ms, ` +
+                `p99 ${f.p99.toFixed(2)} ms, max ${f.max.toFixed(1)} ms, ${f.over20} of ${f.frames} over 20 ms`);
     await page.screenshot({ path: path.join(shotDir, "run.png") });
 
     // The music played along: the first touch started the page's audio, every stem decoded,
