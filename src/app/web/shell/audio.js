@@ -99,13 +99,12 @@ Module.preRun.push(function () {
   };
   function next() {
     while (decoding.length < kInFlight && queue.length) decode(queue.shift());
-    if (!decoding.length) {
-      if (audio.failed) {
-        if (audio.state !== "silent")
-          silent(audio.failed + " stems could not be fetched or decoded: " + firstError);
-      } else if (audio.state === "starting" && audio.node) {
-        audio.state = "playing";
-      }
+    // (A song made ahead may wait in `decoding` for room while the music plays.)
+    if (!decoding.length && audio.failed) {
+      if (audio.state !== "silent")
+        silent(audio.failed + " stems could not be fetched or decoded: " + firstError);
+    } else if (!audio.failed && audio.state === "starting" && audio.node && audio.decoded > 0) {
+      audio.state = "playing";
     }
   }
   // The file, tried three times a second apart (a phone's connection drops for a moment).
