@@ -1,10 +1,13 @@
 #include "scenes/UiParts.h"
 
+#include <algorithm>
+
 #include "engine/SceneObject.h"
 #include "engine/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "game/screens/OptionsScreen.h"
 
 namespace scenes::ui {
 
@@ -52,6 +55,9 @@ SceneObject* Picture(engine::World& world, SceneObject* parent, const std::strin
 engine::Button* MakeButton(engine::World& world, SceneObject* parent, const std::string& name,
                            const std::string& sprite, Vec2 position, Vec2 size,
                            const std::string& label, const std::string& icon, int fontSize) {
+  // On a touch-only screen no button is under a finger's 44 CSS pixels.
+  if (OptionsScreen::forFingers)
+    size = {std::max(size.x, kFingerButtonPixels), std::max(size.y, kFingerButtonPixels)};
   SceneObject* obj = world.CreateObject(name, parent);
   Place(obj, position, size);
   obj->AddComponent<engine::Image>(sprite);

@@ -35,7 +35,11 @@ engine::Text* Label(engine::World& world, engine::SceneObject* parent, const std
 engine::SceneObject* Picture(engine::World& world, engine::SceneObject* parent,
                              const std::string& name, const std::string& sprite,
                              engine::Vec2 position, engine::Vec2 size);
-// A button: its picture, an optional icon (on the left of a label, or alone) and a label.
+// The least a button's side takes on a touch-only screen (OptionsScreen::forFingers): 44 CSS
+// pixels on a 360 x 640 phone, whose 640 CSS pixels show the canvas's 1920.
+inline constexpr float kFingerButtonPixels = 132.0f;
+// A button: its picture, an optional icon (on the left of a label, or alone) and a label; on a
+// touch-only screen at least kFingerButtonPixels each way.
 engine::Button* MakeButton(engine::World& world, engine::SceneObject* parent,
                            const std::string& name, const std::string& sprite,
                            engine::Vec2 position, engine::Vec2 size, const std::string& label,

@@ -6,16 +6,19 @@
 
 #include "common/StaticInstance.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "game/judging/CleaningArea.h"
 #include "game/music/MusicController.h"
 #include "game/music/RecordingSoundPort.h"
 #include "game/music/SoundEnginePort.h"
 #include "game/obstacles/ObstacleManager.h"
 #include "game/run/GameManager.h"
+#include "game/screens/OptionsScreen.h"
 #include "platform/sound/SoundBank.h"
 #include "platform/sound/SoundEngine.h"
 #include "scenes/GameScene.h"
 #include "scenes/Scenes.h"
+#include "scenes/UiParts.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -76,6 +79,36 @@ TEST_F(ScenesTest, SecondPressWithinTheWaitStartsItAgainAndLoadsOnce) {
   EXPECT_EQ(world().sceneLoadCount(), loads + 1);
   StepSeconds(1.0);
   EXPECT_EQ(world().sceneLoadCount(), loads + 1);
+}
+
+// On a touch-only screen (the phone's page) every button a player can press, in the menu and
+// in the game (the pause menu, the continue offer, the game over, the leaderboard, the free
+// coins, the dialogues), is at least a finger's 44 CSS pixels each way. The options' rows and
+// the shop's items are laid out by their own screens.
+TEST_F(ScenesTest, OnATouchOnlyScreenEveryButtonTakesAFinger) {
+  OptionsScreen::forFingers = true;  // before the scenes are built, as the page sets it
+  std::vector<std::string> small;
+  for (const char* scene : {scenes::kMainMenuScene, scenes::kGameScene}) {
+    world().LoadSceneNow(scene);
+    Step();
+    for (const auto& object : world().objects()) {
+      const auto* button = object->GetComponent<engine::Button>();
+      const auto* rect = object->GetComponent<engine::RectTransform>();
+      if (!button || !button->interactable || !rect) continue;
+      bool inOwnLayout = false;
+      for (const engine::SceneObject* o = object->parent(); o; o = o->parent())
+        inOwnLayout = inOwnLayout || o->name().find("Shop") != std::string::npos ||
+                      o->name().find("Options") != std::string::npos;
+      const engine::Vec2 size = rect->size();
+      if (!inOwnLayout &&
+          (size.x < scenes::ui::kFingerButtonPixels || size.y < scenes::ui::kFingerButtonPixels))
+        small.push_back(std::string(scene) + ": " + object->name() + " " +
+                        std::to_string(static_cast<int>(size.x)) + " x " +
+                        std::to_string(static_cast<int>(size.y)));
+    }
+  }
+  OptionsScreen::forFingers = false;
+  EXPECT_EQ(small, std::vector<std::string>{});
 }
 
 TEST_F(ScenesTest, MusicListOfFewerThanTwoNamesIsRefusedWhenTheSceneIsBuilt) {

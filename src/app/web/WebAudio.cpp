@@ -207,6 +207,8 @@ void WebAudio::KeepNeededStems() {
     PieceStems& playing = pieces_[static_cast<size_t>(playingSong)];
     if (playing.held == Held::Ready && playback_.LacksPlayed(playingSong)) {
       // Started again: its clips are made again, from the start (it joins late).
+      kLog.Info(bank.pieces()[static_cast<size_t>(playingSong)].name +
+                " started again without the part it played: its clips are made again");
       playing.held = Held::Asked;
       playing.arrived = 0;
       playing.askedMs = emscripten_get_now();
@@ -217,15 +219,21 @@ void WebAudio::KeepNeededStems() {
   const int upcoming = playingSong >= 0 ? -1 : selectionPending_ ? selected : NextSong(lastSong_);
   const int ahead = playingSong >= 0 && playingReady ? NextSong(playingSong) : -1;
   // A song's ending (it plays when the song is stopped at a stage clear) is held with its song,
-  // and while it plays.
+  // made once the song is (so the largest song alone fills the pool: its ending takes the first
+  // pages it gives back), and while it plays.
   const auto songNeeded = [this, upcoming, ahead](int song) {
     return pieces_[static_cast<size_t>(song)].plays || song == upcoming || song == ahead;
+  };
+  const auto endingNeeded = [this, &songNeeded](const PieceStems& ending) {
+    return ending.plays || ending.held != Held::None ||
+           (songNeeded(ending.endingOf) &&
+            pieces_[static_cast<size_t>(ending.endingOf)].held == Held::Ready);
   };
   for (size_t i = 0; i < pieces_.size(); ++i) {
     PieceStems& p = pieces_[i];
     const int piece = static_cast<int>(i);
     const bool needed = p.song            ? songNeeded(piece)
-                        : p.endingOf >= 0 ? p.plays || songNeeded(p.endingOf)
+                        : p.endingOf >= 0 ? endingNeeded(p) && (p.plays || songNeeded(p.endingOf))
                                           : true;
     if (needed && p.held == Held::None) {
       p.held = Held::Asked;
@@ -352,9 +360,10 @@ namespace {
 int64_t g_run = 0;
 }  // namespace
 // Where frame `at` of channel 0 (left or only) or 1 (right) of the clip of (piece, stem) is
-// now, beatsweep_audio_clip_run() frames of it in a row; null when the clip no longer has
-// `frames` frames (freed or made again meanwhile). audio.js fills the clip in slices and asks
-// before each run.
+// now, beatsweep_audio_clip_run() frames of it in a row; null with a run of 0 when the clip no
+// longer has `frames` frames (freed or made again meanwhile), null with a run to skip where its
+// song played on past pages while they arrived (and gave them back). audio.js fills the clip in
+// slices and asks before each run.
 extern "C" EMSCRIPTEN_KEEPALIVE int16_t* beatsweep_audio_clip_data(int piece, int stem, int channel,
                                                                    int frames, int at) {
   g_run = 0;

@@ -48,8 +48,8 @@ class WebAudio final : public platform::sound::ReleaseGate {
   static constexpr int64_t kLeadFrames = 6000;  // 125 ms: two animation frames and a stall
   // At most this much is rendered in one frame (after a stall the rest is skipped).
   static constexpr int64_t kMaxBlockFrames = 2 * kLeadFrames;
-  // The songs' pool: the largest song with its ending (the tutorial, ~95 MB) and a little room.
-  static constexpr int64_t kSongPoolBytes = 96'000'000;
+  // The songs' pool: the largest song (the tutorial, 91.6 MB in pages) and a little room.
+  static constexpr int64_t kSongPoolBytes = 93'000'000;
 
   explicit WebAudio(platform::sound::SoundEngine& engine);
   ~WebAudio() override;

@@ -123,9 +123,8 @@ int16_t* StemClip::Samples(int channel, int64_t at, int64_t& run) {
     return (channel == 0 ? left.data() : right.data()) + at;
   }
   int16_t* page = pages[channel][static_cast<size_t>(at / kPageFrames)];
-  if (!page) return nullptr;
   run = std::min(kPageFrames - at % kPageFrames, frames() - at);
-  return page + at % kPageFrames;
+  return page ? page + at % kPageFrames : nullptr;
 }
 
 int16_t* ClipPages::Take() {

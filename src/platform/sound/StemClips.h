@@ -50,7 +50,8 @@ struct StemClip {
   bool mono() const { return paged() ? pages[1].empty() : right.empty(); }
   // Where frame `at` of channel 0 (left or only) or 1 (right) is, and in `run` how many frames
   // follow it there (to the end of its page, or of the clip): for the browser to fill the clip.
-  // Null (run 0) out of range or in a page given back.
+  // Null with run 0 out of range; null with the run of frames to skip in a page given back (a
+  // clip that arrived while its piece played: its reader has gone past them).
   int16_t* Samples(int channel, int64_t at, int64_t& run);
   // Sets the clip from float frames (clamped to full scale), mono when the sides allow it
   // (kMonoSideShare) unless `keepStereo`.

@@ -299,6 +299,10 @@ TEST_F(StemPlaybackTest, APagedSongGivesBackWhatItPlayedAndSoundsTheSame) {
       const StemClip* clip = playback->FindClip(song, 0);
       heldAt7 = std::count_if(clip->pages[0].begin(), clip->pages[0].end(),
                               [](const int16_t* page) { return page != nullptr; });
+      // A page given back is skipped by whoever fills the clip: no samples, a run to pass.
+      int64_t run = 0;
+      EXPECT_EQ(playback->FindClip(song, 0)->Samples(0, 100, run), nullptr);
+      EXPECT_EQ(run, StemClip::kPageFrames - 100);
       engine->Post("Stop_Songs", nullptr);
     }
     if (second(8)) engine->Post("Song_1", nullptr);

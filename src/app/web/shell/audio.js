@@ -130,8 +130,10 @@ Module.preRun.push(function () {
         var until = performance.now() + kSliceMs;
         while (k < from.length) {
           var ptr = Module._beatsweep_audio_clip_data(item.piece, item.stem, channel, from.length, k);
-          if (!ptr) { resolve(false); return; }
           var run = Module._beatsweep_audio_clip_run();
+          if (!ptr && !run) { resolve(false); return; }
+          // A page the song has played and given back while this arrived (it joined late).
+          if (!ptr) { k += run; continue; }
           var to = HEAP16.subarray(ptr >> 1, (ptr >> 1) + run);
           // Small steps between looks at the clock: the first slices run before the browser
           // has compiled this loop (a 16384-sample step took 39 ms there).
