@@ -6,8 +6,8 @@
 //
 //   scripts/web-test.sh --measure MINUTES     (default 10; prints the figures)
 //
-// It fails (exit status 1) when a song joined late (each is made while the one before plays) or
-// the WebAssembly memory went over 120 MiB.
+// It fails (exit status 1) when a song after the first joined late (each is made while the one
+// before plays) or the WebAssembly memory went over 120 MiB.
 //
 // Figures move with the machine's load and chromium's software GPU: quote them with both.
 "use strict";
@@ -78,14 +78,18 @@ function pct(values, p) {
                 `gap between frames p99 ${pct(gaps, 99).toFixed(1)} ms; ` +
                 `other tasks over 4 ms: ${tasks.length}, longest ${Math.max(0, ...tasks).toFixed(1)} ms; ` +
                 `WebAssembly memory peak ${Math.max(...curve.map((c) => Number(c.heapMiB)))} MiB`);
-    const joinedLate = v.trace.other.filter((l) => /joined .* late/.test(l));
+    // The first song may start before the page has decoded it (autoplay presses Play at once, as
+    // a player who taps within seconds of the page's start); every later one is made while the
+    // one before it plays.
+    const stemLines = v.trace.other.filter((l) => /joined .* late|decoded in/.test(l));
+    const joinedLate = stemLines.slice(1).filter((l) => /joined .* late/.test(l));
     const peak = Math.max(...curve.map((c) => Number(c.heapMiB)));
-    const songs = v.trace.other.filter((l) => /stems decoded in/.test(l)).length;
+    const songs = stemLines.length;
     if (joinedLate.length || peak > 120) {
-      console.log(`FAILED: ${joinedLate.length} songs joined late; memory peak ${peak} MiB (goal: 120)`);
+      console.log(`FAILED: ${joinedLate.length} songs after the first joined late; memory peak ${peak} MiB (goal: 120)`);
       process.exitCode = 1;
     } else {
-      console.log(`${songs} pieces' stems made, none joined late; memory peak ${peak} MiB`);
+      console.log(`${songs} songs' stems made, none after the first joined late; memory peak ${peak} MiB`);
     }
   } finally {
     await browser.close();

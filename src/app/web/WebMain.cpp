@@ -150,6 +150,9 @@ void HideQuitButton() {
   if (world.sceneLoadCount() == quitHiddenForLoad || world.sceneName() != "MainMenuScene") return;
   if (engine::SceneObject* quit = world.FindIncludingInactive("ExitButton")) {
     quit->SetActive(false);
+    // Its caption sits beside it, under the menu's panel.
+    if (engine::SceneObject* caption = world.FindIncludingInactive("ExitButton Label"))
+      caption->SetActive(false);
     quitHiddenForLoad = world.sceneLoadCount();
   }
 }
