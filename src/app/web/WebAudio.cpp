@@ -70,13 +70,24 @@ EM_JS(void, beatsweep_audio_held, (double bytes, double poolBytes, double poolTa
 });
 // clang-format on
 
+// What the heap's allocator hands out, asked at most once a second (it walks the whole heap).
+double AllocatedBytes() {
+  static double bytes = 0, askedMs = -1e9;
+  const double now = emscripten_get_now();
+  if (now - askedMs >= 1000) {
+    bytes = static_cast<double>(mallinfo().uordblks);
+    askedMs = now;
+  }
+  return bytes;
+}
+
 void TellHeld(const platform::sound::StemPlayback& playback) {
   constexpr double kPageBytes = platform::sound::StemClip::kPageFrames * 2.0;
   const platform::sound::ClipPages* pages = playback.pages();
   beatsweep_audio_held(static_cast<double>(playback.clipBytes()),
                        pages ? kPageBytes * static_cast<double>(pages->made()) : 0,
                        pages ? kPageBytes * static_cast<double>(pages->taken()) : 0,
-                       static_cast<double>(mallinfo().uordblks));
+                       AllocatedBytes());
 }
 }  // namespace
 
