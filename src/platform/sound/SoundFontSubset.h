@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace platform::sound {
@@ -33,7 +34,10 @@ class SoundFontSubset {
     int program = 0;
     // The notes played with it, each Note(key, velocity), sorted; empty: it may play any.
     std::vector<uint16_t> notes;
-    auto operator<=>(const Preset&) const = default;
+    bool operator==(const Preset&) const = default;
+    bool operator<(const Preset& o) const {
+      return std::tie(bank, program, notes) < std::tie(o.bank, o.program, o.notes);
+    }
   };
   static uint16_t Note(int key, int velocity) {
     return static_cast<uint16_t>((key & 127) << 7 | (velocity & 127));
