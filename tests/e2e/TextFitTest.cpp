@@ -142,6 +142,19 @@ class TextFitTest : public ::testing::TestWithParam<Shape> {
     app->router().KeyPressed(key);
     Frames(2);
   }
+  // A key as the window gets it: an SDL event through its queue and the window's own input,
+  // in one frame of the window's loop (on the same fixed clock), then one more frame.
+  void SdlKey(SDL_Keycode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = code;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    app->beforeFrame = [](double& dt) { dt = 1.0 / 60.0; };
+    app->RunFrame();
+    app->beforeFrame = nullptr;
+    Frames(1);
+  }
 
   static bool Inside(const SDL_FRect& in, const SDL_FRect& out) {
     constexpr float kSlack = 1.0f;  // rounding to whole pixels
@@ -314,8 +327,8 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
 INSTANTIATE_TEST_SUITE_P(Shapes, TextFitTest, ::testing::ValuesIn(kShapes),
                          [](const auto& shape) { return std::string(shape.param.name); });
 
-// Escape, as the window hands a key to the game, closes whichever panel is in front, the top
-// one first, and on the bare menu does nothing.
+// Escape and a phone's back button, as the window gets them from SDL, close whichever panel is
+// in front, the top one first, and on the bare menu do nothing.
 class MenuBackKeyTest : public TextFitTest {
  protected:
   bool OnDisplay(const char* canvasObject) {
@@ -323,11 +336,19 @@ class MenuBackKeyTest : public TextFitTest {
     const auto* canvas = o ? o->GetComponent<engine::Canvas>() : nullptr;
     return canvas && canvas->sortingLayer == "OnDisplay";
   }
+  void ClosesEachPanel(SDL_Keycode back);
 };
 
-TEST_P(MenuBackKeyTest, EscapeClosesThePanelInFront) {
+TEST_P(MenuBackKeyTest, EscapeAndBackCloseThePanelInFront) {
   ASSERT_TRUE(WaitFor([&] { return Shown("StartButton"); }, 600));
   Frames(60);
+  for (const SDL_Keycode back : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+    SCOPED_TRACE(SDL_GetKeyName(back));
+    ClosesEachPanel(back);
+  }
+}
+
+void MenuBackKeyTest::ClosesEachPanel(SDL_Keycode back) {
   struct Case {
     const char* open;   // the button that opens it
     const char* shown;  // what shows while it is open
@@ -341,13 +362,14 @@ TEST_P(MenuBackKeyTest, EscapeClosesThePanelInFront) {
          const auto* board = o ? o->GetComponent<LeaderboardPanel>() : nullptr;
          return board && board->isOpen();
        }},
+      {"OptionsButton", "OptionsList", [&] { return Shown("OptionsList"); }},
   };
   for (const Case& c : cases) {
     Tap(c.open);
     ASSERT_TRUE(WaitFor([&] { return Shown(c.shown) && c.isOpen(); }, 120)) << c.open;
     Frames(30);
-    Key(engine::Key::Escape);
-    EXPECT_TRUE(WaitFor([&] { return !c.isOpen(); }, 60)) << "Escape left it open: " << c.open;
+    SdlKey(back);
+    EXPECT_TRUE(WaitFor([&] { return !c.isOpen(); }, 60)) << "left open: " << c.open;
     EXPECT_TRUE(OnDisplay("MainMenu")) << c.open;
     Frames(40);
   }
@@ -357,16 +379,45 @@ TEST_P(MenuBackKeyTest, EscapeClosesThePanelInFront) {
   Frames(30);
   Tap("Skin beach");
   ASSERT_TRUE(Shown("ConfirmWindow"));
-  Key(engine::Key::Escape);
+  SdlKey(back);
   EXPECT_FALSE(Shown("ConfirmWindow"));
   EXPECT_TRUE(OnDisplay("Shop"));
-  Key(engine::Key::Escape);
+  SdlKey(back);
   EXPECT_FALSE(OnDisplay("Shop"));
   // The bare menu stays.
   Frames(40);
-  Key(engine::Key::Escape);
+  SdlKey(back);
   EXPECT_TRUE(OnDisplay("MainMenu"));
   EXPECT_TRUE(Shown("StartButton"));
+}
+
+// In a run, the back button pauses and resumes, is "no thanks" on the continue offer, and
+// leaves the game over for the menu once its buttons take presses (before that it does
+// nothing, as they do).
+TEST_P(MenuBackKeyTest, BackPausesResumesDeclinesTheOfferAndLeavesTheGameOver) {
+  ASSERT_TRUE(WaitFor([&] { return Shown("StartButton"); }, 600));
+  Frames(60);
+  Tap("StartButton");
+  ASSERT_TRUE(WaitFor([&] { return world().sceneName() == "SampleScene"; }, 600));
+  // The pause button shows once the run is under way (it hides during the opening seconds).
+  Frames(60);
+  ASSERT_TRUE(WaitFor([&] { return Shown("PauseButton"); }, 60 * 20));
+  SdlKey(SDLK_AC_BACK);
+  EXPECT_TRUE(Shown("PauseMenu")) << "back did not pause";
+  SdlKey(SDLK_AC_BACK);
+  EXPECT_FALSE(Shown("PauseMenu"));
+  EXPECT_TRUE(WaitFor([&] { return Shown("CountIn"); }, 60)) << "back did not resume";
+  // Nobody plays: the misses drain the life bar to the offer.
+  ASSERT_TRUE(WaitFor([&] { return Shown("ContinuePanel"); }, 60 * 120)) << "no offer";
+  Frames(30);
+  SdlKey(SDLK_AC_BACK);
+  EXPECT_FALSE(Shown("ContinuePanel"));
+  ASSERT_TRUE(Shown("GameOverPanel")) << "back on the offer was not \"no thanks\"";
+  SdlKey(SDLK_AC_BACK);
+  EXPECT_EQ(world().sceneName(), "SampleScene") << "left before the buttons take presses";
+  Frames(100);  // past the buttons' 1.5 s
+  SdlKey(SDLK_AC_BACK);
+  EXPECT_TRUE(WaitFor([&] { return world().sceneName() == "MainMenuScene"; }, 60));
 }
 
 INSTANTIATE_TEST_SUITE_P(Phone, MenuBackKeyTest, ::testing::Values(kShapes[1]),
