@@ -179,6 +179,30 @@ TEST_F(GameOverTest, PauseThenResumeHoldsTheObstaclesUntilTheCountInEnds) {
   EXPECT_LT(Lifebar_Script::HP, life);
 }
 
+// A grade word that was popping when the run paused holds where it was, through the pause and
+// the count-in, and plays on with the game's time once the run moves again.
+TEST_F(GameOverTest, AGradeWordHoldsThroughThePauseAndTheCountInThenPlaysOn) {
+  StartRun();
+  auto* word = world().Find("GradeArea")->GetComponent<engine::Animator>();
+  word->SetTrigger("Excellent");  // as a clean's grade sets it
+  Run(0.2);
+  ASSERT_TRUE(word->IsInState("Excellent"));
+  Key(engine::Key::P);
+  ASSERT_TRUE(PauseMenuShown());
+  const float at = word->normalizedTime();
+  ASSERT_LT(at, 1.0f);
+  Run(3.0);
+  EXPECT_EQ(word->normalizedTime(), at) << "paused";
+  Key(engine::Key::Escape);
+  Run(1.0);
+  EXPECT_EQ(word->normalizedTime(), at) << "counting in";
+  EXPECT_TRUE(word->IsInState("Excellent"));
+  CountInEnds();
+  Run(0.1);
+  EXPECT_GT(word->normalizedTime(), at) << "moving again";
+  EXPECT_TRUE(word->IsInState("Excellent")) << "the rest of the pop is still to play";
+}
+
 class GameOverPauseKeyTest : public GameOverTest,
                              public ::testing::WithParamInterface<engine::Key> {};
 
