@@ -23,6 +23,7 @@
 #include "app/run/GameSession.h"
 #include "app/run/ScreenshotReport.h"
 #include "common/ProcessState.h"
+#include "common/StaticInstance.h"
 #include "engine/Camera.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
@@ -32,6 +33,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiControl.h"
+#include "game/judging/CleaningArea.h"
+#include "game/scoring/Score.h"
 #include "game/screens/LeaderboardPanel.h"
 #include "game/screens/MenuScript.h"
 #include "platform/Services.h"
@@ -171,6 +174,25 @@ class TextFitTest : public ::testing::TestWithParam<Shape> {
     s << "[" << std::lround(r.x) << ", " << std::lround(r.y) << ", " << std::lround(r.w) << ", "
       << std::lround(r.h) << "]";
     return s.str();
+  }
+
+  // The window-pixel box of a UI object's rectangle (as the texts' boxes are given).
+  SDL_FRect WindowBox(const char* name) {
+    engine::SceneObject* obj = world().Find(name);
+    const auto* rect = obj ? obj->GetComponent<engine::RectTransform>() : nullptr;
+    const engine::Canvas* canvas = obj ? engine::Canvas::Of(*obj) : nullptr;
+    if (!rect || !canvas) {
+      ADD_FAILURE() << name << " is not on screen";
+      return {};
+    }
+    const engine::Vec2 screen = engine::Camera::screenSize();
+    const engine::Rect r = rect->CanvasRect(canvas->CanvasSize(screen));
+    const engine::Vec2 low = canvas->CanvasToScreen({r.x, r.y}, screen);
+    const engine::Vec2 high = canvas->CanvasToScreen({r.x + r.width, r.y + r.height}, screen);
+    const auto& view = app->window().letterbox().view();
+    return {static_cast<float>(view.x) + low.x,
+            static_cast<float>(view.y) + static_cast<float>(view.height) - high.y, high.x - low.x,
+            high.y - low.y};
   }
 
   // Watches `frames` frames of a screen; every text that leaves its picture or crosses a
@@ -313,7 +335,21 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
   Tap("ResumeButton");
   ASSERT_TRUE(WaitFor([&] { return Shown("CountIn"); }, 60));
   Check("count_in", 10);
-  // Nobody plays: the misses drain the life bar to the continue offer.
+  // A clean on the way (K, the tap key, while a trash is in the zone), so that the run ends on
+  // a new best and the game over shows its notice; then nobody plays, and the misses drain the
+  // life bar to the continue offer.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const Score* score = static_instance::Get(Score::score);
+        if (score && score->GetCurrentScore() > 0) return true;
+        CleaningArea* zone = static_instance::Get(CleaningArea::current);
+        if (zone && world().time().timeScale > 0.0f &&
+            !zone->GetObjectsForInput(InputType::TAP).empty())
+          app->router().KeyPressed(engine::Key::K);
+        return false;
+      },
+      60 * 90))
+      << "no trash cleaned";
   ASSERT_TRUE(WaitFor([&] { return Shown("ContinuePanel"); }, 60 * 120)) << "no offer";
   Frames(30);
   Check("offer");
@@ -321,6 +357,19 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
   ASSERT_TRUE(WaitFor([&] { return Shown("GameOverPanel"); }, 60 * 10)) << "no game over";
   Frames(120);
   Check("game_over");
+  // The new best's notice shows, inside the panel (as every text is inside its picture) and
+  // clear of the polaroid.
+  const engine::SceneObject* notice = world().Find("NewHighscoreText");
+  ASSERT_TRUE(notice && notice->activeInHierarchy()) << "no NEW HIGHSCORE! for a new best";
+  const SDL_FRect polaroid = WindowBox("CleanLevel");
+  bool drawn = false;
+  for (const auto& t : app->renderer().placedTexts()) {
+    if (&t.text->object() != notice) continue;
+    drawn = true;
+    EXPECT_FALSE(Overlap(t.box, polaroid))
+        << "\"NEW HIGHSCORE!\" " << Box(t.box) << " over the polaroid " << Box(polaroid);
+  }
+  EXPECT_TRUE(drawn) << "the notice is not drawn";
   EXPECT_EQ(screens, 19);
 }
 
