@@ -99,6 +99,8 @@ class GameManager : public engine::Component {
   Phase GetCurrentPhase() const { return currentPhase; }
   bool GetBetweenMusics() const { return betweenMusics; }
   float GetObstaclesSpeed() const { return obstaclesSpeed; }
+  // A stage-clear sequence is under way (from the exit cue to the next piece's start).
+  bool clearingStage() const { return clearingStage_; }
 
   // ---- best score (key "MaxScore", flushed at every save)
   static int GetMaxScore();
