@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -224,8 +225,24 @@ bool PhysicsWorld::CheckGroup(bool& moved) {
   }
   // Every board's transform is as the group left it unless someone wrote one since (a board
   // that wrapped: about one step in fifteen in a run).
-  if (SceneObject::watchedWrites(SceneObject::kWatchBoard) == g.boardWrites) return true;
+  g.soleMoved = -1;
+  const uint64_t others = SceneObject::watchedWrites(SceneObject::kWatchBoard) - g.boardWrites;
+  if (others == 0) return true;
   const uint64_t scale = Bits(g.scale), parentBits = Bits(&parent);
+  // One write since the group's own, and the lowest board moved: that was the write, so no other
+  // member can have been touched (a board that wrapped: the other boards need no look).
+  if (others == 1 && !g.members.empty()) {
+    Member& m = g.members.front();
+    const SceneObject& o = *m.object;
+    if ((Bits(o.localScale()) ^ scale) | (Bits(o.parent()) ^ parentBits)) return false;
+    if (Bits(o.localPosition()) != Bits(m.local)) {
+      m.local = o.localPosition();
+      m.moved = true;
+      moved = true;
+      g.soleMoved = 0;
+      return true;
+    }
+  }
   for (Member& m : g.members) {
     const SceneObject& o = *m.object;
     if ((Bits(o.localScale()) ^ scale) | (Bits(o.parent()) ^ parentBits)) return false;
@@ -387,6 +404,48 @@ void PhysicsWorld::RecountRuns() {
 // outer neighbours still out. That is asked of their bottoms and tops alone (the sums of
 // MemberBounds, in y), without touching the members; when it holds, the walks below would
 // test those same four members, find nothing changed and leave every run as it is.
+void PhysicsWorld::ShiftRuns() {
+  const auto count = static_cast<uint32_t>(group_.members.size());
+  const uint8_t now = group_.members[count - 1].in;
+  for (size_t k = 0; k < group_.partnerCount; ++k) {
+    Partner& p = group_.partners[k];
+    if (!p.run) return RecountRuns();  // not one run: count from every member
+    // [lo, hi) without the old lowest member (in the run only when lo was 0), one place down.
+    uint32_t lo = p.lo == 0 ? 1 : p.lo, hi = p.hi;
+    if (lo < hi) {
+      --lo;
+      --hi;
+    } else {
+      lo = count;
+      hi = 0;
+    }
+    const bool in = lo < hi;
+    p.run = in;
+    if ((now >> k) & 1u) {
+      if (!in) {
+        lo = count - 1;
+        p.run = true;
+      } else if (hi != count - 1) {
+        p.run = false;  // members [lo, hi) and the top one: not neighbours
+      }
+      hi = count;
+    }
+    p.lo = lo;
+    p.hi = hi;
+  }
+#ifndef NDEBUG
+  // The same as counting from every member.
+  Partner kept[kMaxPartners];
+  std::copy(group_.partners, group_.partners + group_.partnerCount, kept);
+  RecountRuns();
+  for (size_t k = 0; k < group_.partnerCount; ++k) {
+    const Partner& a = kept[k];
+    const Partner& b = group_.partners[k];
+    if (a.lo != b.lo || a.hi != b.hi || a.run != b.run) std::abort();
+  }
+#endif
+}
+
 bool PhysicsWorld::EndsHold() const {
   const Group& g = group_;
   const std::vector<Member>& ms = g.members;
@@ -416,6 +475,32 @@ void PhysicsWorld::TestGroup(bool all, bool moved) {
     // measured against where the others were.
     // Only the bottoms decide the order, so the others get only theirs (the same sums as
     // MemberBounds, in y).
+    const Group& g = group_;
+    auto bottom = [&g, &ms](size_t i) {
+      return (g.parentLocal.y + ms[i].local.y * g.parentScale.y + g.scaledOffset.y) - g.half.y;
+    };
+    if (group_.soleMoved == 0 && count > 1) {
+      // The usual wrap: the lowest board went to the top. The others are in height order, so one
+      // compare with the highest says it belongs above them all (else the walk below finds its
+      // place, as for any board); only the bottoms it is compared with are worked out.
+      TestMember(0);
+      const Member m = ms[0];
+      size_t to = 0;
+      if (bottom(count - 1) < m.min.y)
+        to = count - 1;
+      else
+        while (to + 1 < count && bottom(to + 1) < m.min.y) ++to;
+      if (to > 0) std::move(ms.begin() + 1, ms.begin() + to + 1, ms.begin());
+      ms[to] = m;
+      ms[to].moved = false;
+      if (to == count - 1)
+        ShiftRuns();
+      else
+        RecountRuns();
+      moved = false;
+    }
+  }
+  if (moved && !all) {
     const Group& g = group_;
     size_t movedCount = 0, movedAt = 0;
     for (size_t i = 0; i < count; ++i) {

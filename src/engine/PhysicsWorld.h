@@ -109,6 +109,9 @@ class PhysicsWorld {
     // SceneObject::watchedWrites(kWatchBoard) after the group's own writes: while it stands,
     // nobody else wrote a member's transform, and CheckGroup need not look at each.
     uint64_t boardWrites = 0;
+    // The one member game code moved since the last step, when CheckGroup knows it is the only
+    // one (a single write, to the lowest board: the usual wrap); -1 otherwise.
+    int soleMoved = -1;
   };
   void MembershipChanged();
   void InvalidateGroup();
@@ -123,6 +126,10 @@ class PhysicsWorld {
   // are tested and take their place in height order first, then the rest as usual.
   void TestGroup(bool all, bool moved);
   void RecountRuns();
+  // RecountRuns after the lowest member moved to the top and only its contacts may have
+  // changed (the usual wrap), from the runs as they stood: a handful of compares instead of a
+  // walk over every member.
+  void ShiftRuns();
   bool EndsHold() const;
   Group group_;
   // The volumes with a body and the bodies outside the group, in registration order: the
