@@ -31,12 +31,16 @@
 #include "common/ProcessState.h"
 #include "common/StaticInstance.h"
 #include "engine/Log.h"
+#include "engine/Physics.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/World.h"
 #include "game/music/MusicController.h"
+#include "game/obstacles/ScrollBackground.h"
 #include "game/run/GameManager.h"
 #include "game/scoring/Score.h"
 #include "game/screens/ContinueScreen.h"
 #include "game/screens/GameOver.h"
+#include "scenes/GameLayout.h"
 #include "scenes/Scenes.h"
 
 namespace {
@@ -181,6 +185,60 @@ BENCHMARK_CAPTURE(BM_FramesByPart, good, "good", 1)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_FramesByPart, sloppy, "sloppy", 2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The scrolling ground alone, as the game scene builds it (28 boards under the wrap volume, the
+// game's ScrollBackground), at the lane speeds of a slow and a fast stage: what the ground costs
+// a frame, once it scrolls. The counts under callgrind are dumped as for the parts above, the
+// "player" being "ground" and the part its speed in units a second.
+void BM_GroundAtSpeed(benchmark::State& state) {
+  namespace layout = game_layout;
+  const auto speed = static_cast<float>(state.range(0));
+  engine::Log::SetVerbose(false);
+  ProcessState::ResetAll();
+  int64_t allocatingFrames = 0;
+  for (auto _ : state) {
+    engine::World world;
+    engine::SceneObject* ground = world.CreateObject("Ground");
+    const float volumeHeight = layout::kGroundVolumeTopY - layout::kGroundVolumeBottomY;
+    ground->SetPosition({0.0f, (layout::kGroundVolumeTopY + layout::kGroundVolumeBottomY) * 0.5f});
+    auto* wrap =
+        ground->AddComponent<engine::BoxTrigger>(engine::Vec2{layout::kWorldWidth, volumeHeight});
+    wrap->SetLayers(layout::kGroundLayer);
+    wrap->SetReportsWith(layout::kGroundLayer);
+    auto* scroll = ground->AddComponent<ScrollBackground>();
+    scroll->_groundSkins.push_back("default_ground");
+    scroll->speed = speed;
+    for (int i = 0; i < layout::kGroundTileCount; ++i) {
+      engine::SceneObject* tile = world.CreateObject("GroundTile" + std::to_string(i), ground);
+      tile->SetTag("Background");
+      tile->SetPosition(
+          {0.0f, layout::kGroundFirstTileY + layout::kGroundTileHeight * static_cast<float>(i)});
+      tile->AddComponent<engine::SpriteRenderer>(scroll->_groundSkins[0],
+                                                 layout::kGroundSortingOrder);
+      auto* board = tile->AddComponent<engine::BoxTrigger>(
+          engine::Vec2{layout::kGroundTileWidth - 0.5f, layout::kGroundTileHeight});
+      board->SetLayers(layout::kGroundLayer);
+      board->SetReportsWith(layout::kGroundLayer);
+      tile->AddComponent<engine::Body>();
+    }
+    // Past the intro (the ground stands still for its first 2.86 s), and every board wrapped.
+    for (int i = 0; i < 60 * 60; ++i) world.Frame(1.0 / 60.0);
+    constexpr int kFrames = 60 * 60;
+    for (int i = 0; i < kFrames; ++i) {
+      const uint64_t before = counting_allocator::Allocations();
+      CALLGRIND_TOGGLE_COLLECT;
+      world.Frame(1.0 / 60.0);
+      CALLGRIND_TOGGLE_COLLECT;
+      if (counting_allocator::Allocations() != before) ++allocatingFrames;
+    }
+    char label[96];
+    std::snprintf(label, sizeof label, "phases|ground|%d|%d", static_cast<int>(speed), kFrames);
+    CALLGRIND_DUMP_STATS_AT(label);
+  }
+  state.counters["allocating_frames"] = static_cast<double>(allocatingFrames);
+}
+// The tutorial's lanes run at about 3 units a second, ETERNALLOOP's at about 27.
+BENCHMARK(BM_GroundAtSpeed)->Arg(3)->Arg(9)->Arg(27)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

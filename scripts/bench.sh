@@ -220,6 +220,18 @@ for key, text in parts:
         cells.append(c)
     goal = "-" if key == "scene-load" else "<= 2,500"
     print("| %s | %s | %s |" % (text, goal, " | ".join(cells)))
+speeds = sorted(int(part) for (player, part) in now if player == "ground")
+if speeds:
+    print()
+    print("| the ground alone (28 boards, ScrollBackground), lanes at | instructions per frame (frames) |")
+    print("|---|---|")
+    for v in speeds:
+        frames, ins = now[("ground", str(v))]
+        c = "{:,} ({:,})".format(ins // frames, frames)
+        if ("ground", str(v)) in base:
+            bf, bi = base[("ground", str(v))]
+            c = "{:,} -> {}".format(bi // bf, c)
+        print("| %d units/s | %s |" % (v, c))
 EOF
   echo "note: per-part table: bench_phases under callgrind --collect-atstart=no, 25 game minutes a player (seed 1; sloppy: 2 runs, continues with a video); only the frames are counted, each whole (autoplay player, game, summary) as a headless run steps it"
 elif ! command -v valgrind >/dev/null; then
