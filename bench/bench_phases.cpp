@@ -237,8 +237,9 @@ void BM_GroundAtSpeed(benchmark::State& state) {
   }
   state.counters["allocating_frames"] = static_cast<double>(allocatingFrames);
 }
-// The tutorial's lanes run at about 3 units a second, ETERNALLOOP's at about 27.
-BENCHMARK(BM_GroundAtSpeed)->Arg(3)->Arg(9)->Arg(27)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Lanes run at beat / 3 + 10 / (divisor x beat) units a second: about 1.5 in the tutorial, 3 in
+// NOOB and EASY, 10 in HARD, 20 in ETERNALLOOP.
+BENCHMARK(BM_GroundAtSpeed)->Arg(3)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -172,7 +172,7 @@ figures=(
   "window under Xvfb, default renderer, muted: peak RSS / first frame / CPU"
   "window under Xvfb, default renderer, sound on (dummy driver): peak RSS / first frame / CPU"
 )
-goals=("<= 4,000" "<= 15 M" ">= 20,000x" ">= 500x" "-" "<= 40 MB / <= 150 ms / <= 30 %"
+goals=("<= 2,500" "<= 15 M" ">= 20,000x" ">= 500x" "-" "<= 40 MB / <= 150 ms / <= 30 %"
   "<= 40 MB / <= 150 ms / <= 30 %")
 printf '| figure | goal |%s now |\n' "${base:+ base |}"
 printf '|---|---|%s---|\n' "${base:+---|}"
