@@ -87,7 +87,7 @@ void PhysicsWorld::Notify(BoxTrigger& self, BoxTrigger& other, bool enter) {
   // Index loop: a handler may add components to the object.
   for (size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i].get();
-    if (!c->isLive()) continue;
+    if (!c->hearsTriggers() || !c->isLive()) continue;
     if (enter)
       c->TriggerEnter(other);
     else
