@@ -346,6 +346,15 @@ TEST_F(ClientTest, ReadsComeOnTheMainThreadAfterTheScoresBeforeThemAndCanBeCance
   EXPECT_EQ(mine.size, 2);
 }
 
+// The id a replay names its player by is the one the service derives from the token.
+TEST(PlayerPublicId, TheGameAndTheServiceDeriveTheSameIdFromAToken) {
+  for (const std::string& token :
+       {std::string(32, '0'), std::string("3f2a9c0d5e6b7a8190a1b2c3d4e5f607"),
+        platform::PlayerIdentity::NewToken()})
+    EXPECT_EQ(platform::PlayerIdentity::PublicIdOf(token), lbserver::PlayerIdOf(token)) << token;
+  EXPECT_EQ(platform::PlayerIdentity::PublicIdOf(std::string(32, '0')).size(), 16u);
+}
+
 TEST_F(ClientTest, AReplayIsFetchedByItsPlayerAndTheOwnBestRunStandsInWhenTheServiceFails) {
   FaultyService service(folder / "s.sqlite");
   // Binary, larger than a board's answer may be, with a zero byte in it.
