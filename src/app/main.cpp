@@ -109,22 +109,56 @@ int PlayInWindow(const AppOptions& options) {
     player->screens().anotherRun = true;
     player->screens().toMenu = !options.shop.empty();
   }
-  // A replay plays its own frames, one a window frame, with their deltas; once it is over the
-  // game stands still on its last frame for two seconds and the window closes (a watched run
-  // goes back to the Leaderboard screen instead).
+  // The trace's game events (hits, gestures, phases) come from the observer, as headless.
+  RunSummary summary;
+  std::unique_ptr<RunObserver> observer;
+  if (Trace::On()) observer = std::make_unique<RunObserver>(summary);
+  // After each World::Frame, once (a window frame in which a replay waited ran none).
+  uint64_t observed = 0;
+  const auto observe = [&] {
+    const uint64_t frame = session->world().time().frameCount;
+    if (!observer || frame == observed) return;
+    observed = frame;
+    if (GameManager::gameManager) observer->Attach();
+    observer->AfterFrame();
+  };
+  // A replay plays at its recorded pace (ReplayPlayer::FramesDue): the frames due by the
+  // window's clock, all but the last right here, each with its own events and delta, the last as
+  // this window frame's World::Frame; none (dt < 0) while the replay is ahead of the clock.
+  // False once it has no frame left to give.
+  constexpr size_t kMostFramesAWindowFrame = 8;
+  const auto pace = [&](auto& replayed, double& dt) {
+    const size_t due = replayed.FramesDue(dt, kMostFramesAWindowFrame);
+    dt = -1;
+    for (size_t i = 0; i < due; ++i) {
+      double delta = 0;
+      if (!replayed.BeforeFrame(delta)) return false;
+      if (i + 1 == due) {
+        dt = delta;
+        break;
+      }
+      session->world().Frame(delta);
+      observe();
+    }
+    return true;
+  };
+  // Once a replay is over the game stands still on its last frame for two seconds and the
+  // window closes (a watched run goes back to the Leaderboard screen instead, or at once when
+  // the player leaves it).
   int afterReplay = 0;
   bool watchOver = false;
   app.beforeFrame = [&](double& dt) {
     if (watch && watch->watching()) {
-      if (watch->BeforeFrame(dt)) return;
-      dt = 0;
-      // Left at once; a run that played to its end stands still for two seconds.
-      if (watch->leaveAsked() || ++afterReplay > 120) watchOver = true;
+      if (watch->leaveAsked()) {
+        dt = -1;
+        watchOver = true;
+      } else if ((!pace(*watch, dt) || watch->over()) && ++afterReplay > 120) {
+        watchOver = true;
+      }
       return;
     }
     if (playback) {
-      if (playback->BeforeFrame(dt)) return;
-      dt = 0;
+      if (pace(*playback, dt) && !playback->done() && !playback->diverged()) return;
       if (afterReplay++ == 0 && playback->diverged())
         std::fprintf(stderr, "beatsweep: %s\n", playback->divergence().c_str());
       if (afterReplay > 120) session->world().Quit();
@@ -133,12 +167,8 @@ int PlayInWindow(const AppOptions& options) {
     if (player) player->BeforeFrame(session->world(), *sink, dt);
     recorder->BeginFrame(dt);
   };
-  // The trace's game events (hits, gestures, phases) come from the observer, as headless. The
-  // window's trace is read while the game plays (a test waiting for an obstacle, tail -f), so it
-  // is flushed once a frame: a killed run keeps all but its last frame.
-  RunSummary summary;
-  std::unique_ptr<RunObserver> observer;
-  if (Trace::On()) observer = std::make_unique<RunObserver>(summary);
+  // The window's trace is read while the game plays (a test waiting for an obstacle, tail -f), so
+  // it is flushed once a frame: a killed run keeps all but its last frame.
   // The audio offset follows the options screen while the game runs (a slider, a calibration).
   uint64_t offsetVersion = platform::Preferences::Current().version();
   app.afterFrame = [&] {
@@ -149,8 +179,7 @@ int PlayInWindow(const AppOptions& options) {
         audio->SetOffsetMs(p.values().audioOffsetMs);
     }
     if (!observer) return;
-    if (GameManager::gameManager) observer->Attach();
-    observer->AfterFrame();
+    observe();
     Trace::Flush();
   };
   app.afterScreenshot = [&](const std::string& path) {
@@ -189,6 +218,7 @@ int PlayInWindow(const AppOptions& options) {
     audio = std::make_unique<SdlAudioOutput>(session->sound());
     if (!options.mute) audio->Open();
     offsetVersion = 0;  // the new output takes the player's offset at the next frame
+    observed = 0;
     if (watched)
       watch->Begin(session->world(), app.router(), &SoundPort::Current());
     else

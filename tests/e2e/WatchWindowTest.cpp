@@ -1,9 +1,11 @@
 // The Leaderboard screen's Watch in the real window with real X input (xdotool): a click on
 // LEADERBOARD and on WATCH plays the device's best run under a band that says whose it is,
-// Escape brings the Leaderboard screen back, and the player's files are as they were.
+// Escape brings the Leaderboard screen back, and the player's files are as they were. And a
+// replay plays in the window at the pace it was recorded at.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -115,6 +117,45 @@ TEST_F(WatchWindowTest, ClicksWatchTheBestRunAndEscapeComesBackToTheLeaderboard)
   EXPECT_NE(back.find("LEADERBOARD|"), std::string::npos) << back;
   EXPECT_NE(back.find("WATCH|"), std::string::npos) << back;
   EXPECT_EQ(Files(), before) << "watching changed the player's files";
+}
+
+// Recorded at 144 frames a second, played in a 60 Hz window: six seconds of the recording take
+// six seconds of the window's, about 360 of its frames, not one window frame per recorded frame
+// (864 of them, 14.4 s).
+TEST_F(WatchWindowTest, AReplayRecordedAt144PlaysAtItsOwnPaceInA60HzWindow) {
+  {
+    AppOptions made;
+    made.headless = true;
+    made.noIntro = true;
+    made.autoplay = "good";
+    made.seed = 4;
+    made.fps = 144;
+    made.minutes = 0.25;
+    made.dataDir = Path("data");
+    made.configDir = Path("config");
+    made.recordPath = Path("r144.replay");
+    ReplayCheck::ResetProcess();
+    engine::Log::BeginCapture();
+    const RunSummary summary = HeadlessRunner(made).Run();
+    engine::Log::EndCapture();
+    ReplayCheck::ResetProcess();
+    ASSERT_EQ(summary.frames, 144u * 15);
+  }
+  ASSERT_TRUE(game.Start({"--replay", Path("r144.replay"), "--mute", "--fps", "60", "--stats",
+                          "--quit-after", "6", "--screenshot", Path("at5.png"), "--at", "5"},
+                         dir))
+      << game.Log();
+  ASSERT_EQ(game.Wait(90), 0) << game.Log();
+  const nlohmann::json report = nlohmann::json::parse(Slurp(dir / "at5.png.json"), nullptr, false);
+  ASSERT_TRUE(report.is_object()) << game.Log();
+  // The recording's own frames: five seconds of them by the five-second picture.
+  EXPECT_NEAR(report["frame"].get<double>(), 5 * 144, 3);
+  const std::string log = game.Log();
+  const size_t at = log.find("frames ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const int windowFrames = std::atoi(log.c_str() + at + 7);
+  EXPECT_GT(windowFrames, 100) << log;
+  EXPECT_LT(windowFrames, 500) << "one window frame per recorded frame would take 864\n" << log;
 }
 
 }  // namespace

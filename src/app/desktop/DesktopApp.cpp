@@ -113,7 +113,7 @@ bool DesktopApp::RunFrame() {
   window_.RefreshLayout();
   if (beforeFrame) beforeFrame(dt);
   const double gameStart = pacer_.ElapsedInFrame();
-  world_->Frame(dt);
+  if (dt >= 0.0) world_->Frame(dt);
   lastRealTime_ = world_->time().realTime;
   // The world's realTime now stands for the instant this frame began.
   anchor_ = pacer_.frameStart();

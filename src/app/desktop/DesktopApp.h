@@ -91,7 +91,8 @@ class DesktopApp {
   int status() const { return screenshotFailed_ ? 1 : 0; }
 
   // Called each frame after events and before World::Frame, with the frame's delta, which it
-  // may change (a replay plays its own frames' deltas).
+  // may change (a replay plays its own frames' deltas); a negative delta runs no World::Frame
+  // this time (a replay ahead of the window's clock waits), and the picture stays.
   std::function<void(double&)> beforeFrame;
   // Called each frame after World::Frame, before drawing.
   std::function<void()> afterFrame;

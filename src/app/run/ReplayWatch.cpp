@@ -92,6 +92,14 @@ bool ReplayWatch::BeforeFrame(double& delta) {
   return false;
 }
 
+size_t ReplayWatch::FramesDue(double realDelta, size_t maxFrames) {
+  return player_ && !leave_ ? player_->FramesDue(realDelta, maxFrames) : 0;
+}
+
+bool ReplayWatch::over() const {
+  return !player_ || leave_ || player_->done() || player_->diverged();
+}
+
 void ReplayWatch::End() {
   if (router_) router_->SetTap(nullptr);
   router_ = nullptr;

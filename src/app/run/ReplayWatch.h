@@ -57,6 +57,9 @@ class ReplayWatch final : public engine::RouterTap {
   // line in the log) or the player asked to leave.
   bool BeforeFrame(double& delta);
   bool leaveAsked() const { return leave_; }
+  // The window's pace (ReplayPlayer::FramesDue); over() once BeforeFrame has nothing to play.
+  size_t FramesDue(double realDelta, size_t maxFrames);
+  bool over() const;
   // Stops playing; the session may go after this.
   void End();
 
