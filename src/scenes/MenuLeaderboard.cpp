@@ -102,12 +102,12 @@ LeaderboardPanel* BuildLeaderboard(engine::World& world, SceneObject* mainMenu) 
 
   MakeButton(world, box, "LeaderboardCloseButton", "ui_button", {0.0f, -630.0f}, {460.0f, 130.0f},
              "CLOSE", "ui_close", 56)
-      ->onClick.AddListener(panel, &LeaderboardPanel::Close);
+      ->onClick.Subscribe(panel, &LeaderboardPanel::Close);
 
   // The menu's button opens it (made with the main menu panel, which is built first).
   SceneObject* open = mainMenu ? mainMenu->FindChild("LeaderboardButton") : nullptr;
   if (auto* button = open ? open->GetComponent<engine::Button>() : nullptr)
-    button->onClick.AddListener(panel, &LeaderboardPanel::Open);
+    button->onClick.Subscribe(panel, &LeaderboardPanel::Open);
   else
     kLog.Warning(
         "the Leaderboard screen finds no \"LeaderboardButton\" on the main menu, so nothing "
