@@ -22,9 +22,6 @@ uint64_t Bits(const void* p) {
 uint64_t Masks(const BoxTrigger& t) {
   return (uint64_t{t.reportsWith()} << 32) | t.layers();
 }
-// x and y side by side: each sum is the same one in both lanes, as Vec2's operators do them one
-// after the other.
-using Lanes = float __attribute__((vector_size(8)));
 }  // namespace
 
 bool LockstepGroup::Invalidate() {
@@ -337,24 +334,6 @@ void LockstepGroup::Test(bool all, bool moved) {
   for (size_t i = 1; i < count; ++i)
     for (size_t j = i; j > 0 && ms[j].min.y < ms[j - 1].min.y; --j) std::swap(ms[j], ms[j - 1]);
   RecountRuns();
-}
-
-void LockstepGroup::Move(float dt) {
-  if (group_.velocity.x != 0.0f || group_.velocity.y != 0.0f) {
-    // What SceneObject::Translate does for each member, with the parent's scale read once.
-    const Vec2 delta = group_.velocity * dt;
-    const Vec2 ps = group_.parentScale;
-    const Vec2 step{ps.x != 0 ? delta.x / ps.x : 0.0f, ps.y != 0 ? delta.y / ps.y : 0.0f};
-    // x and y in one add (the same sums, lane by lane), and unrolled: the body is a handful
-    // of instructions, and the loop's own were a third of them.
-    const Lanes add = {step.x, step.y};
-#pragma GCC unroll 4
-    for (Member& m : group_.members) {
-      m.local = std::bit_cast<Vec2>(std::bit_cast<Lanes>(m.local) + add);
-      m.object->SetLocalPosition(m.local);
-    }
-  }
-  group_.boardWrites = SceneObject::watchedWrites(SceneObject::kWatchBoard);
 }
 
 }  // namespace engine

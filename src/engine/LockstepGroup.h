@@ -1,17 +1,18 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "engine/SceneObject.h"
 #include "engine/Vec2.h"
 
 namespace engine {
 
 class Body;
 class BoxTrigger;
-class SceneObject;
 
 // The physics world's lockstep group. The scrolling ground is 28 boards that move together and
 // meet only the wrap volume; testing each board against every still volume every step was most
@@ -54,8 +55,8 @@ class LockstepGroup {
   bool Build(const std::vector<BoxTrigger*>& triggers, InContact inContact);
   // Before a step: false when the group no longer holds; `moved` when game code moved members.
   bool Check(bool& moved);
-  // Moves every member by velocity * dt, as SceneObject::Translate would.
-  void Move(float dt);
+  // Moves every member by velocity * dt, as SceneObject::Translate would (inline: every step).
+  inline void Move(float dt);
   // True when every partner's bounds are still `bounds(partner, min, max)`.
   template <class Bounds>
   bool PartnersStayed(Bounds bounds) const;
@@ -128,6 +129,27 @@ bool LockstepGroup::Build(const std::vector<BoxTrigger*>& triggers, InContact in
       if (inContact(m.trigger, group_.partners[k].trigger)) m.in |= uint8_t(1u << k);
   Seal();
   return true;
+}
+
+inline void LockstepGroup::Move(float dt) {
+  // x and y side by side: each sum is the same one in both lanes, as Vec2's operators do them
+  // one after the other.
+  using Lanes = float __attribute__((vector_size(8)));
+  if (group_.velocity.x != 0.0f || group_.velocity.y != 0.0f) {
+    // What SceneObject::Translate does for each member, with the parent's scale read once.
+    const Vec2 delta = group_.velocity * dt;
+    const Vec2 ps = group_.parentScale;
+    const Vec2 step{ps.x != 0 ? delta.x / ps.x : 0.0f, ps.y != 0 ? delta.y / ps.y : 0.0f};
+    // x and y in one add (the same sums, lane by lane), and unrolled: the body is a handful
+    // of instructions, and the loop's own were a third of them.
+    const Lanes add = {step.x, step.y};
+#pragma GCC unroll 4
+    for (Member& m : group_.members) {
+      m.local = std::bit_cast<Vec2>(std::bit_cast<Lanes>(m.local) + add);
+      m.object->SetLocalPosition(m.local);
+    }
+  }
+  group_.boardWrites = SceneObject::watchedWrites(SceneObject::kWatchBoard);
 }
 
 template <class Bounds>

@@ -259,7 +259,7 @@ void PhysicsWorld::Step(float dt) {
   if (ListChanges(found, groupFresh, groupMoved)) Report();
 }
 
-void PhysicsWorld::MoveBodies(float dt, bool& groupMoved) {
+inline void PhysicsWorld::MoveBodies(float dt, bool& groupMoved) {
   if (group_.valid() && !group_.Check(groupMoved)) InvalidateGroup();
   // A volume's body, size, offset or layers changed: the lists are made again.
   if (PhysicsFields::volumeWrites() != stillFields_) {
@@ -273,7 +273,7 @@ void PhysicsWorld::MoveBodies(float dt, bool& groupMoved) {
   if (group_.valid()) group_.Move(dt);
 }
 
-bool PhysicsWorld::RefreshStills() {
+inline bool PhysicsWorld::RefreshStills() {
   // After the moves: a body may carry a still volume's ancestor.
   const bool stillsNew =
       stillsDirty_ || SceneObject::watchedWrites(SceneObject::kWatchStill) != stillWrites_;
@@ -286,7 +286,7 @@ bool PhysicsWorld::RefreshStills() {
   return stillsNew;
 }
 
-bool PhysicsWorld::RefreshGroup(bool stillsNew) {
+inline bool PhysicsWorld::RefreshGroup(bool stillsNew) {
   bool groupFresh = false;
   if (groupRetryIn_ > 0) --groupRetryIn_;
   if (!group_.valid() && lockstep_ && triggers_.size() >= LockstepGroup::kMinGroup &&
@@ -312,7 +312,7 @@ bool PhysicsWorld::RefreshGroup(bool stillsNew) {
   return groupFresh;
 }
 
-size_t PhysicsWorld::FindPairs() {
+inline size_t PhysicsWorld::FindPairs() {
   // Overlaps now, among active volumes where at least one side has a body, leaving out the
   // group's members. Each pair costs four comparisons; the still volumes sit side by side with
   // their layers, so the inner loop reads no trigger until a pair overlaps. The pairs go to a
@@ -344,7 +344,10 @@ size_t PhysicsWorld::FindPairs() {
   return static_cast<size_t>(out - found_.data());
 }
 
-bool PhysicsWorld::ListChanges(size_t found, bool groupFresh, bool groupMoved) {
+// The step's parts are inline, these two forced: as calls they added 1.6 million instructions to
+// the headless frame benchmark's whole run (callgrind, BM_FrameInEternalLoop), 0.3%.
+[[gnu::always_inline]] inline bool PhysicsWorld::ListChanges(size_t found, bool groupFresh,
+                                                             bool groupMoved) {
   scratchEnter_.clear();
   scratchExit_.clear();
   const auto foundBegin = found_.begin(), foundEnd = found_.begin() + static_cast<ptrdiff_t>(found);
@@ -393,7 +396,7 @@ bool PhysicsWorld::ListChanges(size_t found, bool groupFresh, bool groupMoved) {
   return true;
 }
 
-void PhysicsWorld::RecountContacts(size_t found) {
+[[gnu::always_inline]] inline void PhysicsWorld::RecountContacts(size_t found) {
   const auto foundBegin = found_.begin(), foundEnd = found_.begin() + static_cast<ptrdiff_t>(found);
   membershipChanged_ = false;
   lastKeysEpoch_ = group_.epoch();

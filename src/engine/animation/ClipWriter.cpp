@@ -68,32 +68,6 @@ void ClipWriter::WriteDrawn(const AnimationClip* clip, float t, SceneObject& obj
   }
 }
 
-void ClipWriter::WriteMotion(const AnimationClip* clip, float t, SceneObject& obj) {
-  const bool position = clip && clip->hasPositionTrack();
-  Vec2 offset = position ? clip->PositionAt(t, positionKey_) : Vec2{};
-  if (position && clip->mirroredPosition() && obj.localScale().x < 0.0f) offset.x = -offset.x;
-  if (offset != appliedOffset_) {
-    obj.SetLocalPosition(obj.localPosition() + (offset - appliedOffset_));
-    appliedOffset_ = offset;
-  }
-
-  const bool scale = clip && clip->hasScaleTrack();
-  if (!scale && !scaleActive_) return;
-  const Vec2 factor = scale ? clip->ScaleAt(t, scaleKey_) : Vec2{1.0f, 1.0f};
-  const bool identity = factor == Vec2{1.0f, 1.0f};
-  // A scale written by someone else since our last write becomes the new base.
-  if (scaleActive_ && obj.localScale() != writtenScale_) baseScale_ = obj.localScale();
-  if (!scaleActive_ && !identity) {
-    baseScale_ = obj.localScale();
-    scaleActive_ = true;
-  }
-  if (scaleActive_) {
-    writtenScale_ = Vec2::Scale(baseScale_, factor);
-    obj.SetLocalScale(writtenScale_);
-    if (identity) scaleActive_ = false;
-  }
-}
-
 void ClipWriter::RestoreBaseSprite() {
   if (SpriteRenderer* sr = sprite_.get())
     if (sr->sprite == composedSprite_) sr->sprite = baseSprite_;

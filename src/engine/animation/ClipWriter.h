@@ -4,13 +4,13 @@
 #include <string>
 
 #include "engine/Handle.h"
+#include "engine/SceneObject.h"
 #include "engine/Vec2.h"
+#include "engine/animation/AnimationClip.h"
 
 namespace engine {
 
-class AnimationClip;
 class Image;
-class SceneObject;
 class SpriteRenderer;
 class Text;
 
@@ -33,8 +33,9 @@ class ClipWriter {
   // A drawn frame: the sprite frame, the offset and scale, and the alpha of clip time `t`
   // (nullptr: a state without a clip, whose tracks all go back).
   void WriteDrawn(const AnimationClip* clip, float t, SceneObject& obj);
-  // The offset and scale of clip time `t`, as every world writes them.
-  void WriteMotion(const AnimationClip* clip, float t, SceneObject& obj);
+  // The offset and scale of clip time `t`, as every world writes them (inline: most animators
+  // of a headless run write only this, every frame).
+  inline void WriteMotion(const AnimationClip* clip, float t, SceneObject& obj);
   // Puts back all that was written. `object` is asked for only when something was: a
   // constructor's binding may have no object yet.
   template <class ObjectOf>
@@ -67,5 +68,31 @@ class ClipWriter {
   bool alphaActive_ = false;
   float restAlpha_[3] = {1.0f, 1.0f, 1.0f};  // sprite, image, text
 };
+
+inline void ClipWriter::WriteMotion(const AnimationClip* clip, float t, SceneObject& obj) {
+  const bool position = clip && clip->hasPositionTrack();
+  Vec2 offset = position ? clip->PositionAt(t, positionKey_) : Vec2{};
+  if (position && clip->mirroredPosition() && obj.localScale().x < 0.0f) offset.x = -offset.x;
+  if (offset != appliedOffset_) {
+    obj.SetLocalPosition(obj.localPosition() + (offset - appliedOffset_));
+    appliedOffset_ = offset;
+  }
+
+  const bool scale = clip && clip->hasScaleTrack();
+  if (!scale && !scaleActive_) return;
+  const Vec2 factor = scale ? clip->ScaleAt(t, scaleKey_) : Vec2{1.0f, 1.0f};
+  const bool identity = factor == Vec2{1.0f, 1.0f};
+  // A scale written by someone else since our last write becomes the new base.
+  if (scaleActive_ && obj.localScale() != writtenScale_) baseScale_ = obj.localScale();
+  if (!scaleActive_ && !identity) {
+    baseScale_ = obj.localScale();
+    scaleActive_ = true;
+  }
+  if (scaleActive_) {
+    writtenScale_ = Vec2::Scale(baseScale_, factor);
+    obj.SetLocalScale(writtenScale_);
+    if (identity) scaleActive_ = false;
+  }
+}
 
 }  // namespace engine
