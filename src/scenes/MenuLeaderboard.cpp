@@ -106,7 +106,7 @@ LeaderboardPanel* BuildLeaderboard(engine::World& world, SceneObject* mainMenu) 
                            {kRowWidth, 110.0f}, 30, kLilac);
   MakeButton(world, box, "LeaderboardWatchButton", "ui_button_green", {-220.0f, -665.0f},
              {400.0f, 130.0f}, "WATCH", "ui_play", 56)
-      ->onClick.AddListener(panel, &LeaderboardPanel::Watch);
+      ->onClick.Subscribe(panel, &LeaderboardPanel::Watch);
   MakeButton(world, box, "LeaderboardCloseButton", "ui_button", {220.0f, -665.0f}, {400.0f, 130.0f},
              "CLOSE", "ui_close", 56)
       ->onClick.Subscribe(panel, &LeaderboardPanel::Close);

@@ -52,6 +52,8 @@ class GameSession {
   platform::sound::SoundEngine& sound() { return *sound_; }
   platform::SettingsStore& settings() { return *settings_; }
   platform::LocalLeaderboard* leaderboard() { return leaderboard_.get(); }
+  // The shared board's client when a service was named, else nullptr.
+  platform::OnlineLeaderboard* onlineLeaderboard() { return online_.get(); }
   const std::filesystem::path& dataFolder() const { return dataFolder_; }
   // False when the data folder cannot be used: nothing but the world was set up.
   bool usable() const { return replaying_ || !dataFolder_.empty(); }
