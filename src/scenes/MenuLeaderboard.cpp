@@ -106,15 +106,15 @@ LeaderboardPanel* BuildLeaderboard(engine::World& world, SceneObject* mainMenu) 
                            {kRowWidth, 110.0f}, 30, kLilac);
   MakeButton(world, box, "LeaderboardWatchButton", "ui_button_green", {-220.0f, -665.0f},
              {400.0f, 130.0f}, "WATCH", "ui_play", 56)
-      ->onClick.AddListener(panel, &LeaderboardPanel::Watch);
+      ->onClick.Subscribe(panel, &LeaderboardPanel::Watch);
   MakeButton(world, box, "LeaderboardCloseButton", "ui_button", {220.0f, -665.0f}, {400.0f, 130.0f},
              "CLOSE", "ui_close", 56)
-      ->onClick.AddListener(panel, &LeaderboardPanel::Close);
+      ->onClick.Subscribe(panel, &LeaderboardPanel::Close);
 
   // The menu's button opens it (made with the main menu panel, which is built first).
   SceneObject* open = mainMenu ? mainMenu->FindChild("LeaderboardButton") : nullptr;
   if (auto* button = open ? open->GetComponent<engine::Button>() : nullptr)
-    button->onClick.AddListener(panel, &LeaderboardPanel::Open);
+    button->onClick.Subscribe(panel, &LeaderboardPanel::Open);
   else
     kLog.Warning(
         "the Leaderboard screen finds no \"LeaderboardButton\" on the main menu, so nothing "

@@ -83,8 +83,6 @@ class OnlineLeaderboard : public LeaderboardClient, public engine::FramePump {
   const std::string& url() const { return url_; }
   // True while the service fails and scores wait for it.
   bool offline() const { return failures_ > 0; }
-  // Seconds until the next attempt while offline.
-  double retryIn() const { return nextAttempt_ - clock_; }
 
   // Why `url` cannot be a service address, or "": http:// or https://, a host, no spaces.
   static std::string UrlProblem(std::string_view url);
