@@ -1,5 +1,6 @@
 #include "app/run/ReplayRecorder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/run/GameSession.h"
@@ -26,7 +27,9 @@ constexpr engine::LogTopic kLog{"replay"};
 }  // namespace
 
 ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& router, Start start)
-    : router_(router), inner_(SoundPort::Current()) {
+    : router_(router),
+      inner_(SoundPort::Current()),
+      maxFrames_(std::min(start.maxFrames, Replay::kMaxFrames)) {
   replay_.gameVersion = BEATSWEEP_VERSION;
   replay_.recordedBy = std::move(start.recordedBy);
   replay_.player = std::move(start.player);
@@ -42,11 +45,13 @@ ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& rout
   const int skin = ItemFlagsHelper::ToIndex(Shop::GetSelectedItem());
   replay_.skin = skin >= 0 && skin < game_layout::kSkinCount ? game_layout::kSkinNames[skin]
                                                              : std::to_string(skin);
-  // An hour at 60 frames a second before any list grows, so that recording allocates nothing
-  // frame by frame (untouched, the reserve costs address space, not memory).
-  replay_.frames.reserve(60 * 3600);
-  replay_.events.reserve(1 << 16);
-  replay_.callbacks.reserve(1 << 15);
+  // Untouched, the room costs address space, not memory (but on the page the heap is the memory
+  // the tab holds). Events and callbacks get room for 0.3 and 0.15 a frame: a person's pointer
+  // moves and the music's beats and bars at 60 frames a second, with room to spare.
+  const size_t frames = std::min(start.reserveFrames, maxFrames_);
+  replay_.frames.reserve(frames);
+  replay_.events.reserve(frames * 3 / 10);
+  replay_.callbacks.reserve(frames * 3 / 20);
   pending_.reserve(64);
   screen_ = engine::Camera::screenSize();
   replay_.screenWidth = screen_.x;
@@ -56,6 +61,12 @@ ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& rout
   platform::LeaderboardService::SetSubmitHook([this](int score, std::string_view board) {
     lastBest_ = score;
     if (dataFolder_.empty()) return;
+    if (full_) {
+      kLog.Error("a new best score of " + std::to_string(score) +
+                 " is not kept as a replay: the recording stopped at its " +
+                 std::to_string(maxFrames_) + " frames (start the game again to record anew).");
+      return;
+    }
     Replay::Result result;
     result.score = score;
     result.best = score;
@@ -93,6 +104,7 @@ uint32_t ReplayRecorder::TextIndex(std::string_view text) {
 }
 
 bool ReplayRecorder::Pass(const engine::RouterEvent& event) {
+  if (full_) return true;
   NoteScreen();
   Replay::Event e;
   e.type = event.type;
@@ -116,6 +128,16 @@ bool ReplayRecorder::Pass(const engine::RouterEvent& event) {
 }
 
 void ReplayRecorder::BeginFrame(double delta) {
+  if (full_) return;
+  if (replay_.frames.size() >= maxFrames_) {
+    full_ = true;
+    inFrame_ = false;
+    pending_.clear();
+    kLog.Error("the replay's recording stops at " + std::to_string(maxFrames_) +
+               " frames; best runs from now on are not kept as replays (start the game again "
+               "to record anew).");
+    return;
+  }
   NoteScreen();
   Replay::Frame f;
   f.delta = delta;

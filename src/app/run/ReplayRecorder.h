@@ -28,6 +28,12 @@ class ReplayRecorder final : public engine::RouterTap, public SoundPort {
     std::string player;      // the autoplay skill, "" for a person
     uint32_t seed = 1;
     bool developmentMode = false;
+    // Room made at the start, so that recording allocates nothing frame by frame (events and
+    // callbacks get room in proportion): an hour at 60 frames a second by default; the page,
+    // short of memory, makes less and grows when it must.
+    size_t reserveFrames = 60 * 3600;
+    // The recording stops here (one line says so): later best runs are not kept.
+    size_t maxFrames = Replay::kMaxFrames;
   };
   ReplayRecorder(GameSession& session, engine::UiInputRouter& router, Start start);
   ~ReplayRecorder() override;
@@ -40,6 +46,8 @@ class ReplayRecorder final : public engine::RouterTap, public SoundPort {
   // The recording so far, closed with `result`, as a file's bytes.
   std::string Encode(const Replay::Result& result);
   const Replay& recording() const { return replay_; }
+  // Whether the recording reached its maxFrames and stopped.
+  bool full() const { return full_; }
 
   // Keeps the player's best run of each board beside the progress: from now on, each new best
   // score writes the recording so far to BestRunFile(folder, board) (safely: a temporary file
@@ -83,5 +91,7 @@ class ReplayRecorder final : public engine::RouterTap, public SoundPort {
   uint32_t postings_ = 0;
   int64_t lastBest_ = 0;
   std::filesystem::path dataFolder_;  // where best runs are kept; empty: nowhere
+  size_t maxFrames_;
   bool inFrame_ = false;
+  bool full_ = false;
 };
