@@ -1,5 +1,6 @@
-// A replay the page recorded is played with the page's menu, which has no Quit button: a tap
-// where the button is in the window presses nothing on the page, and so in its re-play.
+// The page's recording: bounded, as its heap is what the tab holds; and a replay the page
+// recorded is played with the page's menu, which has no Quit button (a tap where the button is
+// in the window presses nothing on the page, and so in its re-play).
 #include <gtest/gtest.h>
 
 #include "app/run/AppOptions.h"
@@ -7,12 +8,14 @@
 #include "app/run/Replay.h"
 #include "app/run/ReplayCheck.h"
 #include "app/run/ReplayPlayer.h"
+#include "app/run/ReplayRecorder.h"
 #include "engine/Camera.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiInputRouter.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -79,6 +82,38 @@ TEST(PageReplay, ATapWhereTheWindowsQuitButtonIsPressesNothingInAPagesReplay) {
   // The same tap: the window's replay quits, the page's plays on.
   EXPECT_TRUE(Play(OnTheMenu("window", &still.exitButton)).quit);
   EXPECT_FALSE(Play(OnTheMenu("page", &still.exitButton)).quit);
+}
+
+TEST(PageReplay, ARecordingStopsAtItsBoundAndKeepsWhatItHas) {
+  ReplayCheck::ResetProcess();
+  AppOptions options;
+  options.headless = true;
+  options.noIntro = true;
+  const test_support::TempFolder folder("page-bound");
+  options.dataDir = (folder / "data").string();
+  options.configDir = (folder / "config").string();
+  GameSession session(options);
+  ASSERT_TRUE(session.usable());
+  engine::UiInputRouter router(session.world());
+  ReplayRecorder::Start start{"page", "", 1, true};
+  start.reserveBytes = 8;
+  start.maxBytes = 30;  // the first frame's delta, then a byte a frame (and the menu's music)
+  ReplayRecorder recorder(session, router, start);
+  session.Start();
+  for (int i = 0; i < 40; ++i) {
+    if (i == 35) router.PointerDown(0, {100, 100});  // past the bound: not kept
+    recorder.BeginFrame(1.0 / 60.0);
+    session.world().Frame(1.0 / 60.0);
+  }
+  EXPECT_TRUE(recorder.full());
+  const size_t kept = recorder.frames();
+  EXPECT_GT(kept, 10u);
+  EXPECT_LT(kept, 31u);
+  Replay r;
+  ASSERT_EQ(Replay::Decode(recorder.Encode({}), r), "");
+  EXPECT_EQ(r.frames.size(), kept);
+  EXPECT_TRUE(r.events.empty());
+  EXPECT_EQ(r.recordedBy, "page");
 }
 
 }  // namespace

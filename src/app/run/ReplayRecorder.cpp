@@ -29,7 +29,7 @@ constexpr engine::LogTopic kLog{"replay"};
 ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& router, Start start)
     : router_(router),
       inner_(SoundPort::Current()),
-      maxFrames_(std::min(start.maxFrames, Replay::kMaxFrames)) {
+      maxBytes_(std::min(start.maxBytes, Replay::kMaxBodyBytes - (1u << 20))) {
   replay_.gameVersion = BEATSWEEP_VERSION;
   replay_.recordedBy = std::move(start.recordedBy);
   replay_.player = std::move(start.player);
@@ -46,13 +46,11 @@ ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& rout
   replay_.skin = skin >= 0 && skin < game_layout::kSkinCount ? game_layout::kSkinNames[skin]
                                                              : std::to_string(skin);
   // Untouched, the room costs address space, not memory (but on the page the heap is the memory
-  // the tab holds). Events and callbacks get room for 0.3 and 0.15 a frame: a person's pointer
-  // moves and the music's beats and bars at 60 frames a second, with room to spare.
-  const size_t frames = std::min(start.reserveFrames, maxFrames_);
-  replay_.frames.reserve(frames);
-  replay_.events.reserve(frames * 3 / 10);
-  replay_.callbacks.reserve(frames * 3 / 20);
+  // the tab holds).
+  frames_.Reserve(std::min(start.reserveBytes, maxBytes_));
   pending_.reserve(64);
+  currentEvents_.reserve(64);
+  currentCallbacks_.reserve(16);
   screen_ = engine::Camera::screenSize();
   replay_.screenWidth = screen_.x;
   replay_.screenHeight = screen_.y;
@@ -63,8 +61,8 @@ ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& rout
     if (dataFolder_.empty()) return;
     if (full_) {
       kLog.Error("a new best score of " + std::to_string(score) +
-                 " is not kept as a replay: the recording stopped at its " +
-                 std::to_string(maxFrames_) + " frames (start the game again to record anew).");
+                 " is not kept as a replay: the recording stopped at its bound (start the game "
+                 "again to record anew).");
       return;
     }
     Replay::Result result;
@@ -127,50 +125,56 @@ bool ReplayRecorder::Pass(const engine::RouterEvent& event) {
   return true;
 }
 
+void ReplayRecorder::CloseFrame() {
+  if (!inFrame_) return;
+  frames_.Append(current_, currentEvents_.data(), currentCallbacks_.data());
+  currentEvents_.clear();
+  currentCallbacks_.clear();
+  inFrame_ = false;
+}
+
 void ReplayRecorder::BeginFrame(double delta) {
   if (full_) return;
-  if (replay_.frames.size() >= maxFrames_) {
+  CloseFrame();
+  if (frames_.frames() >= Replay::kMaxFrames || frames_.bytes().size() >= maxBytes_) {
     full_ = true;
-    inFrame_ = false;
     pending_.clear();
-    kLog.Error("the replay's recording stops at " + std::to_string(maxFrames_) +
-               " frames; best runs from now on are not kept as replays (start the game again "
+    kLog.Error("the replay's recording stops after " + std::to_string(frames_.frames()) +
+               " frames (" + std::to_string(frames_.bytes().size()) +
+               " bytes); best runs from now on are not kept as replays (start the game again "
                "to record anew).");
     return;
   }
   NoteScreen();
-  Replay::Frame f;
-  f.delta = delta;
-  f.firstEvent = static_cast<uint32_t>(replay_.events.size());
-  f.eventCount = static_cast<uint32_t>(pending_.size());
-  f.firstCallback = static_cast<uint32_t>(replay_.callbacks.size());
-  replay_.events.insert(replay_.events.end(), pending_.begin(), pending_.end());
+  current_ = Replay::Frame{};
+  current_.delta = delta;
+  current_.eventCount = static_cast<uint32_t>(pending_.size());
+  currentEvents_.swap(pending_);  // both keep their room
   pending_.clear();
-  replay_.frames.push_back(f);
   inFrame_ = true;
 }
 
 std::string ReplayRecorder::Encode(const Replay::Result& result) {
   replay_.result = result;
-  if (pending_.empty()) return replay_.Encode();
-  // Cut while the front end hands events over (a button's press ends the run before the next
-  // frame): those events close the replay, in a frame of no time, so that it plays them too.
-  Replay::Frame last;
-  last.firstEvent = static_cast<uint32_t>(replay_.events.size());
-  last.eventCount = static_cast<uint32_t>(pending_.size());
-  last.firstCallback = static_cast<uint32_t>(replay_.callbacks.size());
-  replay_.events.insert(replay_.events.end(), pending_.begin(), pending_.end());
-  replay_.frames.push_back(last);
-  std::string bytes = replay_.Encode();
-  replay_.frames.pop_back();
-  replay_.events.resize(last.firstEvent);
+  // The frames so far, the one being played and, cut while the front end hands events over (a
+  // button's press ends the run before the next frame), those events in a frame of no time, so
+  // that the replay plays them too; then the recording goes on as it was.
+  const Replay::FrameBytes::Mark mark = frames_.mark();
+  if (inFrame_) frames_.Append(current_, currentEvents_.data(), currentCallbacks_.data());
+  if (!pending_.empty()) {
+    Replay::Frame last;
+    last.eventCount = static_cast<uint32_t>(pending_.size());
+    frames_.Append(last, pending_.data(), nullptr);
+  }
+  std::string bytes = replay_.Encode(frames_);
+  frames_.Rewind(mark);
   return bytes;
 }
 
 void ReplayRecorder::Note(uint32_t posting, platform::sound::CallbackKind kind,
                           const platform::sound::CallbackInfo& info) {
   // Callbacks come from the frame's pump; one outside a frame cannot be played back in place.
-  if (!inFrame_) return;
+  if (!inFrame_ || full_) return;
   Replay::Callback c;
   c.posting = posting;
   c.kind = static_cast<uint32_t>(kind);
@@ -184,8 +188,8 @@ void ReplayRecorder::Note(uint32_t posting, platform::sound::CallbackKind kind,
   c.bar = info.sync.bar;
   c.pass = info.sync.pass;
   c.piece = info.sync.piece;
-  replay_.callbacks.push_back(c);
-  ++replay_.frames.back().callbackCount;
+  currentCallbacks_.push_back(c);
+  ++current_.callbackCount;
 }
 
 platform::sound::PlayingId ReplayRecorder::PostEvent(std::string_view eventName,

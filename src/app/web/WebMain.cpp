@@ -52,12 +52,13 @@ namespace {
 // Where the IndexedDB folder is mounted (shell/pre.js).
 constexpr const char* kSaveFolder = "/save";
 
-// The recording's room, in frames: the page's heap is the memory the tab holds, and never
-// shrinks. Room for 5 minutes at 60 frames a second is made at the start (about 0.75 MB), and
-// the recording grows to 40 minutes at most (3.5 MB of frames; 20 minutes on a 120 Hz screen).
-// A visit longer than that keeps its best runs from before, and the console says so once.
-constexpr size_t kReserveFrames = 5 * 60 * 60;
-constexpr size_t kMaxFrames = 40 * 60 * 60;
+// The recording's room: the page's heap is the memory the tab holds, and never shrinks. The
+// frames are kept as the replay file's bytes, 13 to 17 a frame (a page's delta changes every
+// frame): 256 KiB at the start (4 to 5 minutes at 60 frames a second), and the recording stops
+// at 2 MiB (35 to 45 minutes at 60 frames a second, half that at 120 Hz). A visit longer than
+// that keeps its best runs from before, and the console says so once.
+constexpr size_t kReserveBytes = 256u << 10;
+constexpr size_t kMaxBytes = (2u << 20) - (8u << 10);  // a frame's bytes fit in the last room
 
 // clang-format off
 // 1 when the screen has fingers only: a touch screen and no mouse or trackpad (a phone).
@@ -214,8 +215,8 @@ int main() {
   // Before the first scene, as in the window: every posting and every event is recorded.
   ReplayRecorder::Start start{PageMenu::kRecordedBy, options.autoplay, options.seed,
                               options.noIntro};
-  start.reserveFrames = kReserveFrames;
-  start.maxFrames = kMaxFrames;
+  start.reserveBytes = kReserveBytes;
+  start.maxBytes = kMaxBytes;
   page->recorder = std::make_unique<ReplayRecorder>(*page->session, page->app->router(), start);
   page->recorder->KeepBestRuns(page->session->dataFolder());
   page->session->Start();
