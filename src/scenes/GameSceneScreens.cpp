@@ -145,16 +145,17 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
 
   Picture(world, box, GameOver::kCleanLevel, "clean_level", {0.0f, 250.0f}, {520.0f, 607.0f});
 
-  // The score's new-best notice moves onto the panel, over the polaroid's corner, so it shows
-  // above the dim backdrop; the score shows it on a new best.
+  // The score's new-best notice moves onto the panel, so it shows above the dim backdrop: in
+  // the band between the header (its bottom at y = 612) and the polaroid (its top at 553), on
+  // neither of them. The score shows it on a new best.
   if (SceneObject* best = world.FindIncludingInactive(Score::kNewHighscoreText)) {
     best->SetParent(box);
     if (auto* rect = best->GetComponent<engine::RectTransform>()) {
       rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, 0.5f};
-      rect->anchoredPosition = {210.0f, 500.0f};
-      rect->sizeDelta = {520.0f, 90.0f};
+      rect->anchoredPosition = {0.0f, 583.0f};
+      rect->sizeDelta = {760.0f, 56.0f};
     }
-    if (auto* text = best->GetComponent<engine::Text>()) text->fontSize = 56;
+    if (auto* text = best->GetComponent<engine::Text>()) text->fontSize = 44;
   }
 
   Label(world, box, "YourScoreLabel", "SCORE", {0.0f, -110.0f}, {700.0f, 60.0f}, 44, kLilac);

@@ -320,6 +320,15 @@ void HouseAdService::Pump(double realDelta) {
   // Results wait here only between a show's end and the next pump: nearly every frame has none.
   if (!pending_.empty()) DeliverDue();
   if (!onScreen_) return;
+  // Escape (a phone's back button) is the close control; on the rewarded video's question it
+  // keeps watching, so a back press alone never throws a reward away.
+  if (world_ && world_->input().GetKeyDown(engine::Key::Escape)) {
+    if (confirmOpen_)
+      OnKeepWatching();
+    else
+      OnClose();
+    if (!onScreen_) return;
+  }
   if (!confirmOpen_) {
     videoTime_ += realDelta;
     if (mode_ == Mode::Skip && videoTime_ + 1e-9 >= options_.selfSkipSeconds)
