@@ -38,7 +38,8 @@ ReplayPlayer::ReplayPlayer(const Replay& replay, engine::World& world,
       router_(router),
       inner_(inner),
       replaced_(&SoundPort::Current()),
-      screen_(replay.screenWidth, replay.screenHeight) {
+      screen_(replay.screenWidth, replay.screenHeight),
+      page_(replay.recordedBy == PageMenu::kRecordedBy) {
   SoundPort::Set(this);
   world_.AddPump(this);
   router_.SetTap(this);
@@ -52,6 +53,8 @@ ReplayPlayer::~ReplayPlayer() {
 
 bool ReplayPlayer::BeforeFrame(double& delta) {
   if (done() || diverged()) return false;
+  // What the page did after the frame before this one.
+  if (page_ && next_ > 0) pageMenu_.AfterFrame(world_);
   const Replay::Frame& f = replay_.frames[next_];
   if (!(engine::Camera::screenSize() == screen_))
     engine::Camera::SetScreenSize(screen_.x, screen_.y);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run/PageMenu.h"
 #include "app/run/Replay.h"
 #include "engine/Vec2.h"
 #include "engine/World.h"
@@ -21,6 +22,8 @@ class UiInputRouter;
 //
 // A replay that does not fit the game that plays it (a callback for a posting the game never
 // made) stops with diverged() set and one line in divergence().
+//
+// A replay the page recorded is played with the page's menu (PageMenu: no Quit button).
 //
 // It is also the router's tap: only the replay's own events pass, so a window that plays a
 // replay back ignores the live mouse and keys (closing the window still works).
@@ -96,4 +99,6 @@ class ReplayPlayer final : public SoundPort, public engine::FramePump, public en
   engine::Vec2 screen_;
   std::string divergence_;
   bool feeding_ = false;
+  bool page_ = false;  // recorded by the page: its menu, frame by frame
+  PageMenu pageMenu_;
 };
