@@ -6,17 +6,26 @@
 #   scripts/bench.sh                                   # build/release (a Release build)
 #   BEATSWEEP_EXE=build/x/src/app/beatsweep BEATSWEEP_BASE=/tmp/old/beatsweep scripts/bench.sh
 #   BENCH_RUNS=7 scripts/bench.sh                      # more runs for the medians (default 5)
+#   BEATSWEEP_BASE_PHASES=/tmp/old/bench_phases scripts/bench.sh   # the per-part table's "before"
 #
 # Instruction counts come from valgrind's callgrind ("Collected : N"), which the noise of a
 # shared machine does not move; without valgrind they are skipped with a note. Throughputs are
 # whole processes timed from outside (median of BENCH_RUNS). The window's figures need xvfb-run
 # (the window's own --stats line: first frame and peak RSS; CPU is user + system time over the
 # wall time of the run); without it they are skipped with a note.
+#
+# The second table is instructions per frame in each part of a run (the menu, each phase while
+# its pieces play, the pauses between pieces, the continue offer, the count-in, the game-over
+# screen) for each autoplay player: bench/bench_phases (BEATSWEEP_PHASES, default the one beside
+# the game's Release build) run under callgrind, which counts only the frames and dumps the
+# counts of each stretch of frames in one part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=${BEATSWEEP_EXE:-build/release/src/app/beatsweep}
 base=${BEATSWEEP_BASE:-}
 runs=${BENCH_RUNS:-5}
+phases=${BEATSWEEP_PHASES:-$(dirname "$exe")/../../bench/bench_phases}
+base_phases=${BEATSWEEP_BASE_PHASES:-}
 [ -x "$exe" ] || { echo "bench: no game at $exe; build Release first or set BEATSWEEP_EXE" >&2; exit 2; }
 [ -z "$base" ] || [ -x "$base" ] || { echo "bench: no game at BEATSWEEP_BASE=$base" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}"/beatsweep-bench-XXXXXX)
@@ -30,6 +39,32 @@ instructions() {
   dir=$(mktemp -d "$work/data-XXXXXX")
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" --data-dir "$dir" 2>&1 >/dev/null |
     awk '/Collected :/ { print $4 }'
+}
+
+# "player part frames instructions" lines of one bench_phases program, or nothing without
+# valgrind or the program.
+phase_counts() {
+  command -v valgrind >/dev/null && [ -x "$1" ] || return 0
+  local dir
+  dir=$(mktemp -d "$work/phases-XXXXXX")
+  TMPDIR=$dir valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$dir/cg.out" \
+    "$1" >/dev/null 2>&1 || { echo "bench: $1 failed under callgrind" >&2; return 0; }
+  python3 - "$dir" <<'EOF'
+import collections, glob, re, sys
+sums = collections.defaultdict(lambda: [0, 0])
+for name in glob.glob(sys.argv[1] + "/cg.out.*"):
+    with open(name) as f:
+        head = f.read(4096)
+    label = re.search(r"Client Request: phases\|([^|]+)\|([^|]+)\|(\d+)", head)
+    total = re.search(r"^summary: (\d+)", head, re.M)
+    if label and total:
+        s = sums[(label.group(1), label.group(2))]
+        s[0] += int(label.group(3))
+        s[1] += int(total.group(1))
+for (player, part), (frames, ins) in sums.items():
+    print(player, part, frames, ins)
+EOF
+  rm -rf "$dir"
 }
 
 # Median wall seconds of `runs` runs of the command.
@@ -137,11 +172,71 @@ figures=(
   "window under Xvfb, default renderer, muted: peak RSS / first frame / CPU"
   "window under Xvfb, default renderer, sound on (dummy driver): peak RSS / first frame / CPU"
 )
-goals=("<= 4,000" "<= 15 M" ">= 20,000x" ">= 500x" "-" "<= 40 MB / <= 150 ms / <= 30 %"
+goals=("<= 2,500" "<= 15 M" ">= 20,000x" ">= 500x" "-" "<= 40 MB / <= 150 ms / <= 30 %"
   "<= 40 MB / <= 150 ms / <= 30 %")
 printf '| figure | goal |%s now |\n' "${base:+ base |}"
 printf '|---|---|%s---|\n' "${base:+---|}"
 for i in "${!figures[@]}"; do
   printf '| %s | %s |%s %s |\n' "${figures[$i]}" "${goals[$i]}" "${base:+ ${was[$i]} |}" "${now[$i]}"
 done
+# Instructions per frame by part of the run, one column per player ("before -> now" with
+# BEATSWEEP_BASE_PHASES), the frames each part took in brackets.
+now_phases=$(phase_counts "$phases")
+base_counts=""
+[ -z "$base_phases" ] || base_counts=$(phase_counts "$base_phases")
+if [ -n "$now_phases" ]; then
+  echo
+  python3 - <(echo "$now_phases") <(echo "$base_counts") <<'EOF'
+import sys
+def load(path):
+    d = {}
+    for line in open(path):
+        f = line.split()
+        if len(f) == 4:
+            d[(f[0], f[1])] = (int(f[2]), int(f[3]))
+    return d
+now, base = load(sys.argv[1]), load(sys.argv[2])
+players = ["perfect", "good", "sloppy"]
+parts = [("menu", "menu"), ("TUTORIAL", "TUTORIAL"), ("NOOB", "NOOB"), ("EASY", "EASY"),
+         ("INTERMEDIATE", "INTERMEDIATE"), ("HARD", "HARD"), ("ETERNALLOOP", "ETERNALLOOP"),
+         ("between-pieces", "between pieces (intro, stage clear)"), ("offer", "continue offer"),
+         ("count-in", "count-in after a continue"), ("game-over", "game over"),
+         ("pause", "pause menu"), ("scene-load", "a frame that loads a scene (one-off)")]
+print("| instructions per frame (frames) | goal | " + " | ".join(players) + " |")
+print("|---|---|" + "---|" * len(players))
+for key, text in parts:
+    if not any((p, key) in now for p in players):
+        continue
+    cells = []
+    for p in players:
+        if (p, key) not in now:
+            cells.append("-")
+            continue
+        frames, ins = now[(p, key)]
+        c = "{:,} ({:,})".format(ins // frames, frames)
+        if (p, key) in base:
+            bf, bi = base[(p, key)]
+            c = "{:,} -> {}".format(bi // bf, c)
+        cells.append(c)
+    goal = "-" if key == "scene-load" else "<= 2,500"
+    print("| %s | %s | %s |" % (text, goal, " | ".join(cells)))
+speeds = sorted(int(part) for (player, part) in now if player == "ground")
+if speeds:
+    print()
+    print("| the ground alone (28 boards, ScrollBackground), lanes at | instructions per frame (frames) |")
+    print("|---|---|")
+    for v in speeds:
+        frames, ins = now[("ground", str(v))]
+        c = "{:,} ({:,})".format(ins // frames, frames)
+        if ("ground", str(v)) in base:
+            bf, bi = base[("ground", str(v))]
+            c = "{:,} -> {}".format(bi // bf, c)
+        print("| %d units/s | %s |" % (v, c))
+EOF
+  echo "note: per-part table: bench_phases under callgrind --collect-atstart=no, 25 game minutes a player (seed 1; sloppy: 2 runs, continues with a video); only the frames are counted, each whole (autoplay player, game, summary) as a headless run steps it"
+elif ! command -v valgrind >/dev/null; then
+  echo "note: per-part table skipped: valgrind is not installed"
+else
+  echo "note: per-part table skipped: no bench_phases at $phases (a Release build makes it)"
+fi
 for n in "${notes[@]}"; do echo "note: $n"; done

@@ -64,15 +64,6 @@ fetch zlib zlib-1.2.13.dfsg
 
 build sdl2 "$deps/src/SDL2-2.26.5" lib/libSDL2.a \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-build freetype "$deps/src/freetype-2.12.1" lib/libfreetype.a \
-  -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
-  -DFT_DISABLE_BROTLI=ON
-build sdl2_ttf "$deps/src/SDL2_ttf-2.20.1" lib/libSDL2_ttf.a \
-  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
-build sdl2_image "$deps/src/SDL2_image-2.6.3" lib/libSDL2_image.a \
-  -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
-  -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
-  -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF
 # zlib's CMake file insists on a shared library too, which Emscripten cannot link: its own
 # configure script builds the static one alone.
 if [ -e "$prefix/lib/libz.a" ]; then
@@ -85,6 +76,20 @@ else
     { tail -30 "$deps/build-zlib.log" >&2; exit 1; }
 fi
 
+# FreeType reads gzip through that zlib: with a copy of its own, zlib's functions would be
+# defined twice in the page, which links zlib for the replays. One built with its own copy
+# (before this line) is built again.
+[ -e "$prefix/lib/.freetype-uses-zlib" ] || rm -rf "$prefix/lib/libfreetype.a" "$deps/build-freetype"
+build freetype "$deps/src/freetype-2.12.1" lib/libfreetype.a \
+  -DFT_DISABLE_ZLIB=OFF -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+touch "$prefix/lib/.freetype-uses-zlib"
+build sdl2_ttf "$deps/src/SDL2_ttf-2.20.1" lib/libSDL2_ttf.a \
+  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+build sdl2_image "$deps/src/SDL2_image-2.6.3" lib/libSDL2_image.a \
+  -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
+  -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
+  -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF
 # Header-only libraries the game uses, from the machine's own packages: the web build's include
 # path must not reach /usr/include (glibc's headers would shadow Emscripten's libc), so it gets
 # links to just these two.

@@ -6,7 +6,8 @@
 # seeded run through the page's mixer under node and through the desktop's synthesizer
 # (beatsweep_levels, built here in the page's native tools folder).
 # tests/web/app.test.js: the page as a phone's app (one tab plays and saves at a time, saving
-# survives the site's data being cleared).
+# survives the site's data being cleared). tests/web/replay.test.js: a run played in the page
+# verifies in the desktop build (build/ci's game and leaderboard service, built here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -45,4 +46,10 @@ fi
 export NODE_PATH="$node_dir/node_modules"
 export BEATSWEEP_CHROMIUM=${BEATSWEEP_CHROMIUM:-/usr/bin/chromium}
 [ -z "$measure" ] || exec node tests/web/measure.js "$measure"
-exec node --test tests/web/play.test.js tests/web/app.test.js tests/web/sound.test.js
+# The native side of replay.test.js.
+if [ -z "${BEATSWEEP_NATIVE_BUILD:-}" ]; then
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci -j "$jobs" --target beatsweep beatsweep-leaderboard
+fi
+exec node --test tests/web/play.test.js tests/web/app.test.js tests/web/sound.test.js \
+  tests/web/replay.test.js

@@ -53,6 +53,8 @@ class Component : public Tracked {
   void SetEnabled(bool enabled);
   // Enabled and its object active in the hierarchy.
   bool isLive() const;
+  // Its class declares TriggerEnter or TriggerExit; a contact need not call the others.
+  bool hearsTriggers() const;
   bool destroyed() const { return destroyed_; }
 
   // Timers: call `operation` after `delay` seconds of `stream` (scaled time unless told), then
@@ -81,7 +83,7 @@ class Component : public Tracked {
   // activeCached_ && started_ && !destroyed_, kept by the World at each change of the three, so
   // a hook walk tests one byte per entry. It sits in the padding before hookSeq_: no size change.
   bool runnable_ = false;
-  uint8_t hooks_ = 0;       // which hook lists it is in, set by AddComponent
+  uint8_t hooks_ = 0;       // which hook lists it is in (and kTriggers), set by AddComponent
   uint8_t hookListed_ = 0;  // which of the World's lists of active hooks hold it
   uint64_t hookSeq_ = 0;    // registration order: the order its hooks run in
 
@@ -93,6 +95,9 @@ namespace hooks {
 inline constexpr uint8_t kPhysicsStep = 1;
 inline constexpr uint8_t kEveryFrame = 2;
 inline constexpr uint8_t kAfterFrame = 4;
+// Not a hook list: the class hears trigger contacts.
+inline constexpr uint8_t kTriggers = 8;
+inline constexpr uint8_t kLists = kPhysicsStep | kEveryFrame | kAfterFrame;
 
 template <class T>
 constexpr uint8_t Of() {
@@ -103,8 +108,15 @@ constexpr uint8_t Of() {
     bits |= kEveryFrame;
   if constexpr (!std::is_same_v<decltype(&T::AfterFrame), void (Component::*)()>)
     bits |= kAfterFrame;
+  if constexpr (!std::is_same_v<decltype(&T::TriggerEnter), void (Component::*)(BoxTrigger&)> ||
+                !std::is_same_v<decltype(&T::TriggerExit), void (Component::*)(BoxTrigger&)>)
+    bits |= kTriggers;
   return bits;
 }
 }  // namespace hooks
+
+inline bool Component::hearsTriggers() const {
+  return (hooks_ & hooks::kTriggers) != 0;
+}
 
 }  // namespace engine

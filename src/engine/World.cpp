@@ -329,7 +329,7 @@ SceneObject* World::FindIncludingInactive(std::string_view name) const {
 void World::RegisterComponent(Component* c) {
   c->world_ = this;
   // Its hooks join the lists when it becomes active, in this order.
-  if (c->hooks_) c->hookSeq_ = nextHookSeq_++;
+  if (c->hooks_ & hooks::kLists) c->hookSeq_ = nextHookSeq_++;
 }
 
 void World::ComponentBecameActive(Component* c) {

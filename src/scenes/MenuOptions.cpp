@@ -109,7 +109,7 @@ void BuildRow(engine::World& world, SceneObject* list, OptionsScreen* screen, in
   const bool slider = info.sliderMax > info.sliderMin;
   // A click on a number's row only selects it (the slider changes it); on any other row it
   // does what Enter does.
-  button->onClick.AddListener(screen, [screen, row, slider] {
+  button->onClick.Subscribe(screen, [screen, row, slider] {
     if (slider)
       screen->Select(row);
     else
@@ -131,8 +131,8 @@ void BuildRow(engine::World& world, SceneObject* list, OptionsScreen* screen, in
     auto* s = bar->AddComponent<engine::Slider>();
     s->SetRange(info.sliderMin, info.sliderMax);
     s->SetWholeNumbers(true);
-    s->onValueChanged.AddListener(
-        screen, [screen, row](float value) { screen->SetSliderValue(row, value); });
+    s->onValueChanged.Subscribe(screen,
+                                [screen, row](float value) { screen->SetSliderValue(row, value); });
     parts.slider = s;
   }
 }
@@ -156,12 +156,12 @@ void BuildCalibration(engine::World& world, SceneObject* root, OptionsScreen* sc
   engine::Button* save =
       menu::MakeButton(world, panel, "CalibrationSaveButton", "ui_button_green", {0.0f, -540.0f},
                        {560.0f, 150.0f}, "SAVE", "ui_check", 60);
-  save->onClick.AddListener(screen, &OptionsScreen::SaveCalibration);
+  save->onClick.Subscribe(screen, &OptionsScreen::SaveCalibration);
   save->object().SetActive(false);
   screen->saveCalibrationButton = &save->object();
   menu::MakeButton(world, panel, "CalibrationBackButton", "ui_button", {0.0f, -720.0f},
                    {460.0f, 130.0f}, "BACK", "ui_menu", 56)
-      ->onClick.AddListener(screen, &OptionsScreen::StopCalibration);
+      ->onClick.Subscribe(screen, &OptionsScreen::StopCalibration);
   panel->SetActive(false);
   screen->calibrationPanel = panel;
 }

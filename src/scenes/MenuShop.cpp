@@ -88,7 +88,7 @@ void BuildEntry(engine::World& world, SceneObject* content, Shop* shop, const Sk
   item->controller = PlayerSkinController(index);
   engine::Handle<Shop> shopHandle(shop);
   engine::ObjectHandle self(entry);
-  button->onClick.AddListener(shop, [shopHandle, self] {
+  button->onClick.Subscribe(shop, [shopHandle, self] {
     if (Shop* s = shopHandle.get()) s->OnSelect(self.get());
   });
 
@@ -161,7 +161,7 @@ void BuildConfirmWindow(engine::World& world, SceneObject* canvas, Shop* shop) {
   // A press beside the dialogue cancels it.
   window->AddComponent<engine::Image>("", kDim);
   auto* outside = window->AddComponent<engine::Button>();
-  outside->onClick.AddListener(shop, &Shop::CancelSale);
+  outside->onClick.Subscribe(shop, &Shop::CancelSale);
   outside->colors.highlightedColor = outside->colors.pressedColor = Color::White();
   SceneObject* box = world.CreateObject("ConfirmPanel", window);
   Place(box, {0.0f, 0.0f}, {860.0f, 720.0f});
@@ -177,10 +177,10 @@ void BuildConfirmWindow(engine::World& world, SceneObject* canvas, Shop* shop) {
                             {780.0f, 200.0f}, 54, kInk);
   engine::Button* yes = MakeButton(world, box, "ConfirmButton", "ui_button_green",
                                    {-190.0f, -240.0f}, {340.0f, 150.0f}, "BUY", "", 64);
-  yes->onClick.AddListener(shop, &Shop::ConfirmSale);
+  yes->onClick.Subscribe(shop, &Shop::ConfirmSale);
   engine::Button* no = MakeButton(world, box, "CancelButton", "ui_button_pink", {190.0f, -240.0f},
                                   {340.0f, 150.0f}, "CANCEL", "", 56);
-  no->onClick.AddListener(shop, &Shop::CancelSale);
+  no->onClick.Subscribe(shop, &Shop::CancelSale);
   auto labelOf = [](engine::Button* b) {
     engine::SceneObject* o = b->object().FindChild(b->object().name() + " Label");
     return o ? o->GetComponent<engine::Text>() : nullptr;
@@ -231,7 +231,7 @@ Shop* BuildShop(engine::World& world, MenuScript* menu) {
   std::vector<engine::Handle<engine::Toggle>> group(marks.begin(), marks.end());
   for (engine::Toggle* mark : marks) {
     engine::Handle<engine::Toggle> self(mark);
-    mark->onValueChanged.AddListener(mark, [self, group](bool on) {
+    mark->onValueChanged.Subscribe(mark, [self, group](bool on) {
       if (!on) return;
       for (const auto& other : group)
         if (engine::Toggle* t = other.get(); t && t != self.get()) t->SetIsOn(false);
@@ -269,7 +269,7 @@ Shop* BuildShop(engine::World& world, MenuScript* menu) {
                                   60, kGold, TextAlignment::Left);
   MakeButton(world, panel, "ShopBackButton", "ui_button", {0.0f, -690.0f}, {460.0f, 150.0f}, "BACK",
              "ui_menu", 60)
-      ->onClick.AddListener(menu, &MenuScript::ExitShop);
+      ->onClick.Subscribe(menu, &MenuScript::ExitShop);
 
   // The moment of a purchase: a gold banner pops over the list, the skin's name on it.
   SceneObject* party = world.CreateObject("ShopCelebration", panel);
@@ -283,7 +283,7 @@ Shop* BuildShop(engine::World& world, MenuScript* menu) {
 
   BuildConfirmWindow(world, canvas, shop);
   // The dialogue's FREE COINS for a skin the wallet cannot pay: from the shop to the free coins.
-  shop->onWantsCoins.AddListener(menu, [m = engine::Handle<MenuScript>(menu)] {
+  shop->onWantsCoins.Subscribe(menu, [m = engine::Handle<MenuScript>(menu)] {
     if (MenuScript* s = m.get()) {
       s->ExitShop();
       s->EnterAdMenu();

@@ -112,6 +112,13 @@ std::vector<std::string> RunScene(bool lockstep, const std::function<void(Scene&
   return log;
 }
 
+SceneObject* Lowest(Scene& s) {
+  SceneObject* low = s.boards.front();
+  for (SceneObject* b : s.boards)
+    if (b->position().y < low->position().y) low = b;
+  return low;
+}
+
 class PhysicsLockstepTest : public EngineFixture {};
 
 TEST_F(PhysicsLockstepTest, TheGroupReportsAndMovesAsTheGeneralTestDoes) {
@@ -161,6 +168,20 @@ TEST_F(PhysicsLockstepTest, TheGroupReportsAndMovesAsTheGeneralTestDoes) {
        [](Scene& s, int step) {
          if (step >= 60 && step < 70)
            s.boards[4]->GetComponent<engine::Body>()->SetVelocity({1, -3});
+       }},
+      // A single write to the lowest board is taken to be the ground's wrap without a look at
+      // the others: the cases where it is not one.
+      {"the lowest board moved into the middle of the others",
+       [](Scene& s, int step) {
+         if (step == 60) Lowest(s)->SetLocalPosition({0, 0.3f});
+       }},
+      {"the lowest board written where it stands",
+       [](Scene& s, int step) {
+         if (step == 60) Lowest(s)->SetLocalPosition(Lowest(s)->localPosition());
+       }},
+      {"the lowest board scaled",
+       [](Scene& s, int step) {
+         if (step == 60) Lowest(s)->SetLocalScale({1.0f, 2.0f});
        }},
       {"a board re-parented",
        [](Scene& s, int step) {

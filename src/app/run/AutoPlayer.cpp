@@ -255,6 +255,7 @@ bool AutoPlayer::LookAt(engine::World& world, Tracked& t, engine::SceneObject* o
   if (!t.wasActive || y > t.lastY + 0.5f) {
     t.acted = false;
     t.error = TimingError();
+    t.dueKnown = false;
   }
   t.wasActive = true;
   t.lastY = y;
@@ -264,6 +265,13 @@ bool AutoPlayer::LookAt(engine::World& world, Tracked& t, engine::SceneObject* o
   if (!body || clock.timeScale <= 0.0f) return true;  // frozen: a player waits
   const float speed = -body->velocity().y;
   if (speed <= 0.0f) return true;  // not sliding yet
+  // Not yet, as an earlier look found at this speed, time scale and zone: from one frame to the
+  // next the instant moves only by the rounding of the obstacle's height (well under a
+  // millisecond over its whole trip), or later (a frame longer than the largest step, a pause),
+  // so it is worked out again only within kDueMargin of being due.
+  if (t.dueKnown && speed == t.dueSpeed && clock.timeScale == t.dueScale && zoneY == t.dueZone &&
+      until_ < t.due - kDueMargin)
+    return true;
 
   // The instant its centre is at the zone's centre: from where the last physics step left it,
   // on the input clock (the world's realTime is the instant the coming frame's interval opens).
@@ -277,7 +285,14 @@ bool AutoPlayer::LookAt(engine::World& world, Tracked& t, engine::SceneObject* o
   const InputType wanted = Wanted(t);
   if (wanted == InputType::NONE) return true;
   // Not yet: the finger need not come down before the coming frame's end.
-  if (cross - LeadOf(wanted) > until_) return true;
+  if (const double due = cross - LeadOf(wanted); due > until_) {
+    t.dueKnown = true;
+    t.due = due;
+    t.dueSpeed = speed;
+    t.dueScale = clock.timeScale;
+    t.dueZone = zoneY;
+    return true;
+  }
   // The camera only to aim the touch. Without one there is no screen to touch yet.
   engine::Camera* camera = engine::Camera::main();
   if (!camera) return true;

@@ -64,6 +64,8 @@ class AutoPlayer {
   // object every frame would cost more than the rest of the frame.
   static constexpr int kRescanFrames = 15;
   static constexpr float kSwipePixels = 90.0f;
+  // Seconds before a gesture is due within which an obstacle is looked at closely every frame.
+  static constexpr double kDueMargin = 0.05;
 
   enum class Step : uint8_t { Down, Move, Up };
   struct Finger {
@@ -85,6 +87,11 @@ class AutoPlayer {
     // The object as the last whole look found it: while World::activityChanges has not moved
     // since, nothing was destroyed, so this pointer is as good as resolving the handle.
     engine::SceneObject* seen = nullptr;
+    // "Not yet", as the last full look worked it out: the instant the finger is due (input
+    // clock) and the speed, time scale and zone height it was found at.
+    bool dueKnown = false;
+    double due = 0;
+    float dueSpeed = 0, dueScale = 0, dueZone = 0;
   };
 
   // Sends every scheduled event due before `until`, in time order across fingers.

@@ -134,11 +134,58 @@ class Reader {
   size_t at_ = 0;
 };
 
-void WriteBody(const Replay& r, Writer& w) {
+void WriteFrame(Writer& w, const Replay::Frame& f, const Replay::Event* events,
+                const Replay::Callback* callbacks, double& delta, int64_t& sample) {
+  uint8_t flags = 0;
+  if (std::bit_cast<uint64_t>(f.delta) != std::bit_cast<uint64_t>(delta)) flags |= kNewDelta;
+  if (f.eventCount) flags |= kHasEvents;
+  if (f.callbackCount) flags |= kHasCallbacks;
+  w.U8(flags);
+  if (flags & kNewDelta) w.F64(delta = f.delta);
+  if (f.eventCount) {
+    w.Var(f.eventCount);
+    for (uint32_t i = 0; i < f.eventCount; ++i) {
+      const Replay::Event& e = events[i];
+      w.U8(static_cast<uint8_t>(e.type));
+      if (HasFinger(e.type)) w.U8(e.finger);
+      if (HasPoint(e.type)) {
+        w.F32(e.x);
+        w.F32(e.y);
+      }
+      if (e.type == Type::Key) w.U8(static_cast<uint8_t>(e.key));
+      if (e.type == Type::Wheel) w.F32(e.notches);
+      if (HasText(e.type)) w.Var(e.text);
+      if (HasTime(e.type)) w.F64(e.time);
+    }
+  }
+  if (f.callbackCount) {
+    w.Var(f.callbackCount);
+    for (uint32_t i = 0; i < f.callbackCount; ++i) {
+      const Replay::Callback& c = callbacks[i];
+      w.Var(c.posting);
+      w.Var(c.kind);
+      w.Zig(c.sample - sample);
+      sample = c.sample;
+      w.F32(c.beatDuration);
+      w.F32(c.barDuration);
+      w.Zig(c.positionMs);
+      w.Zig(c.activeDurationMs);
+      w.Zig(c.positionSamples);
+      w.Zig(c.beat);
+      w.Zig(c.bar);
+      w.Zig(c.pass);
+      w.Zig(c.piece);
+    }
+  }
+}
+
+// What the body holds before its frames.
+void WriteStart(const Replay& r, Writer& w) {
   w.Str(r.gameVersion);
   w.Var(r.simulationVersion);
   w.Str(r.recordedBy);
   w.Str(r.player);
+  w.Str(r.playerId);
   w.Var(r.seed);
   w.Str(r.board);
   w.Str(r.skin);
@@ -155,53 +202,10 @@ void WriteBody(const Replay& r, Writer& w) {
   }
   w.Var(r.texts.size());
   for (const std::string& t : r.texts) w.Str(t);
+}
 
-  w.Var(r.frames.size());
-  double delta = 0;
-  int64_t sample = 0;
-  for (const Replay::Frame& f : r.frames) {
-    uint8_t flags = 0;
-    if (std::bit_cast<uint64_t>(f.delta) != std::bit_cast<uint64_t>(delta)) flags |= kNewDelta;
-    if (f.eventCount) flags |= kHasEvents;
-    if (f.callbackCount) flags |= kHasCallbacks;
-    w.U8(flags);
-    if (flags & kNewDelta) w.F64(delta = f.delta);
-    if (f.eventCount) {
-      w.Var(f.eventCount);
-      for (uint32_t i = 0; i < f.eventCount; ++i) {
-        const Replay::Event& e = r.events[f.firstEvent + i];
-        w.U8(static_cast<uint8_t>(e.type));
-        if (HasFinger(e.type)) w.U8(e.finger);
-        if (HasPoint(e.type)) {
-          w.F32(e.x);
-          w.F32(e.y);
-        }
-        if (e.type == Type::Key) w.U8(static_cast<uint8_t>(e.key));
-        if (e.type == Type::Wheel) w.F32(e.notches);
-        if (HasText(e.type)) w.Var(e.text);
-        if (HasTime(e.type)) w.F64(e.time);
-      }
-    }
-    if (f.callbackCount) {
-      w.Var(f.callbackCount);
-      for (uint32_t i = 0; i < f.callbackCount; ++i) {
-        const Replay::Callback& c = r.callbacks[f.firstCallback + i];
-        w.Var(c.posting);
-        w.Var(c.kind);
-        w.Zig(c.sample - sample);
-        sample = c.sample;
-        w.F32(c.beatDuration);
-        w.F32(c.barDuration);
-        w.Zig(c.positionMs);
-        w.Zig(c.activeDurationMs);
-        w.Zig(c.positionSamples);
-        w.Zig(c.beat);
-        w.Zig(c.bar);
-        w.Zig(c.pass);
-        w.Zig(c.piece);
-      }
-    }
-  }
+// ...and after them.
+void WriteResult(const Replay& r, Writer& w) {
   w.Zig(r.result.score);
   w.Zig(r.result.best);
   w.Var(r.result.runs);
@@ -209,12 +213,13 @@ void WriteBody(const Replay& r, Writer& w) {
   w.Var(r.result.gestures);
 }
 
-void ReadBody(Reader& in, Replay& r) {
+void ReadBody(Reader& in, Replay& r, uint8_t version) {
   r = Replay{};
   r.gameVersion = in.Str("the game version");
   r.simulationVersion = in.Var32("the simulation version");
   r.recordedBy = in.Str("the recorder's name");
   r.player = in.Str("the player's name");
+  if (version >= 2) r.playerId = in.Str("the player's id");  // format 1 has none
   r.seed = in.Var32("the seed");
   r.board = in.Str("the board id");
   r.skin = in.Str("the skin");
@@ -329,20 +334,66 @@ double Replay::Seconds() const {
   return s;
 }
 
-std::string Replay::Encode() const {
-  Writer body;
-  WriteBody(*this, body);
-  uLongf packedSize = compressBound(static_cast<uLong>(body.out.size()));
-  std::string out(kHeaderBytes + packedSize, '\0');
+void Replay::FrameBytes::Append(const Frame& f, const Event* events, const Callback* callbacks) {
+  Writer w;
+  w.out.swap(bytes_);
+  WriteFrame(w, f, events, callbacks, delta_, sample_);
+  w.out.swap(bytes_);
+  ++frames_;
+}
+
+void Replay::FrameBytes::Rewind(const Mark& m) {
+  bytes_.resize(m.bytes);
+  frames_ = m.frames;
+  delta_ = m.delta;
+  sample_ = m.sample;
+}
+
+namespace {
+
+// The header, then the body compressed in one zlib stream (as compress2 would), from its three
+// parts: the frames are compressed where they are, never copied into one body.
+std::string EncodeFile(const Replay& r, const Replay::FrameBytes* recorded) {
+  Replay::FrameBytes listed;
+  if (!recorded) {
+    for (const Replay::Frame& f : r.frames)
+      listed.Append(f, r.events.data() + f.firstEvent, r.callbacks.data() + f.firstCallback);
+    recorded = &listed;
+  }
+  Writer head, tail;
+  WriteStart(r, head);
+  head.Var(recorded->frames());
+  WriteResult(r, tail);
+  const std::string_view parts[] = {head.out, recorded->bytes(), tail.out};
+  const size_t size = head.out.size() + recorded->bytes().size() + tail.out.size();
+
+  z_stream z{};
+  deflateInit(&z, Z_DEFAULT_COMPRESSION);
+  std::string out(kHeaderBytes + deflateBound(&z, static_cast<uLong>(size)), '\0');
   std::memcpy(out.data(), kMagic, 4);
-  out[4] = static_cast<char>(kFormatVersion);
-  const uint32_t n = static_cast<uint32_t>(body.out.size());
+  out[4] = static_cast<char>(Replay::kFormatVersion);
+  const auto n = static_cast<uint32_t>(size);
   for (int i = 0; i < 4; ++i) out[8 + static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i));
-  compress2(reinterpret_cast<Bytef*>(out.data() + kHeaderBytes), &packedSize,
-            reinterpret_cast<const Bytef*>(body.out.data()), static_cast<uLong>(body.out.size()),
-            Z_DEFAULT_COMPRESSION);
-  out.resize(kHeaderBytes + packedSize);
+  z.next_out = reinterpret_cast<Bytef*>(out.data() + kHeaderBytes);
+  z.avail_out = static_cast<uInt>(out.size() - kHeaderBytes);
+  for (size_t i = 0; i < 3; ++i) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(parts[i].data()));
+    z.avail_in = static_cast<uInt>(parts[i].size());
+    deflate(&z, i == 2 ? Z_FINISH : Z_NO_FLUSH);  // the bound leaves room for all of it
+  }
+  out.resize(kHeaderBytes + z.total_out);
+  deflateEnd(&z);
   return out;
+}
+
+}  // namespace
+
+std::string Replay::Encode() const {
+  return EncodeFile(*this, nullptr);
+}
+
+std::string Replay::Encode(const FrameBytes& recorded) const {
+  return EncodeFile(*this, &recorded);
 }
 
 std::string Replay::Peek(std::string_view bytes, uint8_t& formatVersion) {
@@ -356,9 +407,10 @@ std::string Replay::Peek(std::string_view bytes, uint8_t& formatVersion) {
 std::string Replay::Decode(std::string_view bytes, Replay& out) {
   uint8_t version = 0;
   if (std::string why = Peek(bytes, version); !why.empty()) return why;
-  if (version != kFormatVersion)
+  if (version < kOldestFormatVersion || version > kFormatVersion)
     return "a replay of format version " + std::to_string(version) + ", and this build reads " +
-           "version " + std::to_string(kFormatVersion) + " only";
+           "versions " + std::to_string(kOldestFormatVersion) + " to " +
+           std::to_string(kFormatVersion) + " only";
   if (bytes[5] != 0 || bytes[6] != 0 || bytes[7] != 0)
     return "damaged: its header's reserved bytes are not 0";
   uint32_t size = 0;
@@ -387,6 +439,6 @@ std::string Replay::Decode(std::string_view bytes, Replay& out) {
   if (produced != body.size()) return "damaged: its body is shorter than its header says";
   if (unread != 0) return "damaged: " + std::to_string(unread) + " bytes after its body";
   Reader in(body);
-  ReadBody(in, out);
+  ReadBody(in, out, version);
   return in.error;
 }

@@ -21,7 +21,9 @@
 // never crashes, and never allocates more than kMaxBodyBytes for the body, however the file
 // lies about its size.
 struct Replay {
-  static constexpr uint8_t kFormatVersion = 1;
+  // Written: 2 (1 and the player's id). Read: 1 and 2; a format-1 replay has no player id.
+  static constexpr uint8_t kFormatVersion = 2;
+  static constexpr uint8_t kOldestFormatVersion = 1;
   // Moves whenever a change to the game makes an old replay play differently (the judge, the
   // spawner, the score): the service refuses a replay recorded by a simulation it is not.
   static constexpr uint32_t kSimulationVersion = 1;
@@ -82,6 +84,9 @@ struct Replay {
   uint32_t simulationVersion = kSimulationVersion;
   std::string recordedBy;  // "headless", "window" or "page"
   std::string player;      // the autoplay skill, or "" for a person
+  // The public id on the shared board of whoever played it (PlayerIdentity::publicId()), ""
+  // where the board is kept on the device: the service ranks a replay only for its own player.
+  std::string playerId;
   uint32_t seed = 1;
   std::string board;  // the leaderboard the run counts for
   std::string skin;   // the selected skin's name at the start
@@ -102,7 +107,37 @@ struct Replay {
   double Seconds() const;  // the frames' deltas added up
   bool operator==(const Replay&) const = default;
 
+  // Frames as the file holds them, appended one at a time: what Encode writes for `frames`,
+  // `events` and `callbacks`, kept as those bytes (a few a frame, and 8 more for a delta that
+  // changed) rather than as the lists (24 bytes a frame, 32 an event, 56 a callback). What a
+  // recorder keeps while the game plays.
+  class FrameBytes {
+   public:
+    // `events` and `callbacks` hold the frame's eventCount and callbackCount (its first* are
+    // not read).
+    void Append(const Frame& f, const Event* events, const Callback* callbacks);
+    size_t frames() const { return frames_; }
+    const std::string& bytes() const { return bytes_; }
+    void Reserve(size_t bytes) { bytes_.reserve(bytes); }
+    // Where the bytes end now: frames appended after it are taken away again by Rewind.
+    struct Mark {
+      size_t bytes = 0, frames = 0;
+      double delta = 0;
+      int64_t sample = 0;
+    };
+    Mark mark() const { return {bytes_.size(), frames_, delta_, sample_}; }
+    void Rewind(const Mark& m);
+
+   private:
+    std::string bytes_;
+    size_t frames_ = 0;
+    double delta_ = 0;    // the last frame's
+    int64_t sample_ = 0;  // the last callback's
+  };
+
   std::string Encode() const;
+  // The start, the texts and the result from here, the frames from `recorded`.
+  std::string Encode(const FrameBytes& recorded) const;
   // Empty on success; otherwise one line saying what is wrong ("not a Beat Sweep replay ...",
   // "damaged: ..."), and `out` is unspecified.
   static std::string Decode(std::string_view bytes, Replay& out);

@@ -1,5 +1,6 @@
 #include "app/run/ReplayPlayer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -37,7 +38,8 @@ ReplayPlayer::ReplayPlayer(const Replay& replay, engine::World& world,
       router_(router),
       inner_(inner),
       replaced_(&SoundPort::Current()),
-      screen_(replay.screenWidth, replay.screenHeight) {
+      screen_(replay.screenWidth, replay.screenHeight),
+      page_(replay.recordedBy == PageMenu::kRecordedBy) {
   SoundPort::Set(this);
   world_.AddPump(this);
   router_.SetTap(this);
@@ -51,6 +53,8 @@ ReplayPlayer::~ReplayPlayer() {
 
 bool ReplayPlayer::BeforeFrame(double& delta) {
   if (done() || diverged()) return false;
+  // What the page did after the frame before this one.
+  if (page_ && next_ > 0) pageMenu_.AfterFrame(world_);
   const Replay::Frame& f = replay_.frames[next_];
   if (!(engine::Camera::screenSize() == screen_))
     engine::Camera::SetScreenSize(screen_.x, screen_.y);
@@ -73,6 +77,20 @@ bool ReplayPlayer::BeforeFrame(double& delta) {
   delta = f.delta;
   pumping_ = ++next_;
   return true;
+}
+
+size_t ReplayPlayer::FramesDue(double realDelta, size_t maxFrames) {
+  clock_ += realDelta > 0 ? realDelta : 0;
+  paced_ = std::max(paced_, next_);
+  size_t due = 0;
+  while (due < maxFrames && paced_ < replay_.frames.size() &&
+         played_ + replay_.frames[paced_].delta <= clock_ + 1e-9) {
+    played_ += replay_.frames[paced_].delta;
+    ++paced_;
+    ++due;
+  }
+  if (clock_ - played_ > kMaxBehind) clock_ = played_ + kMaxBehind;
+  return due;
 }
 
 void ReplayPlayer::Pump(double /*realDelta*/) {

@@ -1,5 +1,6 @@
 #include "app/run/ReplayRecorder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/run/GameSession.h"
@@ -13,6 +14,7 @@
 #include "platform/SafeFile.h"
 #include "platform/leaderboard/BestRun.h"
 #include "platform/leaderboard/LeaderboardService.h"
+#include "platform/leaderboard/OnlineLeaderboard.h"
 #include "platform/preferences/Preferences.h"
 #include "platform/settings/SettingsStore.h"
 #include "scenes/GameLayout.h"
@@ -26,10 +28,15 @@ constexpr engine::LogTopic kLog{"replay"};
 }  // namespace
 
 ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& router, Start start)
-    : router_(router), inner_(SoundPort::Current()) {
+    : router_(router),
+      inner_(SoundPort::Current()),
+      maxBytes_(std::min(start.maxBytes, Replay::kMaxBodyBytes - (1u << 20))) {
   replay_.gameVersion = BEATSWEEP_VERSION;
   replay_.recordedBy = std::move(start.recordedBy);
   replay_.player = std::move(start.player);
+  // Who plays, as the shared board knows them: the service ranks the replay only for them.
+  if (platform::OnlineLeaderboard* online = session.onlineLeaderboard())
+    replay_.playerId = online->identity().publicId();
   replay_.seed = start.seed;
   replay_.developmentMode = start.developmentMode;
   const platform::GameConfig& config = platform::GameConfig::Current();
@@ -42,12 +49,12 @@ ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& rout
   const int skin = ItemFlagsHelper::ToIndex(Shop::GetSelectedItem());
   replay_.skin = skin >= 0 && skin < game_layout::kSkinCount ? game_layout::kSkinNames[skin]
                                                              : std::to_string(skin);
-  // An hour at 60 frames a second before any list grows, so that recording allocates nothing
-  // frame by frame (untouched, the reserve costs address space, not memory).
-  replay_.frames.reserve(60 * 3600);
-  replay_.events.reserve(1 << 16);
-  replay_.callbacks.reserve(1 << 15);
+  // Untouched, the room costs address space, not memory (but on the page the heap is the memory
+  // the tab holds).
+  frames_.Reserve(std::min(start.reserveBytes, maxBytes_));
   pending_.reserve(64);
+  currentEvents_.reserve(64);
+  currentCallbacks_.reserve(16);
   screen_ = engine::Camera::screenSize();
   replay_.screenWidth = screen_.x;
   replay_.screenHeight = screen_.y;
@@ -56,6 +63,12 @@ ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& rout
   platform::LeaderboardService::SetSubmitHook([this](int score, std::string_view board) {
     lastBest_ = score;
     if (dataFolder_.empty()) return;
+    if (full_) {
+      kLog.Error("a new best score of " + std::to_string(score) +
+                 " is not kept as a replay: the recording stopped at its bound (start the game "
+                 "again to record anew).");
+      return;
+    }
     Replay::Result result;
     result.score = score;
     result.best = score;
@@ -93,6 +106,7 @@ uint32_t ReplayRecorder::TextIndex(std::string_view text) {
 }
 
 bool ReplayRecorder::Pass(const engine::RouterEvent& event) {
+  if (full_) return true;
   NoteScreen();
   Replay::Event e;
   e.type = event.type;
@@ -115,40 +129,56 @@ bool ReplayRecorder::Pass(const engine::RouterEvent& event) {
   return true;
 }
 
+void ReplayRecorder::CloseFrame() {
+  if (!inFrame_) return;
+  frames_.Append(current_, currentEvents_.data(), currentCallbacks_.data());
+  currentEvents_.clear();
+  currentCallbacks_.clear();
+  inFrame_ = false;
+}
+
 void ReplayRecorder::BeginFrame(double delta) {
+  if (full_) return;
+  CloseFrame();
+  if (frames_.frames() >= Replay::kMaxFrames || frames_.bytes().size() >= maxBytes_) {
+    full_ = true;
+    pending_.clear();
+    kLog.Error("the replay's recording stops after " + std::to_string(frames_.frames()) +
+               " frames (" + std::to_string(frames_.bytes().size()) +
+               " bytes); best runs from now on are not kept as replays (start the game again "
+               "to record anew).");
+    return;
+  }
   NoteScreen();
-  Replay::Frame f;
-  f.delta = delta;
-  f.firstEvent = static_cast<uint32_t>(replay_.events.size());
-  f.eventCount = static_cast<uint32_t>(pending_.size());
-  f.firstCallback = static_cast<uint32_t>(replay_.callbacks.size());
-  replay_.events.insert(replay_.events.end(), pending_.begin(), pending_.end());
+  current_ = Replay::Frame{};
+  current_.delta = delta;
+  current_.eventCount = static_cast<uint32_t>(pending_.size());
+  currentEvents_.swap(pending_);  // both keep their room
   pending_.clear();
-  replay_.frames.push_back(f);
   inFrame_ = true;
 }
 
 std::string ReplayRecorder::Encode(const Replay::Result& result) {
   replay_.result = result;
-  if (pending_.empty()) return replay_.Encode();
-  // Cut while the front end hands events over (a button's press ends the run before the next
-  // frame): those events close the replay, in a frame of no time, so that it plays them too.
-  Replay::Frame last;
-  last.firstEvent = static_cast<uint32_t>(replay_.events.size());
-  last.eventCount = static_cast<uint32_t>(pending_.size());
-  last.firstCallback = static_cast<uint32_t>(replay_.callbacks.size());
-  replay_.events.insert(replay_.events.end(), pending_.begin(), pending_.end());
-  replay_.frames.push_back(last);
-  std::string bytes = replay_.Encode();
-  replay_.frames.pop_back();
-  replay_.events.resize(last.firstEvent);
+  // The frames so far, the one being played and, cut while the front end hands events over (a
+  // button's press ends the run before the next frame), those events in a frame of no time, so
+  // that the replay plays them too; then the recording goes on as it was.
+  const Replay::FrameBytes::Mark mark = frames_.mark();
+  if (inFrame_) frames_.Append(current_, currentEvents_.data(), currentCallbacks_.data());
+  if (!pending_.empty()) {
+    Replay::Frame last;
+    last.eventCount = static_cast<uint32_t>(pending_.size());
+    frames_.Append(last, pending_.data(), nullptr);
+  }
+  std::string bytes = replay_.Encode(frames_);
+  frames_.Rewind(mark);
   return bytes;
 }
 
 void ReplayRecorder::Note(uint32_t posting, platform::sound::CallbackKind kind,
                           const platform::sound::CallbackInfo& info) {
   // Callbacks come from the frame's pump; one outside a frame cannot be played back in place.
-  if (!inFrame_) return;
+  if (!inFrame_ || full_) return;
   Replay::Callback c;
   c.posting = posting;
   c.kind = static_cast<uint32_t>(kind);
@@ -162,8 +192,8 @@ void ReplayRecorder::Note(uint32_t posting, platform::sound::CallbackKind kind,
   c.bar = info.sync.bar;
   c.pass = info.sync.pass;
   c.piece = info.sync.piece;
-  replay_.callbacks.push_back(c);
-  ++replay_.frames.back().callbackCount;
+  currentCallbacks_.push_back(c);
+  ++current_.callbackCount;
 }
 
 platform::sound::PlayingId ReplayRecorder::PostEvent(std::string_view eventName,

@@ -20,6 +20,10 @@ class UiInputRouter;
 // receives (it stands in the SoundPort, passing everything through to the one it replaced).
 // The front end calls BeginFrame right before each World::Frame.
 //
+// The frames are kept as the file's bytes (Replay::FrameBytes, about 10 a frame in the window
+// and the page), appended as each frame closes; the frame being played and its events and
+// callbacks are the only lists.
+//
 // Made after the session and before its first frame; goes before the session and the router.
 class ReplayRecorder final : public engine::RouterTap, public SoundPort {
  public:
@@ -28,6 +32,14 @@ class ReplayRecorder final : public engine::RouterTap, public SoundPort {
     std::string player;      // the autoplay skill, "" for a person
     uint32_t seed = 1;
     bool developmentMode = false;
+    // Room made at the start for the frames' bytes, so that recording allocates nothing frame
+    // by frame: an hour at 60 frames a second (12 bytes a frame, a window's) by default; the
+    // page, short of memory, makes less and grows when it must.
+    size_t reserveBytes = 60 * 3600 * 12;
+    // The recording stops once its frames take this much (or at Replay::kMaxFrames) and says
+    // so once: later best runs are not kept. By default what a replay's body may hold, less
+    // room for the rest of it.
+    size_t maxBytes = Replay::kMaxBodyBytes - (1u << 20);
   };
   ReplayRecorder(GameSession& session, engine::UiInputRouter& router, Start start);
   ~ReplayRecorder() override;
@@ -39,7 +51,9 @@ class ReplayRecorder final : public engine::RouterTap, public SoundPort {
   void BeginFrame(double delta);
   // The recording so far, closed with `result`, as a file's bytes.
   std::string Encode(const Replay::Result& result);
-  const Replay& recording() const { return replay_; }
+  size_t frames() const { return frames_.frames() + (inFrame_ ? 1 : 0); }
+  // Whether the recording reached its bound and stopped.
+  bool full() const { return full_; }
 
   // Keeps the player's best run of each board beside the progress: from now on, each new best
   // score writes the recording so far to BestRunFile(folder, board) (safely: a temporary file
@@ -76,12 +90,20 @@ class ReplayRecorder final : public engine::RouterTap, public SoundPort {
 
   engine::UiInputRouter& router_;
   SoundPort& inner_;
-  Replay replay_;
-  std::vector<Replay::Event> pending_;
+  void CloseFrame();
+
+  Replay replay_;  // the start, the texts; the frames are in frames_
+  Replay::FrameBytes frames_;
+  Replay::Frame current_;  // the frame being played (when inFrame_)
+  std::vector<Replay::Event> currentEvents_;
+  std::vector<Replay::Callback> currentCallbacks_;
+  std::vector<Replay::Event> pending_;  // handed over since the last frame began
   std::map<std::string, uint32_t, std::less<>> textIndex_;
   engine::Vec2 screen_;
   uint32_t postings_ = 0;
   int64_t lastBest_ = 0;
   std::filesystem::path dataFolder_;  // where best runs are kept; empty: nowhere
+  size_t maxBytes_;
   bool inFrame_ = false;
+  bool full_ = false;
 };

@@ -9,6 +9,11 @@
 // and writes it back after every file the game saves there (the settings store's rename of its
 // temporary file, the preferences, the local leaderboard). What the game changed in a frame is
 // saved at the end of that frame (SaveWhatChanged).
+//
+// Every visit is recorded as the window records (ReplayRecorder): each new best score writes
+// the visit so far beside the progress (/save/data/best-<board>.replay, so IndexedDB keeps it
+// too), and the shared board's client sends it with the score, so that a service that plays
+// every submission again ranks the page's scores as it ranks the desktop's.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -21,6 +26,8 @@
 #include "app/run/AutoPlayer.h"
 #include "app/run/GameSession.h"
 #include "app/run/MenuPilot.h"
+#include "app/run/PageMenu.h"
+#include "app/run/ReplayRecorder.h"
 #include "app/run/RouterSink.h"
 #include "app/run/RunObserver.h"
 #include "app/run/RunSummary.h"
@@ -29,7 +36,6 @@
 #include "app/web/WebLinkOpener.h"
 #include "common/Trace.h"
 #include "engine/Log.h"
-#include "engine/SceneObject.h"
 #include "engine/World.h"
 #include "game/run/GameManager.h"
 #include "game/screens/MenuScript.h"
@@ -45,6 +51,14 @@ namespace {
 
 // Where the IndexedDB folder is mounted (shell/pre.js).
 constexpr const char* kSaveFolder = "/save";
+
+// The recording's room: the page's heap is the memory the tab holds, and never shrinks. The
+// frames are kept as the replay file's bytes, 13 to 17 a frame (a page's delta changes every
+// frame): 256 KiB at the start (4 to 5 minutes at 60 frames a second), and the recording stops
+// at 2 MiB (35 to 45 minutes at 60 frames a second, half that at 120 Hz). A visit longer than
+// that keeps its best runs from before, and the console says so once.
+constexpr size_t kReserveBytes = 256u << 10;
+constexpr size_t kMaxBytes = (2u << 20) - (8u << 10);  // a frame's bytes fit in the last room
 
 // clang-format off
 // 1 when the screen has fingers only: a touch screen and no mouse or trackpad (a phone).
@@ -114,6 +128,8 @@ struct Page {
   std::unique_ptr<RunObserver> observer;
   std::unique_ptr<RouterSink> sink;
   std::unique_ptr<AutoPlayer> player;
+  std::unique_ptr<ReplayRecorder> recorder;
+  PageMenu menu;  // no Quit button
 };
 Page* page = nullptr;
 
@@ -141,20 +157,6 @@ void Quit() {
           function() { location.reload(); });
   });
   std::printf("web: the game quit\n");
-}
-
-// The menu's Quit button, taken away once per load of the menu.
-uint64_t quitHiddenForLoad = ~uint64_t{0};
-void HideQuitButton() {
-  engine::World& world = page->session->world();
-  if (world.sceneLoadCount() == quitHiddenForLoad || world.sceneName() != "MainMenuScene") return;
-  if (engine::SceneObject* quit = world.FindIncludingInactive("ExitButton")) {
-    quit->SetActive(false);
-    // Its caption sits beside it, under the menu's panel.
-    if (engine::SceneObject* caption = world.FindIncludingInactive("ExitButton Label"))
-      caption->SetActive(false);
-    quitHiddenForLoad = world.sceneLoadCount();
-  }
 }
 
 void Frame(void*) {
@@ -210,6 +212,13 @@ int main() {
   // The music: the stems on the page's audio clock from the first touch on (audio.js).
   page->audio = std::make_unique<web::WebAudio>(page->session->sound());
   page->app->audio = page->audio.get();
+  // Before the first scene, as in the window: every posting and every event is recorded.
+  ReplayRecorder::Start start{PageMenu::kRecordedBy, options.autoplay, options.seed,
+                              options.noIntro};
+  start.reserveBytes = kReserveBytes;
+  start.maxBytes = kMaxBytes;
+  page->recorder = std::make_unique<ReplayRecorder>(*page->session, page->app->router(), start);
+  page->recorder->KeepBestRuns(page->session->dataFolder());
   page->session->Start();
 
   page->sink = std::make_unique<RouterSink>(page->app->router());
@@ -221,14 +230,16 @@ int main() {
     page->player->screens().skipVideos = options.ads == "skip";
     page->player->screens().anotherRun = true;  // a demo that plays on
     page->player->screens().toMenu = !options.shop.empty();
-    page->app->beforeFrame = [](double dt) {
-      page->player->BeforeFrame(page->session->world(), *page->sink, dt);
-    };
   }
+  // The frame's events are all handed over (the autoplay player's too): the frame begins.
+  page->app->beforeFrame = [](double dt) {
+    if (page->player) page->player->BeforeFrame(page->session->world(), *page->sink, dt);
+    page->recorder->BeginFrame(dt);
+  };
   if (Trace::On()) page->observer = std::make_unique<RunObserver>(page->summary);
   page->app->afterFrame = [] {
     SaveWhatChanged();
-    HideQuitButton();
+    page->menu.AfterFrame(page->session->world());
     if (!page->observer) return;
     if (GameManager::gameManager) page->observer->Attach();
     page->observer->AfterFrame();

@@ -1,5 +1,7 @@
 #include "game/scoring/ScoreTexts.h"
 
+#include <charconv>
+
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/SpriteRenderer.h"
@@ -11,11 +13,11 @@ constexpr engine::LogTopic kLog{"scoring"};
 }  // namespace
 
 void ScoreTexts::ShowScore(engine::World& world, int score) {
-  WritePair(currentTexts_, kCurrentScore, world, nullptr, "SCORE\n" + std::to_string(score));
+  WritePair(currentTexts_, kCurrentScore, world, nullptr, Line("SCORE\n", score));
 }
 
 void ScoreTexts::ShowBest(engine::World& world, int best) {
-  WritePair(maxTexts_, kMaxScore, world, nullptr, "HIGHSCORE\n" + std::to_string(best));
+  WritePair(maxTexts_, kMaxScore, world, nullptr, Line("HIGHSCORE\n", best));
 }
 
 void ScoreTexts::ShowCombo(engine::SceneObject* panel, int streak) {
@@ -25,7 +27,7 @@ void ScoreTexts::ShowCombo(engine::SceneObject* panel, int streak) {
         "holding \"Combo\" and \"Combo Back\".");
     return;
   }
-  WritePair(comboTexts_, kCombo, panel->world(), panel, "COMBO\nx" + std::to_string(streak));
+  WritePair(comboTexts_, kCombo, panel->world(), panel, Line("COMBO\nx", streak));
 }
 
 void ScoreTexts::FadeHighlight(engine::World& world, int combo) {
@@ -39,6 +41,14 @@ void ScoreTexts::FadeHighlight(engine::World& world, int combo) {
   float alpha = (1.0f - static_cast<float>(combo) / 100.0f) * 0.25f;
   if (alpha < 0.0f) alpha = 0.0f;
   sprite->color = engine::Color{1.0f, 1.0f, 1.0f, alpha};
+}
+
+const std::string& ScoreTexts::Line(std::string_view label, int n) {
+  char digits[16];
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, n);
+  line_.assign(label);
+  line_.append(digits, r.ptr);
+  return line_;
 }
 
 engine::Text* ScoreTexts::FindText(engine::World& world, std::string_view name,

@@ -45,10 +45,14 @@ class ScoreTexts {
   };
   void WritePair(TextPair& pair, std::string_view name, engine::World& world,
                  engine::SceneObject* under, const std::string& text);
+  // "<label><n>" in line_, whose capacity stays: a hit rewrites these texts, and "HIGHSCORE\n"
+  // with a score of six digits is too long for a string without the heap.
+  const std::string& Line(std::string_view label, int n);
   static engine::Text* FindText(engine::World& world, std::string_view name,
                                 engine::SceneObject* under);
 
   TextPair currentTexts_, maxTexts_, comboTexts_;
   engine::Handle<engine::SpriteRenderer> highlight_;
+  std::string line_;
   std::string warned_;  // names already warned about, '\n'-separated
 };

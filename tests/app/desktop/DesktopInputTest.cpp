@@ -282,7 +282,7 @@ TEST_F(DesktopInputTest, AClickOnAButtonClicksItAndIsNoGameTouch) {
   obj->AddComponent<engine::Image>();
   auto* button = obj->AddComponent<engine::Button>();
   int clicks = 0;
-  button->onClick.AddListener([&] { ++clicks; });
+  button->onClick.Subscribe([&] { ++clicks; });
   Send({Mouse(SDL_MOUSEMOTION, 270, 480)});
   EXPECT_TRUE(button->highlighted);
   Send({Mouse(SDL_MOUSEBUTTONDOWN, 270, 480)});
