@@ -142,7 +142,10 @@ test("the page plays the tutorial by touch on a phone and remembers it", { timeo
     assert.deepEqual(trace.other.filter((l) => /joined .* late/.test(l)), [], "a song joined late");
     assert.ok(trace.other.some((l) => /Song_1's \d+ stems decoded in \d+ ms, before it plays/.test(l)),
               "the song after the tutorial was not made before it played" + trace.tail());
-    assert.ok(memory.heapMiB <= 120, `WebAssembly memory ${memory.heapMiB} MiB`);
+    // The goal is 120 MiB (`scripts/web-test.sh --measure` holds a long run to it); this short
+    // run read 116 to 120 MiB at this moment over five runs, so its bound leaves one growth step
+    // of room and still fails on the old way of holding every clip (133 MiB).
+    assert.ok(memory.heapMiB <= 124, `WebAssembly memory ${memory.heapMiB} MiB`);
 
     // Two rounds of the four lessons, every obstacle cleaned and graded by its own gesture.
     assert.equal(played.length, 8, "the tutorial's obstacles" + trace.tail());
