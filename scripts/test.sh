@@ -116,24 +116,28 @@ stage install ./scripts/install-deps.sh
 
 # What the later stages build that needs nothing of the sanitizer build (the browser's
 # libraries, the page, its native stems tool and the stems: scripts/web.sh --build; the levels
-# tool of the browser's sound test; the clang-14 fuzz targets) is built beside the build and
-# ctest, niced: much of it is one configure check after another on one core, which the build's
-# links and the window tests' real-time waits leave free too. The fuzzing starts once it is
-# done, so the fuzzers have the processor to themselves as before. It runs in a process group
-# of its own (setsid), ended with the run.
+# tool of the browser's sound test; the clang-14 fuzz targets; as root, the packages'
+# Release build) is built beside the build and ctest, niced below both: much of it is one
+# configure check after another on one core, which the build's links and the window tests'
+# real-time waits leave free too. The fuzzing starts once it is done (what is left then runs
+# at normal priority), so the fuzzers have the processor to themselves as before. It runs in a
+# process group of its own (setsid), ended with the run.
 if ! $quick; then
   prebuild_log="$scratch/logs/prebuild.log"
-  setsid nice -n 10 bash -c './scripts/web.sh --build &&
+  setsid nice -n 15 bash -c './scripts/web.sh --build &&
     cmake --build build/web/tools -j "$1" --target beatsweep_levels &&
-    cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$1"
+    cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$1" &&
+    { [ "$(id -u)" -ne 0 ] || ./scripts/package.sh --no-web; }
     rc=$?
-    echo "test: the page and the fuzz targets built in $SECONDS s, beside the build and ctest"
+    echo "test: the page, the fuzz targets and the packages built in $SECONDS s, beside the" \
+      "build and ctest"
     exit $rc' prebuild "$jobs" >"$prebuild_log" 2>&1 &
   prebuild_pid=$!
 fi
 # wait_prebuild: its outcome, and its log.
 wait_prebuild() {
   local rc=0
+  renice -n 0 -g "$prebuild_pid" >/dev/null 2>&1  # as root; otherwise it stays niced
   wait "$prebuild_pid" || rc=$?
   prebuild_pid=
   cat "$prebuild_log"
@@ -165,7 +169,7 @@ if $quick; then exit $((failed > 0)); fi
 stage prebuild wait_prebuild
 
 # Hostile input, kills and a long run, on the same sanitizer build: each fuzz target for 30 s
-# (about 3 minutes on 2 cores, with its build), 20 kills of a run that saves progress (about
+# (2.5 minutes on 2 cores; built beside ctest), 20 kills of a run that saves progress (about
 # 1.5 minutes), and an hour of game time for each autoplay skill (about half a minute).
 stage fuzz env FUZZ_JOBS="$jobs" ./scripts/fuzz.sh 30
 stage crash-trials env BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/crash-trials.sh 20
@@ -173,7 +177,8 @@ stage soak env BEATSWEEP_EXE=build/ci/src/app/beatsweep ./scripts/soak.sh 1
 
 # The Debian packages: built (a Release build of their own: the sanitizer build is not what
 # ships), checked with lintian and the desktop and AppStream validators, installed into a scratch
-# root, run from there and removed (about 2 minutes on 2 cores when cold; 77: skipped, not root).
+# root, run from there and removed (the build made beside ctest, the rest about 20 s; 77:
+# skipped, not root).
 package_test() {
   local rc=0
   ./scripts/package-test.sh || rc=$?
@@ -181,9 +186,8 @@ package_test() {
 }
 stage package-test package_test
 
-# The browser build and its test: the page built with Emscripten from the same sources (about
-# 9 minutes on 2 cores from a clean checkout, most of it building SDL and friends once) and
-# played in Debian's chromium on a phone-sized touch screen.
+# The browser test: the page (built beside ctest with Emscripten from the same sources) played
+# in Debian's chromium on a phone-sized touch screen, and its sound against the desktop's.
 stage web-test ./scripts/web-test.sh
 
 exit $((failed > 0))
