@@ -86,7 +86,7 @@ for i in 0 1 2; do
   [ "$i" -gt 0 ] && args+=(--replicaof 127.0.0.1 "$primary")
   redis-server "${args[@]}"
 done
-for i in 0 1 2; do wait_port $((base + 379 + i)) 10; done
+for i in 0 1 2; do wait_port $((base + 379 + i)) 10 "$dir/redis$i.log"; done
 # The services acknowledge a score once a replica has it: wait until both replicas are online.
 for _ in $(seq 200); do
   [ "$(redis-cli -p "$primary" info replication | grep -c 'state=online')" -ge 2 ] && break
@@ -112,7 +112,7 @@ CONF
   redis-sentinel "$conf"
   sentinels+="${sentinels:+,}127.0.0.1:$port"
 done
-for i in 0 1 2; do wait_port $((base + 479 + i)) 10; done
+for i in 0 1 2; do wait_port $((base + 479 + i)) 10 "$dir/sentinel$i.log"; done
 
 for i in 0 1; do
   port=$((base + 80 + i))

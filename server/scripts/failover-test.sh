@@ -25,10 +25,12 @@ free() {  # true when nothing listens on any of the layout's ports from BASE
   done
   return 0
 }
-base=$((20000 + ($$ % 80) * 500))
+# Below the kernel's range for outgoing ports (32768 up), so that no test's client connection can
+# take one of the layout's ports between the check and the bind.
+base=$((10000 + ($$ % 44) * 500))
 for _ in $(seq 80); do
   free "$base" && break
-  base=$((base + 500 > 59500 ? 20000 : base + 500))
+  base=$((base + 500 > 31500 ? 10000 : base + 500))
 done
 trap 'bash "$here/cluster.sh" stop "$dir"; rm -rf "$dir"' EXIT
 

@@ -13,6 +13,7 @@
 #include "PlayerId.h"
 #include "RedisProcess.h"
 #include "SqliteStore.h"
+#include "TempRoot.h"
 #include "engine/Log.h"
 #include "platform/leaderboard/OnlineLeaderboard.h"
 
@@ -126,8 +127,8 @@ class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Log::BeginCapture();
-    char pattern[] = "/tmp/beatsweep-client-XXXXXX";
-    folder = ::mkdtemp(pattern);
+    std::string pattern = lbtest::TempRoot() + "/beatsweep-client-XXXXXX";
+    folder = ::mkdtemp(pattern.data());
     std::filesystem::create_directories(folder / "data");
   }
   void TearDown() override {

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "TempRoot.h"
+
 namespace {
 
 std::string Output(const std::string& command) {
@@ -64,8 +66,8 @@ class ServiceProcess {
 };
 
 TEST(EndToEndTest, TwoHeadlessPlayersSeeEachOtherInTheTopTen) {
-  char pattern[] = "/tmp/beatsweep-e2e-XXXXXX";
-  const std::filesystem::path folder = ::mkdtemp(pattern);
+  std::string pattern = lbtest::TempRoot() + "/beatsweep-e2e-XXXXXX";
+  const std::filesystem::path folder = ::mkdtemp(pattern.data());
   {
     ServiceProcess service(folder / "scores.sqlite");
     ASSERT_FALSE(service.url().empty()) << "beatsweep-leaderboard did not start";

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "RedisProcess.h"
+#include "TempRoot.h"
 #include "platform/leaderboard/ProofOfWork.h"
 
 namespace lbtest {
@@ -36,8 +37,8 @@ double MsSince(Clock::time_point t) {
 class Service {
  public:
   explicit Service(std::vector<std::string> flags, int port = 0) {
-    char pattern[] = "/tmp/beatsweep-front-XXXXXX";
-    folder_ = ::mkdtemp(pattern);
+    std::string pattern = lbtest::TempRoot() + "/beatsweep-front-XXXXXX";
+    folder_ = ::mkdtemp(pattern.data());
     // The front is tested with plain scores: no replay to verify (test_leaderboard_replays).
     std::vector<std::string> args = {BEATSWEEP_LEADERBOARD_EXE, "--port", std::to_string(port),
                                      "--unverified"};

@@ -1,4 +1,5 @@
 #include "RedisProcess.h"
+#include "TempRoot.h"
 
 #include <arpa/inet.h>
 #include <hiredis/hiredis.h>
@@ -61,8 +62,8 @@ RedisProcess::RedisProcess() {
         "skipped";
     return;
   }
-  char pattern[] = "/tmp/beatsweep-redis-XXXXXX";
-  if (!::mkdtemp(pattern)) {
+  std::string pattern = TempRoot() + "/beatsweep-redis-XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
     why_ = "no temp folder for redis-server";
     return;
   }

@@ -15,6 +15,7 @@
 
 #include "ReplayVerifier.h"
 #include "ServerFixture.h"
+#include "TempRoot.h"
 #include "platform/leaderboard/BestRun.h"
 
 namespace {
@@ -45,8 +46,7 @@ struct Recorded {
 const Recorded& Replays() {
   static const Recorded r = [] {
     Recorded out;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/beatsweep-replays-XXXXXX";
+    std::string pattern = lbtest::TempRoot() + "/beatsweep-replays-XXXXXX";
     out.folder = ::mkdtemp(pattern.data());
     const auto record = [&](const std::string& args, const char* file) {
       const fs::path path = out.folder / file;

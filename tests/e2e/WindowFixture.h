@@ -51,5 +51,18 @@ class WindowFixture : public ::testing::Test {
   }
 
   std::filesystem::path dir;
+
+ private:
+  // Removes the test's folder once the game (declared after it, so gone first) has stopped; a
+  // failed test keeps it, with the game's logs and pictures, to look at.
+  struct RemoveWhenPassed {
+    const std::filesystem::path& dir;
+    ~RemoveWhenPassed() {
+      std::error_code ignored;
+      if (!dir.empty() && !::testing::Test::HasFailure()) std::filesystem::remove_all(dir, ignored);
+    }
+  } removeWhenPassed{dir};
+
+ protected:
   XvfbGame game;
 };
