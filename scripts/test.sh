@@ -129,9 +129,11 @@ if ! $quick; then
     cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$1" &&
     { [ "$(id -u)" -ne 0 ] || ./scripts/package.sh --no-web; }
     rc=$?
+    times >"$2"
     echo "test: the page, the fuzz targets and the packages built in $SECONDS s, beside the" \
-      "build and ctest"
-    exit $rc' prebuild "$jobs" >"$prebuild_log" 2>&1 &
+      "build and ctest ($(awk "NR == 2 { split(\$1, u, /[ms]/); split(\$2, s, /[ms]/);
+        printf \"%d\", u[1] * 60 + u[2] + s[1] * 60 + s[2] }" "$2") s of processor)"
+    exit $rc' prebuild "$jobs" "$scratch/prebuild-times" >"$prebuild_log" 2>&1 &
   prebuild_pid=$!
 fi
 # wait_prebuild: its outcome, and its log.
