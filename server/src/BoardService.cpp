@@ -223,6 +223,21 @@ bool BoardService::VerifyReplay(std::string_view board, const SubmissionBody& s,
         Error(422, "the replay is of a run on the board \"" + v.board + "\", not on this one");
     return false;
   }
+  // A replay counts only for whoever played it: one fetched from .../replay and sent again under
+  // another token is somebody else's run.
+  if (v.player.empty()) {
+    refused = Error(422,
+                    "the replay does not say who played it (recorded by an older build, or "
+                    "where the board was kept on the device); only a run recorded by this "
+                    "player for the shared board can be ranked");
+    return false;
+  }
+  if (v.player != player) {
+    refused =
+        Error(403, "the replay was played by player " + v.player + ", not by this token's player " +
+                       player + "; a score counts only with the player's own run");
+    return false;
+  }
   if (v.score != claimed) {
     refused =
         Error(422, "the score differs from the replay's: it claims " + std::to_string(claimed) +

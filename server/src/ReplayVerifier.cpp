@@ -241,6 +241,7 @@ Verdict ReplayVerifier::Ask(Worker& w, const std::string& replay) {
   if (doc.contains("score") && doc["score"].is_number_integer()) v.score = doc["score"];
   if (doc.contains("summary")) v.summary = doc["summary"].dump();
   if (doc.contains("board") && doc["board"].is_string()) v.board = doc["board"];
+  if (doc.contains("player") && doc["player"].is_string()) v.player = doc["player"];
   return v;
 }
 

@@ -49,6 +49,7 @@ class ReplayVerifier {
     std::string error;
     int64_t score = 0;    // the last new best the re-play submitted
     std::string board;    // the board the replay was recorded for
+    std::string player;   // the public id of whoever played it ("" when it names none)
     std::string summary;  // the re-play's summary, JSON
     int64_t retryAfter = 0;
   };

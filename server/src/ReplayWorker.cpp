@@ -74,10 +74,12 @@ std::string CheckReplayBytes(std::string_view bytes, double maxGameSeconds, doub
   engine::Log::BeginCapture();
   ReplayCheck::ResetProcess();
   const std::string board = replay->board;
+  const std::string player = replay->playerId;
   const ReplayVerdict v = ReplayCheck::Check(std::move(replay), maxWallSeconds);
   ReplayCheck::ResetProcess();
   engine::Log::EndCapture();
-  json out{{"status", v.matches ? 200 : 422}, {"score", v.score}, {"board", board}};
+  json out{
+      {"status", v.matches ? 200 : 422}, {"score", v.score}, {"board", board}, {"player", player}};
   if (v.played) out["summary"] = json::parse(v.summary.ToJson());
   if (!v.matches) out["error"] = "the replay is refused: " + v.problem;
   return out.dump();

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "SqliteStore.h"
 #include "TempRoot.h"
 #include "engine/Log.h"
+#include "platform/leaderboard/BestRun.h"
 #include "platform/leaderboard/OnlineLeaderboard.h"
 
 namespace lbtest {
@@ -103,6 +106,21 @@ class FaultyService {
       res.status = reply.status;
       res.set_content(reply.body, "application/json");
     });
+    // A player's replay: the bytes the test put up, or the service's 404 without them.
+    http.Get(R"(/v1/boards/(.+)/players/(.+)/replay)", [this](const httplib::Request& req,
+                                                              httplib::Response& res) {
+      std::lock_guard lock(replayMutex);
+      replayPaths.push_back(req.path);
+      if (fault.load() == Fault::Error500) {
+        res.status = 500;
+        res.set_content(R"({"error":"down for maintenance"})", "application/json");
+      } else if (replay.empty()) {
+        res.status = 404;
+        res.set_content(R"({"error":"this player's best line has no replay"})", "application/json");
+      } else {
+        res.set_content(replay, "application/octet-stream");
+      }
+    });
     port = fixedPort == 0 ? http.bind_to_any_port("127.0.0.1")
                           : (http.bind_to_port("127.0.0.1", fixedPort) ? fixedPort : -1);
     serving = std::thread([this] { http.listen_after_bind(); });
@@ -119,6 +137,9 @@ class FaultyService {
   std::atomic<Fault> fault{Fault::None};
   std::atomic<int> requests{0};
   std::atomic<int> creations{0};
+  std::mutex replayMutex;
+  std::string replay;                    // what .../replay serves
+  std::vector<std::string> replayPaths;  // what was asked for
   int port = 0;
   std::thread serving;
 };
@@ -310,12 +331,94 @@ TEST_F(ClientTest, ReadsComeOnTheMainThreadAfterTheScoresBeforeThemAndCanBeCance
 
   ASSERT_TRUE(top.ok) << top.problem;
   ASSERT_EQ(top.lines.size(), 2u);  // the read went after the score
-  EXPECT_EQ(top.lines[0], (LeaderboardClient::BoardLine{1, "Bea", 500, false}));
-  EXPECT_EQ(top.lines[1], (LeaderboardClient::BoardLine{2, "Ada", 60, true}));
+  // Each line names its player's public id (what a replay is fetched by).
+  EXPECT_EQ(top.lines[0].player.size(), 16u);
+  EXPECT_NE(top.lines[0].player, top.lines[1].player);
+  const auto shown = [](LeaderboardClient::BoardLine line) {
+    line.player.clear();
+    return line;
+  };
+  EXPECT_EQ(shown(top.lines[0]), (LeaderboardClient::BoardLine{1, "Bea", 500, false, {}}));
+  EXPECT_EQ(shown(top.lines[1]), (LeaderboardClient::BoardLine{2, "Ada", 60, true, {}}));
   ASSERT_TRUE(mine.ok);
   ASSERT_NE(mine.Self(), nullptr);
   EXPECT_EQ(mine.Self()->rank, 2);
   EXPECT_EQ(mine.size, 2);
+}
+
+// The id a replay names its player by is the one the service derives from the token.
+TEST(PlayerPublicId, TheGameAndTheServiceDeriveTheSameIdFromAToken) {
+  for (const std::string& token :
+       {std::string(32, '0'), std::string("3f2a9c0d5e6b7a8190a1b2c3d4e5f607"),
+        platform::PlayerIdentity::NewToken()})
+    EXPECT_EQ(platform::PlayerIdentity::PublicIdOf(token), lbserver::PlayerIdOf(token)) << token;
+  EXPECT_EQ(platform::PlayerIdentity::PublicIdOf(std::string(32, '0')).size(), 16u);
+}
+
+TEST_F(ClientTest, AReplayIsFetchedByItsPlayerAndTheOwnBestRunStandsInWhenTheServiceFails) {
+  FaultyService service(folder / "s.sqlite");
+  // Binary, larger than a board's answer may be, with a zero byte in it.
+  const std::string served = std::string("BSRP\x02\0\0\0", 8) + std::string(100000, '\xA5');
+  const std::string own = std::string("BSRP\x01\0\0\0", 8) + "own best run";
+  const std::filesystem::path ownFile = platform::BestRun::File(folder / "data", "b");
+  auto client = Client(service.Url());
+  auto down = Client("http://127.0.0.1:1");  // nothing listens there
+
+  struct Case {
+    const char* name;
+    OnlineLeaderboard* client;
+    Fault fault;
+    bool served, ownKept;
+    const char* player;
+    bool ok, ownReplay;
+    const char* says;  // in the problem ("" for none)
+  };
+  const Case cases[] = {
+      {"the service's copy", client.get(), Fault::None, true, true, "0123456789abcdef", true, false,
+       ""},
+      {"none on the board: no stand-in", client.get(), Fault::None, false, true, "0123456789abcdef",
+       false, false, "404: this player's best line has no replay"},
+      {"the service fails", client.get(), Fault::Error500, true, true, "0123456789abcdef", true,
+       true, "answered 500"},
+      {"no board to list", client.get(), Fault::None, true, true, "", true, true,
+       "could not be listed"},
+      {"unreachable, nothing kept", down.get(), Fault::None, true, false, "0123456789abcdef", false,
+       false, "no run of yours is kept here yet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(service.replayMutex);
+      service.replay = c.served ? served : "";
+      service.replayPaths.clear();
+    }
+    service.fault = c.fault;
+    std::filesystem::remove(ownFile);
+    if (c.ownKept) std::ofstream(ownFile, std::ios::binary) << own;
+    LeaderboardClient::BoardAnswer answer;
+    bool answered = false;
+    c.client->RequestReplay("b", c.player, [&](const auto& a) {
+      answer = a;
+      answered = true;
+    });
+    EXPECT_FALSE(answered);  // never inside the call
+    ASSERT_TRUE(PumpUntil(*c.client, [&] { return answered; }));
+    EXPECT_EQ(answer.ok, c.ok) << answer.problem;
+    EXPECT_EQ(answer.ownReplay, c.ownReplay);
+    if (c.ok) {
+      EXPECT_EQ(answer.replay, c.ownReplay ? own : served);
+    }
+    if (*c.says == 0) {
+      EXPECT_EQ(answer.problem, "");
+    } else {
+      EXPECT_NE(answer.problem.find(c.says), std::string::npos) << answer.problem;
+    }
+    if (c.client == client.get() && *c.player) {
+      std::lock_guard lock(service.replayMutex);
+      ASSERT_EQ(service.replayPaths.size(), 1u);
+      EXPECT_EQ(service.replayPaths[0], "/v1/boards/b/players/0123456789abcdef/replay");
+    }
+  }
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "PlayerId.h"
 #include "ReplayVerifier.h"
 #include "ServerFixture.h"
 #include "TempRoot.h"
+#include "app/run/Replay.h"
 #include "platform/leaderboard/BestRun.h"
 
 namespace {
@@ -65,6 +67,15 @@ const Recorded& Replays() {
   return r;
 }
 
+// The recorded replay as player `who` would have recorded it, signed in on the shared board
+// (the recordings above were made on a board kept on the device: they name no player).
+std::string PlayedBy(const std::string& bytes, int who) {
+  Replay r;
+  EXPECT_EQ(Replay::Decode(bytes, r), "");
+  r.playerId = lbserver::PlayerIdOf(lbtest::Token(who));
+  return r.Encode();
+}
+
 class VerifiedBoardTest : public lbtest::EngineTest {
  protected:
   void SetUp() override {
@@ -91,14 +102,16 @@ class VerifiedBoardTest : public lbtest::EngineTest {
     options.verifier = verifier.get();
     service = std::make_unique<BoardService>(*store, options);
   }
-  BoardService::Reply Send(int who, int64_t score, const std::string& replay,
-                           bool asBase64 = true) {
+  // `replay` as `who` played it, unless `asRecorded`.
+  BoardService::Reply Send(int who, int64_t score, const std::string& replay, bool asBase64 = true,
+                           bool asRecorded = false) {
     Create(who);
     nlohmann::json body{{"id", "s" + std::to_string(++nextId)},
                         {"name", "Player " + std::to_string(who)},
                         {"score", score},
                         {"seconds", 3600}};
-    if (asBase64) body["replay"] = platform::BestRun::Base64(replay);
+    if (asBase64)
+      body["replay"] = platform::BestRun::Base64(asRecorded ? replay : PlayedBy(replay, who));
     return service->Submit("beatsweep.highscores", lbtest::Bearer(who), body.dump());
   }
   std::string PlayerOf(const BoardService::Reply& r) { return Json(r)["player"]; }
@@ -114,13 +127,15 @@ TEST_P(VerifiedBoardTest, AGenuineRunIsRankedAtItsReplayedScoreAndItsReplayIsSer
   const BoardService::Reply watched = service->PlayerReplay("beatsweep.highscores", PlayerOf(r));
   ASSERT_EQ(watched.status, 200) << watched.body;
   EXPECT_EQ(watched.contentType, "application/octet-stream");
-  EXPECT_TRUE(watched.body == Replays().lost) << "the served replay is not the one verified";
+  EXPECT_TRUE(watched.body == PlayedBy(Replays().lost, 1))
+      << "the served replay is not the one verified";
 
   // A lower verified score keeps the best line and its replay.
   const BoardService::Reply lower = Send(1, 0, Replays().long_);
   ASSERT_EQ(lower.status, 200) << lower.body;
   EXPECT_EQ(Json(lower)["improved"], false);
-  EXPECT_TRUE(service->PlayerReplay("beatsweep.highscores", PlayerOf(r)).body == Replays().lost);
+  EXPECT_TRUE(service->PlayerReplay("beatsweep.highscores", PlayerOf(r)).body ==
+              PlayedBy(Replays().lost, 1));
   EXPECT_EQ(service->PlayerReplay("beatsweep.highscores", "0123456789abcdef").status, 404);
 }
 
@@ -139,7 +154,7 @@ TEST_P(VerifiedBoardTest, AClaimedScoreThatDiffersIsRefusedWithWhatDiffered) {
                       {"name", "Ada"},
                       {"score", Replays().lostScore},
                       {"seconds", 3600},
-                      {"replay", platform::BestRun::Base64(Replays().lost)}};
+                      {"replay", platform::BestRun::Base64(PlayedBy(Replays().lost, 1))}};
   Create(1);
   const BoardService::Reply other =
       service->Submit("another.board", lbtest::Bearer(1), body.dump());
@@ -149,9 +164,32 @@ TEST_P(VerifiedBoardTest, AClaimedScoreThatDiffersIsRefusedWithWhatDiffered) {
   EXPECT_EQ(store->Size("another.board"), 0);
 }
 
+// A replay counts only for whoever played it: one watched at .../replay and sent again under
+// another token is refused, and so is one that names no player (an older build's).
+TEST_P(VerifiedBoardTest, AReplayIsRankedOnlyForThePlayerWhoPlayedIt) {
+  const std::string ada = PlayedBy(Replays().lost, 1);
+  ASSERT_EQ(Send(1, Replays().lostScore, ada, true, true).status, 200);
+  const std::string served =
+      service->PlayerReplay("beatsweep.highscores", lbserver::PlayerIdOf(lbtest::Token(1))).body;
+  ASSERT_TRUE(served == ada);
+
+  const BoardService::Reply stolen = Send(2, Replays().lostScore, served, true, true);
+  EXPECT_EQ(stolen.status, 403);
+  EXPECT_EQ(Json(stolen)["error"].get<std::string>(),
+            "the replay was played by player " + lbserver::PlayerIdOf(lbtest::Token(1)) +
+                ", not by this token's player " + lbserver::PlayerIdOf(lbtest::Token(2)) +
+                "; a score counts only with the player's own run");
+  const BoardService::Reply nobodys = Send(3, Replays().lostScore, Replays().lost, true, true);
+  EXPECT_EQ(nobodys.status, 422);
+  EXPECT_NE(Json(nobodys)["error"].get<std::string>().find("does not say who played it"),
+            std::string::npos)
+      << nobodys.body;
+  EXPECT_EQ(store->Size("beatsweep.highscores"), 1) << "only Ada's own line";
+}
+
 TEST_P(VerifiedBoardTest, TooLargeTooLongMalformedAndForeignReplaysAreRefusedAndChangeNothing) {
   std::string laterFormat = Replays().lost;
-  laterFormat[4] = 2;
+  laterFormat[4] = 3;
   std::string damaged = Replays().lost;
   damaged[40] = static_cast<char>(damaged[40] ^ 0x5a);
   struct Case {
@@ -165,7 +203,7 @@ TEST_P(VerifiedBoardTest, TooLargeTooLongMalformedAndForeignReplaysAreRefusedAnd
       {"no replay", 422, "", false, "must come with its run's replay"},
       {"not base64", 400, "", true, "standard base64"},
       {"not a replay", 400, "{\"score\": 1}", true, "not a Beat Sweep replay"},
-      {"a later format", 422, laterFormat, true, "format version 2"},
+      {"a later format", 422, laterFormat, true, "format version 3"},
       {"damaged", 400, damaged, true, "damaged"},
       {"too large", 413, std::string((2u << 20) + 1, 'x'), true, "over the 2097152"},
   };

@@ -30,8 +30,10 @@ constexpr int kOutputFailedExitCode = 3;
 #include "app/run/GameSession.h"
 #include "app/run/MenuPilot.h"
 #include "app/run/Replay.h"
+#include "app/run/ReplayCheck.h"
 #include "app/run/ReplayPlayer.h"
 #include "app/run/ReplayRecorder.h"
+#include "app/run/ReplayWatch.h"
 #include "app/run/RouterSink.h"
 #include "app/run/RunObserver.h"
 #include "app/run/RunSummary.h"
@@ -53,12 +55,12 @@ int PlayInWindow(const AppOptions& options) {
       return kBadInputExitCode;
     }
   }
-  GameSession session(options, replay.get());
-  if (!session.usable()) return kBadInputExitCode;  // no data folder: one line said which
+  auto session = std::make_unique<GameSession>(options, replay.get());
+  if (!session->usable()) return kBadInputExitCode;  // no data folder: one line said which
   // The speaker: SDL's callback pulls the mix and becomes the music's clock. Without a device
   // (or with --mute) the music engine keeps its beat on the frame clock, silent.
-  SdlAudioOutput audio(session.sound());
-  desktop::DesktopApp app(session.world());
+  auto audio = std::make_unique<SdlAudioOutput>(session->sound());
+  desktop::DesktopApp app(session->world());
   desktop::DesktopApp::Options o;
   // The session has read the player's preferences; the command line wins for this run.
   const platform::Preferences::Values& prefs = platform::Preferences::Current().values();
@@ -74,23 +76,29 @@ int PlayInWindow(const AppOptions& options) {
     std::fprintf(stderr, "beatsweep: %s\n", app.error().c_str());
     return desktop::DesktopApp::kNoDisplayExitCode;
   }
-  if (!options.mute) audio.Open();  // once there is a window to play in
+  if (!options.mute) audio->Open();  // once there is a window to play in
   // Before the first scene: every posting and every event from the start is in the replay.
   std::unique_ptr<ReplayRecorder> recorder;
   std::unique_ptr<ReplayPlayer> playback;
+  const auto record = [&] {
+    recorder = std::make_unique<ReplayRecorder>(
+        *session, app.router(),
+        ReplayRecorder::Start{"window", options.autoplay, options.seed, options.noIntro});
+    recorder->KeepBestRuns(session->dataFolder());
+  };
+  // The Leaderboard screen's Watch (not while a --replay plays).
+  std::unique_ptr<ReplayWatch> watch;
   if (replay) {
-    playback = std::make_unique<ReplayPlayer>(*replay, session.world(), app.router(),
+    playback = std::make_unique<ReplayPlayer>(*replay, session->world(), app.router(),
                                               &SoundPort::Current());
   } else {
-    recorder = std::make_unique<ReplayRecorder>(
-        session, app.router(),
-        ReplayRecorder::Start{"window", options.autoplay, options.seed, options.noIntro});
-    recorder->KeepBestRuns(session.dataFolder());
+    record();
+    watch = std::make_unique<ReplayWatch>();
   }
-  session.Start();
+  session->Start();
 
   std::unique_ptr<AutoPlayer> player;
-  RouterSink sink(app.router());
+  auto sink = std::make_unique<RouterSink>(app.router());
   AutoPlayer::Skill skill;
   if (!options.autoplay.empty() && AutoPlayer::ParseSkill(options.autoplay, skill)) {
     MenuPilot::Configure({options.shop, options.freeCoins});
@@ -101,45 +109,86 @@ int PlayInWindow(const AppOptions& options) {
     player->screens().anotherRun = true;
     player->screens().toMenu = !options.shop.empty();
   }
-  // A replay plays its own frames, one a window frame, with their deltas; once it is over the
-  // game stands still on its last frame for two seconds and the window closes.
-  int afterReplay = 0;
-  app.beforeFrame = [&](double& dt) {
-    if (playback) {
-      if (playback->BeforeFrame(dt)) return;
-      dt = 0;
-      if (afterReplay++ == 0 && playback->diverged())
-        std::fprintf(stderr, "beatsweep: %s\n", playback->divergence().c_str());
-      if (afterReplay > 120) session.world().Quit();
-      return;
-    }
-    if (player) player->BeforeFrame(session.world(), sink, dt);
-    recorder->BeginFrame(dt);
-  };
-  // The trace's game events (hits, gestures, phases) come from the observer, as headless. The
-  // window's trace is read while the game plays (a test waiting for an obstacle, tail -f), so it
-  // is flushed once a frame: a killed run keeps all but its last frame.
+  // The trace's game events (hits, gestures, phases) come from the observer, as headless.
   RunSummary summary;
   std::unique_ptr<RunObserver> observer;
   if (Trace::On()) observer = std::make_unique<RunObserver>(summary);
+  // After each World::Frame, once (a window frame in which a replay waited ran none).
+  uint64_t observed = 0;
+  const auto observe = [&] {
+    const uint64_t frame = session->world().time().frameCount;
+    if (!observer || frame == observed) return;
+    observed = frame;
+    if (GameManager::gameManager) observer->Attach();
+    observer->AfterFrame();
+  };
+  // A replay plays at its recorded pace (ReplayPlayer::FramesDue): the frames due by the
+  // window's clock, all but the last right here, each with its own events and delta, the last as
+  // this window frame's World::Frame; none (dt < 0) while the replay is ahead of the clock.
+  // False once it has no frame left to give.
+  constexpr size_t kMostFramesAWindowFrame = 8;
+  const auto pace = [&](auto& replayed, double& dt) {
+    const size_t due = replayed.FramesDue(dt, kMostFramesAWindowFrame);
+    dt = -1;
+    for (size_t i = 0; i < due; ++i) {
+      double delta = 0;
+      if (!replayed.BeforeFrame(delta)) return false;
+      if (i + 1 == due) {
+        dt = delta;
+        break;
+      }
+      session->world().Frame(delta);
+      observe();
+    }
+    return true;
+  };
+  // Once a replay is over the game stands still on its last frame for two seconds and the
+  // window closes (a watched run goes back to the Leaderboard screen instead, or at once when
+  // the player leaves it).
+  int afterReplay = 0;
+  bool watchOver = false;
+  app.beforeFrame = [&](double& dt) {
+    if (watch && watch->watching()) {
+      if (watch->leaveAsked()) {
+        dt = -1;
+        watchOver = true;
+      } else if ((!pace(*watch, dt) || watch->over()) && ++afterReplay > 120) {
+        watchOver = true;
+      }
+      return;
+    }
+    if (playback) {
+      if (pace(*playback, dt) && !playback->done() && !playback->diverged()) return;
+      if (afterReplay++ == 0 && playback->diverged())
+        std::fprintf(stderr, "beatsweep: %s\n", playback->divergence().c_str());
+      if (afterReplay > 120) session->world().Quit();
+      return;
+    }
+    if (player) player->BeforeFrame(session->world(), *sink, dt);
+    recorder->BeginFrame(dt);
+  };
+  // The window's trace is read while the game plays (a test waiting for an obstacle, tail -f), so
+  // it is flushed once a frame: a killed run keeps all but its last frame.
   // The audio offset follows the options screen while the game runs (a slider, a calibration).
   uint64_t offsetVersion = platform::Preferences::Current().version();
   app.afterFrame = [&] {
     const platform::Preferences& p = platform::Preferences::Current();
     if (p.version() != offsetVersion) {
       offsetVersion = p.version();
-      if (audio.offsetMs() != p.values().audioOffsetMs) audio.SetOffsetMs(p.values().audioOffsetMs);
+      if (audio->offsetMs() != p.values().audioOffsetMs)
+        audio->SetOffsetMs(p.values().audioOffsetMs);
     }
     if (!observer) return;
-    if (GameManager::gameManager) observer->Attach();
-    observer->AfterFrame();
+    observe();
     Trace::Flush();
   };
   app.afterScreenshot = [&](const std::string& path) {
-    WriteScreenshotReport(session.world(), path, &app.ShownTexts());
+    WriteScreenshotReport(session->world(), path, &app.ShownTexts());
   };
-  const int code = app.Run();
-  if (recorder && !options.recordPath.empty()) {
+  // --record FILE: the live game's recording, written at the end (and as a watch begins, so
+  // that the file holds the latest stretch of live play whenever the window closes).
+  const auto writeRecord = [&]() -> bool {
+    if (!recorder || options.recordPath.empty()) return true;
     Replay::Result result;
     result.score = recorder->lastBest();
     result.best = GameManager::GetMaxScore();
@@ -148,18 +197,64 @@ int PlayInWindow(const AppOptions& options) {
     if (const std::string failure = recorder->Write(options.recordPath, result); !failure.empty()) {
       std::fprintf(stderr, "beatsweep: the replay was not written to %s: %s\n",
                    options.recordPath.c_str(), failure.c_str());
-      recorder.reset();
-      playback.reset();
-      audio.Close();
-      return kOutputFailedExitCode;
+      return false;
+    }
+    return true;
+  };
+  bool recordFailed = false;
+  // Swaps the session between frames: the old one goes (the live one flushing the progress),
+  // the process state is reset as at a start, and the new one takes the window.
+  const auto swapSession = [&](const Replay* watched) {
+    audio->Close();
+    recorder.reset();
+    observer.reset();
+    sink.reset();
+    session.reset();
+    ReplayCheck::ResetProcess();
+    session = std::make_unique<GameSession>(options, watched);
+    if (!session->usable()) return false;
+    app.SetWorld(session->world());
+    sink = std::make_unique<RouterSink>(app.router());
+    audio = std::make_unique<SdlAudioOutput>(session->sound());
+    if (!options.mute) audio->Open();
+    offsetVersion = 0;  // the new output takes the player's offset at the next frame
+    observed = 0;
+    if (watched)
+      watch->Begin(session->world(), app.router(), &SoundPort::Current());
+    else
+      record();
+    if (Trace::On()) observer = std::make_unique<RunObserver>(summary);
+    session->Start();
+    return true;
+  };
+  bool reopenBoard = false;
+  while (app.RunFrame()) {
+    // Back where the watch began: the menu has had its first frame, and the screen opens.
+    if (reopenBoard) {
+      reopenBoard = false;
+      ReplayWatch::OpenLeaderboard(session->world());
+    }
+    if (watch && watch->asked()) {
+      recordFailed = !writeRecord() || recordFailed;
+      afterReplay = 0;
+      if (!swapSession(&watch->replay())) break;
+    } else if (watchOver) {
+      watchOver = false;
+      watch->End();
+      if (!swapSession(nullptr)) break;
+      reopenBoard = true;
     }
   }
+  const int code = app.status();
+  if (!writeRecord()) recordFailed = true;
+  if (watch) watch->End();
   recorder.reset();
   playback.reset();
-  audio.Close();  // before the session takes the sound engine down
+  audio->Close();  // before the session takes the sound engine down
   if (options.stats)
     std::printf("%s  renderer %s\n", app.stats().Report().c_str(),
                 app.window().rendererChoice().c_str());
+  if (recordFailed) return kOutputFailedExitCode;
   return code;  // the session flushes the settings as it goes
 }
 

@@ -73,6 +73,7 @@ class Body : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend class LockstepGroup;
   Vec2 velocity_;
   bool grouped_ = false;  // moved by the physics world's lockstep group
 };
@@ -115,6 +116,7 @@ class BoxTrigger : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend class LockstepGroup;
   static uint64_t NextSerial();
   Vec2 size_{1.0f, 1.0f};
   Vec2 offset_;

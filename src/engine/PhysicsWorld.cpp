@@ -109,18 +109,10 @@ bool PhysicsWorld::Contains(uint64_t key) const {
 // ---------------------------------------------------------------------- the lockstep group
 
 void PhysicsWorld::InvalidateGroup() {
-  if (!group_.valid) return;
-  for (const Member& m : group_.members) {
-    m.trigger->grouped_ = false;
-    m.body->grouped_ = false;
-  }
-  for (size_t k = 0; k < group_.partnerCount; ++k) group_.partners[k].trigger->partner_ = false;
-  group_.valid = false;
-  group_.members.clear();
-  group_.partnerCount = 0;
-  looseDirty_ = true;
-  ++groupEpoch_;
+  if (group_.Invalidate()) looseDirty_ = true;
 }
+
+// ---------------------------------------------------------------------- the lists
 
 void PhysicsWorld::ListLoose() {
   looseMoving_.clear();
@@ -160,12 +152,6 @@ namespace {
 uint64_t Bits(Vec2 v) {
   return std::bit_cast<uint64_t>(v);
 }
-uint64_t Bits(const void* p) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-}
-uint64_t Masks(const BoxTrigger& t) {
-  return (uint64_t{t.reportsWith()} << 32) | t.layers();
-}
 }  // namespace
 
 void PhysicsWorld::StillBounds(const BoxTrigger& t, Vec2& min, Vec2& max) {
@@ -195,302 +181,6 @@ void PhysicsWorld::StillBounds(const BoxTrigger& t, Vec2& min, Vec2& max) {
   k.max = max;
   k.size = t.size_;
   k.offset = t.offset_;
-}
-
-bool PhysicsWorld::CheckGroup(bool& moved) {
-  Group& g = group_;
-  const SceneObject& parent = *g.parent;
-  if (parent.parent() || Bits(parent.localPosition()) != Bits(g.parentLocal) ||
-      Bits(parent.localScale()) != Bits(g.parentScale))
-    return false;
-  // The members' and partners' own fields: only in a step after one of theirs was written (the
-  // ground's speed set at the end of the intro, a board resized).
-  if (PhysicsFields::groupWrites() != g.fieldWrites) {
-    const uint64_t velocity = Bits(g.velocity), size = Bits(g.size), offset = Bits(g.offset),
-                   masks = (uint64_t{g.reportsWith} << 32) | g.layers;
-    for (const Member& m : g.members) {
-      const BoxTrigger& t = *m.trigger;
-      const uint64_t changed = (Bits(m.body->velocity_) ^ velocity) | (Bits(t.size_) ^ size) |
-                               (Bits(t.offset_) ^ offset) | (Masks(t) ^ masks) |
-                               (Bits(t.body_) ^ Bits(m.body));
-      if (changed) return false;
-    }
-    for (size_t k = 0; k < g.partnerCount; ++k) {
-      const Partner& p = g.partners[k];
-      const BoxTrigger& t = *p.trigger;
-      if (t.body_ || t.layers_ != p.layers || t.reportsWith_ != p.reportsWith) return false;
-    }
-    g.fieldWrites = PhysicsFields::groupWrites();
-  }
-  // Every board's transform is as the group left it unless someone wrote one since (a board
-  // that wrapped: about one step in fifteen in a run).
-  if (SceneObject::watchedWrites(SceneObject::kWatchBoard) == g.boardWrites) return true;
-  const uint64_t scale = Bits(g.scale), parentBits = Bits(&parent);
-  for (Member& m : g.members) {
-    const SceneObject& o = *m.object;
-    if ((Bits(o.localScale()) ^ scale) | (Bits(o.parent()) ^ parentBits)) return false;
-    // Moved by game code (a board that wrapped): it stays, and the step tests it again.
-    if (Bits(o.localPosition()) != Bits(m.local)) {
-      m.local = o.localPosition();
-      m.moved = true;
-      moved = true;
-    }
-  }
-  return true;
-}
-
-inline void PhysicsWorld::MemberBounds(Member& m) const {
-  // BoxTrigger::Bounds for a child of a root object, with the parent's part read once.
-  const Group& g = group_;
-  const Vec2 position = g.parentLocal + Vec2::Scale(m.local, g.parentScale);
-  const Vec2 centre = position + g.scaledOffset;
-  m.min = centre - g.half;
-  m.max = centre + g.half;
-}
-
-void PhysicsWorld::BuildGroup() {
-  // Candidates: volumes with a body moving along y only, on a child of a root object. The
-  // class of the first candidate that has kMinGroup members wins (in practice: the ground).
-  auto sameClass = [](const BoxTrigger& x, const BoxTrigger& y) {
-    return x.object().parent() == y.object().parent() && x.body_->velocity_ == y.body_->velocity_ &&
-           x.size_ == y.size_ && x.offset_ == y.offset_ &&
-           x.object().localScale() == y.object().localScale() && x.layers_ == y.layers_ &&
-           x.reportsWith_ == y.reportsWith_;
-  };
-  auto candidate = [](const BoxTrigger* t) {
-    if (!t->enabled() || !t->body_ || t->body_->velocity_.x != 0.0f) return false;
-    const SceneObject* p = t->object().parent();
-    return p && !p->parent();
-  };
-  const size_t n = triggers_.size();
-  const BoxTrigger* leader = nullptr;
-  auto tryLeader = [&](size_t i) {
-    const BoxTrigger* t = triggers_[i];
-    size_t count = 1;
-    for (size_t j = i + 1; j < n; ++j)
-      if (candidate(triggers_[j]) && sameClass(*t, *triggers_[j])) ++count;
-    if (count >= kMinGroup) leader = t;
-  };
-  // The last group's parent first: the same boards usually form the group again. (The pointer
-  // is only compared, never followed.)
-  for (size_t i = 0; i < n && lastGroupParent_; ++i)
-    if (triggers_[i]->object().parent() == lastGroupParent_ && candidate(triggers_[i])) {
-      tryLeader(i);
-      break;
-    }
-  for (size_t i = 0; i + kMinGroup <= n && !leader; ++i)
-    if (candidate(triggers_[i])) tryLeader(i);
-  lastGroupParent_ = leader ? leader->object().parent() : nullptr;
-  if (!leader) return;
-
-  Group& g = group_;
-  g.members.clear();
-  g.partnerCount = 0;
-  g.parent = leader->object().parent();
-  g.parentLocal = g.parent->localPosition();
-  g.parentScale = g.parent->localScale();
-  g.velocity = leader->body_->velocity_;
-  g.size = leader->size_;
-  g.offset = leader->offset_;
-  g.scale = leader->object().localScale();
-  g.layers = leader->layers_;
-  g.reportsWith = leader->reportsWith_;
-  g.worldScale = Vec2::Scale(g.parentScale, g.scale);
-  g.half = {std::abs(g.size.x * g.worldScale.x) * 0.5f, std::abs(g.size.y * g.worldScale.y) * 0.5f};
-  g.scaledOffset = Vec2::Scale(g.offset, g.worldScale);
-  for (size_t i = 0; i < n; ++i) {
-    BoxTrigger* t = triggers_[i];
-    if (t != leader && !(candidate(t) && sameClass(*leader, *t))) continue;
-    Member m{t, t->body_, &t->object(), t->object().localPosition(), {}, {}, 0, false};
-    MemberBounds(m);
-    g.members.push_back(m);
-  }
-  std::sort(g.members.begin(), g.members.end(), [](const Member& x, const Member& y) {
-    return x.min.y < y.min.y || (x.min.y == y.min.y && x.object < y.object);
-  });
-  auto fail = [&g] {
-    g.members.clear();
-    g.partnerCount = 0;
-  };
-  // One volume per object: the body moves the object once.
-  for (size_t i = 1; i < g.members.size(); ++i)
-    if (g.members[i].object == g.members[i - 1].object) return fail();
-
-  // Partners: every still volume whose layers meet the group's. Each must span all members
-  // across x (then only y decides) or none (then it never meets them).
-  for (BoxTrigger* s : triggers_) {
-    if (!s->enabled() || s->body_ || !(g.layers & s->reportsWith_) || !(s->layers_ & g.reportsWith))
-      continue;
-    Vec2 mn, mx;
-    s->Bounds(mn, mx);
-    size_t across = 0;
-    for (const Member& m : g.members) across += m.min.x < mx.x && mn.x < m.max.x;
-    if (across == 0) continue;
-    if (across != g.members.size() || g.partnerCount == kMaxPartners) return fail();
-    g.partners[g.partnerCount++] = {s, mn, mx, s->layers_, s->reportsWith_, 0, 0, false};
-  }
-  // What was reported so far is what the members are in contact with now.
-  for (Member& m : g.members)
-    for (size_t k = 0; k < g.partnerCount; ++k)
-      if (Contains(MakeContact(m.trigger, g.partners[k].trigger).key)) m.in |= uint8_t(1u << k);
-  for (Member& m : g.members) {
-    m.trigger->grouped_ = true;
-    m.body->grouped_ = true;
-    m.object->AddWatchMarks(SceneObject::kWatchBoard);
-  }
-  for (size_t k = 0; k < g.partnerCount; ++k) g.partners[k].trigger->partner_ = true;
-  // The fields were read just now: the next step reads them only after another write.
-  g.fieldWrites = PhysicsFields::groupWrites();
-  g.boardWrites = SceneObject::watchedWrites(SceneObject::kWatchBoard);
-  g.valid = true;
-  ++groupEpoch_;
-  looseDirty_ = true;
-}
-
-// Out of line: a contact changes in a few steps in a hundred, and TestMember stays small
-// enough to be inlined into TestGroup's walks.
-void PhysicsWorld::MemberContactChanged(Member& m, size_t k, bool now) {
-  m.in ^= uint8_t(1u << k);
-  (now ? scratchEnter_ : scratchExit_)
-      .push_back(MakeContact(m.trigger, group_.partners[k].trigger));
-}
-
-inline void PhysicsWorld::TestMember(size_t i) {
-  Member& m = group_.members[i];
-  MemberBounds(m);
-  for (size_t k = 0; k < group_.partnerCount; ++k) {
-    const Partner& p = group_.partners[k];
-    // x overlaps by construction; the same comparisons as the general test.
-    const bool now = m.min.y < p.max.y && p.min.y < m.max.y;
-    if (now != (((m.in >> k) & 1u) != 0)) MemberContactChanged(m, k, now);
-  }
-}
-
-void PhysicsWorld::RecountRuns() {
-  const auto count = static_cast<uint32_t>(group_.members.size());
-  for (size_t k = 0; k < group_.partnerCount; ++k) {
-    Partner& p = group_.partners[k];
-    uint32_t lo = count, hi = 0, in = 0;
-    for (uint32_t i = 0; i < count; ++i)
-      if ((group_.members[i].in >> k) & 1u) {
-        lo = std::min(lo, i);
-        hi = i + 1;
-        ++in;
-      }
-    p.run = in > 0 && hi - lo == in;
-    p.lo = lo;
-    p.hi = hi;
-  }
-}
-
-// Most steps no board crosses an edge of a partner: each run's ends are still in and their
-// outer neighbours still out. That is asked of their bottoms and tops alone (the sums of
-// MemberBounds, in y), without touching the members; when it holds, the walks below would
-// test those same four members, find nothing changed and leave every run as it is.
-bool PhysicsWorld::EndsHold() const {
-  const Group& g = group_;
-  const std::vector<Member>& ms = g.members;
-  const size_t count = ms.size();
-  for (size_t k = 0; k < g.partnerCount; ++k) {
-    const Partner& p = g.partners[k];
-    if (!p.run) return false;
-    auto in = [&g, &ms, &p](size_t i) {
-      const float centre = (g.parentLocal.y + ms[i].local.y * g.parentScale.y) + g.scaledOffset.y;
-      return centre - g.half.y < p.max.y && p.min.y < centre + g.half.y;
-    };
-    if ((p.lo > 0 && in(p.lo - 1)) || !in(p.lo) || (p.hi < count && in(p.hi)) || !in(p.hi - 1))
-      return false;
-  }
-  return true;
-}
-
-void PhysicsWorld::TestGroup(bool all, bool moved) {
-  const size_t count = group_.members.size();
-  std::vector<Member>& ms = group_.members;
-  if (moved && !all) {
-    // A board that wrapped jumped from one end of the order to the other. Test the ones that
-    // moved and put them in their places (the others keep their order: they all moved by the
-    // same step); the runs are counted again, and one that a move broke sends all to the full
-    // test below. Then the ends, as in any step. The order is found from this step's bounds of
-    // every member: one tested long ago holds bounds from then, and the wrapped board would be
-    // measured against where the others were.
-    // Only the bottoms decide the order, so the others get only theirs (the same sums as
-    // MemberBounds, in y).
-    const Group& g = group_;
-    size_t movedCount = 0, movedAt = 0;
-    for (size_t i = 0; i < count; ++i) {
-      if (ms[i].moved) {
-        TestMember(i);
-        ++movedCount;
-        movedAt = i;
-      } else {
-        ms[i].min.y =
-            (g.parentLocal.y + ms[i].local.y * g.parentScale.y + g.scaledOffset.y) - g.half.y;
-      }
-    }
-    if (movedCount == 1) {
-      // One board wrapped (the usual case): it moves straight to its place, the boards it passes
-      // shift by one, and the order is the one the insertion sort below makes.
-      const Member m = ms[movedAt];
-      size_t to = movedAt;
-      while (to > 0 && m.min.y < ms[to - 1].min.y) --to;
-      if (to == movedAt)
-        while (to + 1 < count && ms[to + 1].min.y < m.min.y) ++to;
-      if (to < movedAt)
-        std::move_backward(ms.begin() + to, ms.begin() + movedAt, ms.begin() + movedAt + 1);
-      else if (to > movedAt)
-        std::move(ms.begin() + movedAt + 1, ms.begin() + to + 1, ms.begin() + movedAt);
-      ms[to] = m;
-    } else {
-      for (size_t i = 1; i < count; ++i)
-        for (size_t j = i; j > 0 && ms[j].min.y < ms[j - 1].min.y; --j) std::swap(ms[j], ms[j - 1]);
-    }
-    RecountRuns();
-  }
-  if (moved)
-    for (Member& m : ms) m.moved = false;
-  if (!all && EndsHold()) return;
-  if (!all) {
-    // Members sorted by height, all of one height, all moved by the same step: the members a
-    // partner overlaps are one run of neighbours (those whose bottom lies in one interval),
-    // which can only grow or shrink at its ends. So each end is walked while its member's
-    // contact changed: out past the run while the next one is in, in while the end one is out.
-    // When the ends hold, that is two or four tests; a board entering or leaving adds one.
-    auto in = [&ms](size_t i, size_t k) { return ((ms[i].in >> k) & 1u) != 0; };
-    for (size_t k = 0; k < group_.partnerCount; ++k) {
-      Partner& p = group_.partners[k];
-      if (!p.run) {
-        all = true;
-        break;
-      }
-      size_t lo = p.lo, hi = p.hi;
-      for (; lo > 0; --lo) {
-        TestMember(lo - 1);
-        if (!in(lo - 1, k)) break;
-      }
-      for (; lo < hi; ++lo) {
-        TestMember(lo);
-        if (in(lo, k)) break;
-      }
-      for (; hi < count; ++hi) {
-        TestMember(hi);
-        if (!in(hi, k)) break;
-      }
-      for (; hi > lo; --hi) {
-        TestMember(hi - 1);
-        if (in(hi - 1, k)) break;
-      }
-      p.lo = static_cast<uint32_t>(lo);
-      p.hi = static_cast<uint32_t>(hi);
-      p.run = lo < hi;  // none left: the next step counts again from every member
-    }
-  }
-  if (!all) return;
-  for (size_t i = 0; i < count; ++i) TestMember(i);
-  // Moved members take their place in height order again (the contact bits go with them).
-  for (size_t i = 1; i < count; ++i)
-    for (size_t j = i; j > 0 && ms[j].min.y < ms[j - 1].min.y; --j) std::swap(ms[j], ms[j - 1]);
-  RecountRuns();
 }
 
 // ---------------------------------------------------------------------- the step
@@ -558,9 +248,19 @@ bool AllBelow(const float* a, const float* b) {
 }
 }  // namespace
 
+// One step: move, bring the still volumes and the group up to date, find the overlaps, list
+// what began and ended, report it.
 void PhysicsWorld::Step(float dt) {
   bool groupMoved = false;
-  if (group_.valid && !CheckGroup(groupMoved)) InvalidateGroup();
+  MoveBodies(dt, groupMoved);
+  const bool stillsNew = RefreshStills();
+  const bool groupFresh = RefreshGroup(stillsNew);
+  const size_t found = FindPairs();
+  if (ListChanges(found, groupFresh, groupMoved)) Report();
+}
+
+inline void PhysicsWorld::MoveBodies(float dt, bool& groupMoved) {
+  if (group_.valid() && !group_.Check(groupMoved)) InvalidateGroup();
   // A volume's body, size, offset or layers changed: the lists are made again.
   if (PhysicsFields::volumeWrites() != stillFields_) {
     stillsDirty_ = true;
@@ -570,24 +270,10 @@ void PhysicsWorld::Step(float dt) {
   if (looseDirty_) ListLoose();
   for (Body* b : looseBodies_)
     if (b->velocity_.x != 0.0f || b->velocity_.y != 0.0f) Move(b->object(), b->velocity_ * dt);
-  if (group_.valid) {
-    if (group_.velocity.x != 0.0f || group_.velocity.y != 0.0f) {
-      // What SceneObject::Translate does for each member, with the parent's scale read once.
-      const Vec2 delta = group_.velocity * dt;
-      const Vec2 ps = group_.parentScale;
-      const Vec2 step{ps.x != 0 ? delta.x / ps.x : 0.0f, ps.y != 0 ? delta.y / ps.y : 0.0f};
-      // x and y in one add (the same sums, lane by lane), and unrolled: the body is a handful
-      // of instructions, and the loop's own were a third of them.
-      const Lanes add = {step.x, step.y};
-#pragma GCC unroll 4
-      for (Member& m : group_.members) {
-        m.local = std::bit_cast<Vec2>(std::bit_cast<Lanes>(m.local) + add);
-        m.object->SetLocalPosition(m.local);
-      }
-    }
-    group_.boardWrites = SceneObject::watchedWrites(SceneObject::kWatchBoard);
-  }
+  if (group_.valid()) group_.Move(dt);
+}
 
+inline bool PhysicsWorld::RefreshStills() {
   // After the moves: a body may carry a still volume's ancestor.
   const bool stillsNew =
       stillsDirty_ || SceneObject::watchedWrites(SceneObject::kWatchStill) != stillWrites_;
@@ -595,33 +281,38 @@ void PhysicsWorld::Step(float dt) {
     MakeStills();
     // A partner that moved (or was moved) may no longer span the members: make the group
     // again.
-    for (size_t k = 0; group_.valid && k < group_.partnerCount; ++k) {
-      Vec2 mn, mx;
-      StillBounds(*group_.partners[k].trigger, mn, mx);
-      if (mn != group_.partners[k].min || mx != group_.partners[k].max) InvalidateGroup();
-    }
+    if (group_.valid() && !group_.PartnersStayed(&StillBounds)) InvalidateGroup();
   }
+  return stillsNew;
+}
 
-  scratchEnter_.clear();
-  scratchExit_.clear();
+inline bool PhysicsWorld::RefreshGroup(bool stillsNew) {
   bool groupFresh = false;
   if (groupRetryIn_ > 0) --groupRetryIn_;
-  if (!group_.valid && lockstep_ && triggers_.size() >= kMinGroup && groupRetryIn_ == 0) {
-    BuildGroup();
-    groupFresh = group_.valid;
-    if (!group_.valid) groupRetryIn_ = kGroupRetrySteps;  // until a volume comes or goes
+  if (!group_.valid() && lockstep_ && triggers_.size() >= LockstepGroup::kMinGroup &&
+      groupRetryIn_ == 0) {
+    groupFresh = group_.Build(triggers_, [this](BoxTrigger* m, BoxTrigger* p) {
+      return Contains(MakeContact(m, p).key);
+    });
+    if (groupFresh)
+      looseDirty_ = true;
+    else
+      groupRetryIn_ = kGroupRetrySteps;  // until a volume comes or goes
   }
   // A still volume that came, or took the group's layers, since the group was made: its
   // members join the general test. Only a new list or a new group can hold one.
-  if (group_.valid && (stillsNew || groupFresh))
+  if (group_.valid() && (stillsNew || groupFresh))
     for (const StillVolume& sv : stills_)
-      if (!sv.trigger->partner_ && (group_.layers & sv.reportsWith) &&
-          (sv.layers & group_.reportsWith)) {
+      if (!sv.trigger->partner_ && (group_.layers() & sv.reportsWith) &&
+          (sv.layers & group_.reportsWith())) {
         InvalidateGroup();
         groupFresh = false;
         break;
       }
+  return groupFresh;
+}
 
+inline size_t PhysicsWorld::FindPairs() {
   // Overlaps now, among active volumes where at least one side has a body, leaving out the
   // group's members. Each pair costs four comparisons; the still volumes sit side by side with
   // their layers, so the inner loop reads no trigger until a pair overlaps. The pairs go to a
@@ -650,22 +341,37 @@ void PhysicsWorld::Step(float dt) {
     else
       pairs(a, edges, stills_, true);
   }
-  const auto foundBegin = found_.begin(), foundEnd = found_.begin() + (out - found_.data());
-  bool generalSame = !membershipChanged_ && size_t(foundEnd - foundBegin) == lastKeys_.size() &&
+  return static_cast<size_t>(out - found_.data());
+}
+
+// The step's parts are inline, these two forced: as calls they added 1.6 million instructions to
+// the headless frame benchmark's whole run (callgrind, BM_FrameInEternalLoop), 0.3%.
+[[gnu::always_inline]] inline bool PhysicsWorld::ListChanges(size_t found, bool groupFresh,
+                                                             bool groupMoved) {
+  scratchEnter_.clear();
+  scratchExit_.clear();
+  const auto foundBegin = found_.begin(), foundEnd = found_.begin() + static_cast<ptrdiff_t>(found);
+  bool generalSame = !membershipChanged_ && found == lastKeys_.size() &&
                      std::equal(foundBegin, foundEnd, lastKeys_.begin(),
                                 [](const Found& f, uint64_t key) { return f.key == key; });
-  if (group_.valid) TestGroup(groupFresh, groupMoved);
+  if (group_.valid()) {
+    group_.Test(groupFresh, groupMoved);
+    for (const auto& [member, partner] : group_.entered())
+      scratchEnter_.push_back(MakeContact(member, partner));
+    for (const auto& [member, partner] : group_.left())
+      scratchExit_.push_back(MakeContact(member, partner));
+  }
 
   // Most steps change nothing: the same pairs in the same order as the last step, no volume
   // came or went in between, and the group's runs kept their ends. Then there is nothing to
   // report.
-  if (generalSame && scratchEnter_.empty() && scratchExit_.empty()) return;
+  if (generalSame && scratchEnter_.empty() && scratchExit_.empty()) return false;
 
-  if (!generalSame && !membershipChanged_ && groupEpoch_ == lastKeysEpoch_) {
+  if (!generalSame && !membershipChanged_ && group_.epoch() == lastKeysEpoch_) {
     // Only pairs came and went (an obstacle entering a lane or the zone): contacts_ holds the
     // last step's general pairs and the group's, so the general enters and exits are the
     // differences between this step's pairs and the last step's, a handful each way; the
-    // group's were listed by TestGroup. Exits keep the contact as it was made.
+    // group's were listed by its test. Exits keep the contact as it was made.
     for (auto f = foundBegin; f != foundEnd; ++f)
       if (std::find(lastKeys_.begin(), lastKeys_.end(), f->key) == lastKeys_.end())
         scratchEnter_.push_back(MakeContact(f->moving, f->still));
@@ -679,39 +385,42 @@ void PhysicsWorld::Step(float dt) {
     generalSame = true;
   }
   if (generalSame) {
-    // The changes are listed: the group's by TestGroup, the general ones just above.
+    // The changes are listed: the group's by its test, the general ones just above.
     std::sort(scratchEnter_.begin(), scratchEnter_.end());
     std::sort(scratchExit_.begin(), scratchExit_.end());
     for (const Contact& c : scratchExit_)
       if (auto it = Find(c.key); it != contacts_.end()) contacts_.erase(it);
   } else {
-    membershipChanged_ = false;
-    lastKeysEpoch_ = groupEpoch_;
-    lastKeys_.clear();
-    scratchNow_.clear();
-    for (auto f = foundBegin; f != foundEnd; ++f) {
-      lastKeys_.push_back(f->key);
-      scratchNow_.push_back(MakeContact(f->moving, f->still));
-    }
-    // Everything in contact now: the general pairs and the group's.
-    if (group_.valid)
-      for (const Member& m : group_.members)
-        for (size_t k = 0; k < group_.partnerCount; ++k)
-          if ((m.in >> k) & 1u)
-            scratchNow_.push_back(MakeContact(m.trigger, group_.partners[k].trigger));
-    std::sort(scratchNow_.begin(), scratchNow_.end());
-    scratchEnter_.clear();
-    scratchExit_.clear();
-    std::set_difference(scratchNow_.begin(), scratchNow_.end(), contacts_.begin(), contacts_.end(),
-                        std::back_inserter(scratchEnter_));
-    std::set_difference(contacts_.begin(), contacts_.end(), scratchNow_.begin(), scratchNow_.end(),
-                        std::back_inserter(scratchExit_));
-    // Keep what still overlaps; enters join when they are reported.
-    auto keep = std::set_intersection(contacts_.begin(), contacts_.end(), scratchNow_.begin(),
-                                      scratchNow_.end(), contacts_.begin());
-    contacts_.erase(keep, contacts_.end());
+    RecountContacts(found);
   }
-  Report();
+  return true;
+}
+
+[[gnu::always_inline]] inline void PhysicsWorld::RecountContacts(size_t found) {
+  const auto foundBegin = found_.begin(), foundEnd = found_.begin() + static_cast<ptrdiff_t>(found);
+  membershipChanged_ = false;
+  lastKeysEpoch_ = group_.epoch();
+  lastKeys_.clear();
+  scratchNow_.clear();
+  for (auto f = foundBegin; f != foundEnd; ++f) {
+    lastKeys_.push_back(f->key);
+    scratchNow_.push_back(MakeContact(f->moving, f->still));
+  }
+  // Everything in contact now: the general pairs and the group's.
+  group_.ForEachContact([this](BoxTrigger* member, BoxTrigger* partner) {
+    scratchNow_.push_back(MakeContact(member, partner));
+  });
+  std::sort(scratchNow_.begin(), scratchNow_.end());
+  scratchEnter_.clear();
+  scratchExit_.clear();
+  std::set_difference(scratchNow_.begin(), scratchNow_.end(), contacts_.begin(), contacts_.end(),
+                      std::back_inserter(scratchEnter_));
+  std::set_difference(contacts_.begin(), contacts_.end(), scratchNow_.begin(), scratchNow_.end(),
+                      std::back_inserter(scratchExit_));
+  // Keep what still overlaps; enters join when they are reported.
+  auto keep = std::set_intersection(contacts_.begin(), contacts_.end(), scratchNow_.begin(),
+                                    scratchNow_.end(), contacts_.begin());
+  contacts_.erase(keep, contacts_.end());
 }
 
 void PhysicsWorld::Report() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Handle.h"
+#include "engine/LockstepGroup.h"
 #include "engine/Vec2.h"
 
 namespace engine {
@@ -26,21 +27,8 @@ class SceneObject;
 // - both sides hear a contact: a volume without a body first (the lane, the zone), else the one
 //   made first.
 //
-// The lockstep group. The scrolling ground is 28 boards that move together and meet only the
-// wrap volume; testing each board against every still volume every step was most of a frame.
-// So the largest set of at least kMinGroup volumes that share a root parent, a velocity along y
-// only, a size, offset, scale and contact layers, and whose partners (the still volumes they can
-// meet) each span all of them across x, moves as one: the boards sorted by height, each
-// partner's overlaps are one run of neighbours in that order, and a step tests only the boards
-// at the two ends of each run (walking an end on while its board's contact changed). A board that
-// game code moved (the wrap) is tested alone and put back in height order first; a run that this
-// breaks sends the step to the test of all. The group is made again whenever a volume or body
-// comes or goes, or anything it relies on changed: a new velocity, size, offset, scale, parent or
-// layers of a board, a partner that moved. Those fields are read again only after one of the
-// group's was written (PhysicsFields::groupWrites), the boards' transforms only after one of
-// them was written by someone else (each board carries SceneObject's kWatchBoard mark).
-// Reports are the same as without it, in the same order; the group only skips tests whose answer
-// is known.
+// The ground's boards move and are tested as one lockstep group (LockstepGroup), which only
+// skips tests whose answer is known: the reports are the same as without it, in the same order.
 class PhysicsWorld {
  public:
   void AddBody(Body* b);
@@ -53,7 +41,7 @@ class PhysicsWorld {
   void SetLockstep(bool on);
   bool lockstep() const { return lockstep_; }
   // Volumes the lockstep group moves and tests now (0: none).
-  size_t lockstepCount() const { return group_.valid ? group_.members.size() : 0; }
+  size_t lockstepCount() const { return group_.size(); }
   size_t contactCount() const { return contacts_.size(); }
   bool Touching(const BoxTrigger* a, const BoxTrigger* b) const;
   void Clear();
@@ -70,69 +58,33 @@ class PhysicsWorld {
   // lanes, the zone and the wrap volume stand still all run long.
   static void StillBounds(const BoxTrigger& t, Vec2& min, Vec2& max);
   static void Notify(BoxTrigger& self, BoxTrigger& other, bool enter);
+  // The parts of a step, in order. MoveBodies: `groupMoved` when game code moved members.
+  void MoveBodies(float dt, bool& groupMoved);
+  bool RefreshStills();               // true when the still volumes' lists were made again
+  bool RefreshGroup(bool stillsNew);  // true when the group was made in this step
+  size_t FindPairs();                 // the general test's overlaps, into found_
+  // Lists this step's enters and exits (scratchEnter_, scratchExit_); false when none.
+  bool ListChanges(size_t found, bool groupFresh, bool groupMoved);
+  // ListChanges when more than a few pairs came or went: all contacts compared again.
+  void RecountContacts(size_t found);
   void Report();
   bool Contains(uint64_t key) const;
   std::vector<Contact>::iterator Find(uint64_t key);  // contacts_.end(): none
 
-  // ---- the lockstep group (see above)
-  static constexpr size_t kMinGroup = 8;
-  static constexpr size_t kMaxPartners = 8;
-  static constexpr int kGroupRetrySteps = 25;
-  struct Member {
-    BoxTrigger* trigger;
-    Body* body;
-    SceneObject* object;
-    Vec2 local;     // the local position this group last wrote or saw
-    Vec2 min, max;  // world bounds at the last test
-    uint8_t in;     // bit k: in contact with partner k (as reported)
-    bool moved;     // moved by game code since the last step (CheckGroup saw it)
-  };
-  struct Partner {
-    BoxTrigger* trigger;
-    Vec2 min, max;
-    uint32_t layers, reportsWith;
-    uint32_t lo, hi;  // members [lo, hi) are in contact, in height order
-    bool run;         // the contacts are one run of neighbours
-  };
-  struct Group {
-    bool valid = false;
-    SceneObject* parent = nullptr;
-    Vec2 parentLocal, parentScale;
-    Vec2 velocity, size, offset, scale;
-    uint32_t layers = 0, reportsWith = 0;
-    // Derived once, so a member's bounds cost what BoxTrigger::Bounds computes, bit for bit.
-    Vec2 worldScale, half, scaledOffset;
-    std::vector<Member> members;  // by the bottom of their bounds
-    Partner partners[kMaxPartners];
-    size_t partnerCount = 0;
-    uint64_t fieldWrites = 0;  // PhysicsFields::groupWrites() when the fields were last read
-    // SceneObject::watchedWrites(kWatchBoard) after the group's own writes: while it stands,
-    // nobody else wrote a member's transform, and CheckGroup need not look at each.
-    uint64_t boardWrites = 0;
-  };
+  // ---- the lockstep group
+  static constexpr int kGroupRetrySteps = 25;  // steps before a failed group is tried again
+  // A volume or body came or went: the lists are made again and a failed group is tried again.
   void MembershipChanged();
+  // Ends the group; its members go back to the general test.
   void InvalidateGroup();
-  // Before a step: false when the group no longer holds; `moved` when game code moved members.
-  bool CheckGroup(bool& moved);
-  void BuildGroup();
-  void MemberBounds(Member& m) const;
-  // Tests member i against every partner; changed contacts go to the scratch lists.
-  void TestMember(size_t i);
-  void MemberContactChanged(Member& m, size_t k, bool now);
-  // all: test every member (a fresh group). moved: some members were moved by game code; they
-  // are tested and take their place in height order first, then the rest as usual.
-  void TestGroup(bool all, bool moved);
-  void RecountRuns();
-  bool EndsHold() const;
-  Group group_;
+  LockstepGroup group_;
   // The volumes with a body and the bodies outside the group, in registration order: the
   // general test's. Made again after the group or a volume's body changed.
   void ListLoose();
   std::vector<BoxTrigger*> looseMoving_;
   std::vector<Body*> looseBodies_;
   bool looseDirty_ = true;
-  const SceneObject* lastGroupParent_ = nullptr;
-  int groupRetryIn_ = 0;  // steps before a failed group is tried again
+  int groupRetryIn_ = 0;  // counts down kGroupRetrySteps after a failed build
   bool lockstep_ = true;
 
   std::vector<Body*> bodies_;
@@ -148,9 +100,10 @@ class PhysicsWorld {
   std::vector<Found> found_;
   std::vector<uint64_t> lastKeys_;  // the last step's overlaps, in the order they were found
   bool membershipChanged_ = true;   // a volume came or went since the last step
-  // Moves whenever the group is made or ends: its members' contacts then move between the
-  // group's and the general test's, and lastKeys_ no longer holds all the general contacts.
-  uint64_t groupEpoch_ = 0, lastKeysEpoch_ = 0;
+  // The group's epoch when lastKeys_ was made: once the group was made or ended since, its
+  // members' contacts moved between the group's and the general test's, and lastKeys_ no
+  // longer holds all the general contacts.
+  uint64_t lastKeysEpoch_ = 0;
 
   // The still volumes (active, without a body), in registration order, with their world
   // bounds. They stand still all run long (the lanes, the zone, the wrap volume), so the list

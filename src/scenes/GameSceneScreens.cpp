@@ -101,15 +101,15 @@ void BuildContinueScreen(engine::World& world, SceneObject* canvas) {
 
   screen->PayButton = MakeButton(world, box, "PayButton", "ui_button_orange", {0.0f, -80.0f},
                                  {700.0f, 170.0f}, "CONTINUE  25", "ui_coin", 58);
-  screen->PayButton->onClick.AddListener(screen, &ContinueScreen::OnBuyContinue);
+  screen->PayButton->onClick.Subscribe(screen, &ContinueScreen::OnBuyContinue);
   screen->WalletText =
       Label(world, box, "WalletText", "YOU HAVE 0", {0.0f, -200.0f}, {700.0f, 60.0f}, 40, kLilac);
   screen->VideoButton = MakeButton(world, box, "VideoButton", "ui_button_green", {0.0f, -340.0f},
                                    {700.0f, 170.0f}, "WATCH VIDEO", "ui_video", 58);
-  screen->VideoButton->onClick.AddListener(screen, &ContinueScreen::OnWatchAd);
+  screen->VideoButton->onClick.Subscribe(screen, &ContinueScreen::OnWatchAd);
   auto* no = MakeButton(world, box, "NoThanksButton", "ui_button_pink", {0.0f, -520.0f},
                         {460.0f, 120.0f}, "NO THANKS", "", 46);
-  no->onClick.AddListener(screen, &ContinueScreen::OnDecline);
+  no->onClick.Subscribe(screen, &ContinueScreen::OnDecline);
 
   // Shown while a chosen video is on its way, so a frozen run never shows nothing.
   SceneObject* waiting = world.CreateObject("VideoWaiting", root);
@@ -145,16 +145,17 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
 
   Picture(world, box, GameOver::kCleanLevel, "clean_level", {0.0f, 250.0f}, {520.0f, 607.0f});
 
-  // The score's new-best notice moves onto the panel, over the polaroid's corner, so it shows
-  // above the dim backdrop; the score shows it on a new best.
+  // The score's new-best notice moves onto the panel, so it shows above the dim backdrop: in
+  // the band between the header (its bottom at y = 612) and the polaroid (its top at 553), on
+  // neither of them. The score shows it on a new best.
   if (SceneObject* best = world.FindIncludingInactive(Score::kNewHighscoreText)) {
     best->SetParent(box);
     if (auto* rect = best->GetComponent<engine::RectTransform>()) {
       rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, 0.5f};
-      rect->anchoredPosition = {210.0f, 500.0f};
-      rect->sizeDelta = {520.0f, 90.0f};
+      rect->anchoredPosition = {0.0f, 583.0f};
+      rect->sizeDelta = {760.0f, 56.0f};
     }
-    if (auto* text = best->GetComponent<engine::Text>()) text->fontSize = 56;
+    if (auto* text = best->GetComponent<engine::Text>()) text->fontSize = 44;
   }
 
   Label(world, box, "YourScoreLabel", "SCORE", {0.0f, -110.0f}, {700.0f, 60.0f}, 44, kLilac);
@@ -177,10 +178,10 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
 
   auto* restart = MakeButton(world, box, GameOver::kRestart, "ui_button_green", {-215.0f, -560.0f},
                              {400.0f, 170.0f}, "RETRY", "ui_restart", 56);
-  restart->onClick.AddListener(screen, &GameOver::Restart);
+  restart->onClick.Subscribe(screen, &GameOver::Restart);
   auto* menu = MakeButton(world, box, GameOver::kMainMenu, "ui_button", {215.0f, -560.0f},
                           {400.0f, 170.0f}, "MENU", "ui_menu", 56);
-  menu->onClick.AddListener(screen, &GameOver::MainMenu);
+  menu->onClick.Subscribe(screen, &GameOver::MainMenu);
 
   // The pause menu: not one of the game-over pictures, so it sits beside the screen.
   SceneObject* pause = world.CreateObject("PauseMenu", canvas);
@@ -195,7 +196,7 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
   Label(world, pheader, "PauseTitle", "PAUSED", {0.0f, 6.0f}, {660.0f, 140.0f}, 84, Color::White());
   MakeButton(world, pbox, "ResumeButton", "ui_button_green", {0.0f, 180.0f}, {640.0f, 170.0f},
              "RESUME", "ui_play")
-      ->onClick.AddListener(screen, &GameOver::Resume);
+      ->onClick.Subscribe(screen, &GameOver::Resume);
   // Both lose the run: each asks once (GameOver rewrites their labels and the hint).
   auto labelOf = [](engine::Button* b) {
     SceneObject* o = b->object().FindChild(b->object().name() + " Label");
@@ -204,11 +205,11 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
   engine::Button* restartRun =
       MakeButton(world, pbox, "PauseRestartButton", "ui_button_orange", {0.0f, -40.0f},
                  {640.0f, 170.0f}, "RESTART", "ui_restart");
-  restartRun->onClick.AddListener(screen, &GameOver::PauseRestartPressed);
+  restartRun->onClick.Subscribe(screen, &GameOver::PauseRestartPressed);
   screen->pauseRestartLabel = labelOf(restartRun);
   engine::Button* toMenu = MakeButton(world, pbox, "PauseMainMenuButton", "ui_button",
                                       {0.0f, -260.0f}, {640.0f, 170.0f}, "MAIN MENU", "ui_menu");
-  toMenu->onClick.AddListener(screen, &GameOver::PauseMainMenuPressed);
+  toMenu->onClick.Subscribe(screen, &GameOver::PauseMainMenuPressed);
   screen->pauseMenuLabel = labelOf(toMenu);
   screen->pauseHint =
       Label(world, pbox, "PauseHint", "Esc resumes", {0.0f, -410.0f}, {640.0f, 60.0f}, 38, kLilac);
@@ -217,14 +218,14 @@ void BuildGameOverScreen(engine::World& world, SceneObject* canvas) {
   OptionsScreen* options = BuildOptionsScreen(world, "Default", kScreensSortingOrder + 5);
   MakeButton(world, pause, "PauseOptionsButton", "ui_button", {0.0f, -600.0f}, {520.0f, 140.0f},
              "OPTIONS", "ui_sound")
-      ->onClick.AddListener(options, &OptionsScreen::Open);
+      ->onClick.Subscribe(options, &OptionsScreen::Open);
   pause->SetActive(false);
   screen->pauseMenu = pause;
 
   // The in-run pause button (made with the game flow) pauses through this screen.
   if (SceneObject* button = world.FindIncludingInactive("PauseButton"))
     if (auto* b = button->GetComponent<engine::Button>())
-      b->onClick.AddListener(screen, &GameOver::PauseGame);
+      b->onClick.Subscribe(screen, &GameOver::PauseGame);
 }
 
 void BuildCountIn(engine::World& world, SceneObject* canvas) {

@@ -102,17 +102,17 @@ SceneObject* BuildMainPanel(engine::World& world, MenuScript* script) {
 
   MakeButton(world, panel, "StartButton", "ui_button_green", {0.0f, -130.0f}, {640.0f, 200.0f},
              "PLAY", "ui_play", 84)
-      ->onClick.AddListener(script, &MenuScript::StartPressed);
+      ->onClick.Subscribe(script, &MenuScript::StartPressed);
   MakeButton(world, panel, "ShopButton", "ui_button_orange", {0.0f, -360.0f}, {640.0f, 160.0f},
              "SKINS", "ui_shop")
-      ->onClick.AddListener(script, &MenuScript::EnterShop);
+      ->onClick.Subscribe(script, &MenuScript::EnterShop);
   MakeButton(world, panel, "FreeCoinsButton", "ui_button_pink", {0.0f, -550.0f}, {640.0f, 160.0f},
              "FREE COINS", "ui_video", 60)
-      ->onClick.AddListener(script, &MenuScript::EnterAdMenu);
+      ->onClick.Subscribe(script, &MenuScript::EnterAdMenu);
   // Under the leaderboard button, between the two corner buttons' captions.
   MakeButton(world, panel, "OptionsButton", "ui_button", {0.0f, -878.0f}, {440.0f, 104.0f},
              "OPTIONS", "ui_sound", 44)
-      ->onClick.AddListener(script, &MenuScript::EnterOptions);
+      ->onClick.Subscribe(script, &MenuScript::EnterOptions);
   // Opens the shared board's screen; BuildLeaderboard binds it. At 44 px the label is about
   // 370 px wide and clears the star.
   MakeButton(world, panel, "LeaderboardButton", "ui_button", {0.0f, -730.0f}, {560.0f, 140.0f},
@@ -120,9 +120,9 @@ SceneObject* BuildMainPanel(engine::World& world, MenuScript* script) {
 
   CornerButton(world, panel, "SocialButton", "ui_social", "Follow us", {130.0f, 190.0f},
                {0.0f, 0.0f})
-      ->onClick.AddListener(script, &MenuScript::RedirectToFacebook);
+      ->onClick.Subscribe(script, &MenuScript::RedirectToFacebook);
   CornerButton(world, panel, "ExitButton", "ui_close", "Quit", {-130.0f, 190.0f}, {1.0f, 0.0f})
-      ->onClick.AddListener(script, &MenuScript::ExitPressed);
+      ->onClick.Subscribe(script, &MenuScript::ExitPressed);
 
   // The social button's note, in the gap between the logo and PLAY.
   SceneObject* toast = world.CreateObject("SocialToast", panel);
@@ -141,8 +141,8 @@ SceneObject* BuildMainPanel(engine::World& world, MenuScript* script) {
 SceneObject* BuildCutscene(engine::World& world, MenuScript* script) {
   SceneObject* cutscene = PanelCanvas(world, "Cutscene", kCutsceneOrder);
   cutscene->GetComponent<engine::Canvas>()->sortingLayer = MenuScript::kOnDisplayLayer;
-  cutscene->AddComponent<engine::Button>()->onClick.AddListener(script,
-                                                                &MenuScript::disableCutsceneNow);
+  cutscene->AddComponent<engine::Button>()->onClick.Subscribe(script,
+                                                              &MenuScript::disableCutsceneNow);
   SceneObject* box = world.CreateObject("Container", cutscene);
   Stretch(box);
   SceneObject* black = world.CreateObject("Black", box);
@@ -198,7 +198,7 @@ void BuildMainMenuScene(engine::World& world) {
   script->adMenu = menu::BuildAdMenu(world, script);
   OptionsScreen* options =
       BuildOptionsScreen(world, MenuScript::kDefaultLayer, menu::kOptionsOrder);
-  options->onClosed.AddListener(script, &MenuScript::ExitOptions);
+  options->onClosed.Subscribe(script, &MenuScript::ExitOptions);
   script->options = options;
   menu::BuildLeaderboard(world, script->mainMenu.get());
   script->cutscene = menu::BuildCutscene(world, script);

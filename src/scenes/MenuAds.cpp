@@ -73,13 +73,13 @@ AdMenu* BuildAdMenu(engine::World& world, MenuScript* menu) {
         {0.0f, 10.0f}, {800.0f, 200.0f}, 58, kInk);
   engine::Button* watch = MakeButton(world, box, "WatchButton", "ui_button_green", {0.0f, -210.0f},
                                      {600.0f, 170.0f}, AdMenu::kWatch, "ui_play", 68);
-  watch->onClick.AddListener(ads, &AdMenu::DisplayAd);
+  watch->onClick.Subscribe(ads, &AdMenu::DisplayAd);
   ads->WatchButton = watch;
   if (SceneObject* label = watch->object().FindChild("WatchButton Label"))
     ads->WatchLabel = label->GetComponent<engine::Text>();
   MakeButton(world, box, "AdBackButton", "ui_button", {0.0f, -390.0f}, {460.0f, 130.0f}, "BACK",
              "ui_menu", 56)
-      ->onClick.AddListener(menu, &MenuScript::ExitAdMenu);
+      ->onClick.Subscribe(menu, &MenuScript::ExitAdMenu);
   ads->DialogueBox = box;
 
   // The reward: "+20" on a big coin, above the dialogue. Both fade with the clip's alpha, which

@@ -1,5 +1,6 @@
-// The Leaderboard screen: the shared board's best ten, the player's own line under them and a
-// close button, on a panel of its own that the menu's LEADERBOARD button brings in front.
+// The Leaderboard screen: the shared board's best ten, the player's own line under them, a
+// button to watch the top run and a close button, on a panel of its own that the menu's LEADERBOARD
+// button brings in front.
 #include <string>
 
 #include "engine/Color.h"
@@ -30,7 +31,8 @@ constexpr Color kLilac = Color::Hex(0xd8ccff);
 constexpr Color kSelfBand{1.0f, 0.82f, 0.25f, 0.18f};
 
 // The panel is 940 x 1560 (edges at y = +-780). Ten rows of 86 from y = 470 down to
-// 470 - 9 x 86 = -304, the own line at -440 under a rule at -372, the close button at -630.
+// 470 - 9 x 86 = -304, the own line at -440 under a rule at -372, the watch note (three lines
+// from -485 to -595) under it, the watch and close buttons side by side at -665.
 constexpr float kRowWidth = 840.0f;
 constexpr float kRowHeight = 80.0f;
 constexpr float kRowStep = 86.0f;
@@ -100,14 +102,19 @@ LeaderboardPanel* BuildLeaderboard(engine::World& world, SceneObject* mainMenu) 
                          {kRowWidth, kRowHeight}, 38, kLilac);
   panel->ownHint->object().SetActive(false);
 
-  MakeButton(world, box, "LeaderboardCloseButton", "ui_button", {0.0f, -630.0f}, {460.0f, 130.0f},
+  panel->watchNote = Label(world, box, "LeaderboardWatchNote", "", {0.0f, -540.0f},
+                           {kRowWidth, 110.0f}, 30, kLilac);
+  MakeButton(world, box, "LeaderboardWatchButton", "ui_button_green", {-220.0f, -665.0f},
+             {400.0f, 130.0f}, "WATCH", "ui_play", 56)
+      ->onClick.Subscribe(panel, &LeaderboardPanel::Watch);
+  MakeButton(world, box, "LeaderboardCloseButton", "ui_button", {220.0f, -665.0f}, {400.0f, 130.0f},
              "CLOSE", "ui_close", 56)
-      ->onClick.AddListener(panel, &LeaderboardPanel::Close);
+      ->onClick.Subscribe(panel, &LeaderboardPanel::Close);
 
   // The menu's button opens it (made with the main menu panel, which is built first).
   SceneObject* open = mainMenu ? mainMenu->FindChild("LeaderboardButton") : nullptr;
   if (auto* button = open ? open->GetComponent<engine::Button>() : nullptr)
-    button->onClick.AddListener(panel, &LeaderboardPanel::Open);
+    button->onClick.Subscribe(panel, &LeaderboardPanel::Open);
   else
     kLog.Warning(
         "the Leaderboard screen finds no \"LeaderboardButton\" on the main menu, so nothing "

@@ -1,6 +1,7 @@
-// The options screen: a list of rows (label, value, a slider where the value is a number), the
-// highlight of the selected row, a line for hints and refusals, and the calibration panel with
-// its tap pad. Canvas pixels of the 1080 x 1920 reference; y up, (0, 0) at the centre.
+// The options screen: a list of rows (label, value, a slider where the value is a number) in
+// sections under their headings, the highlight of the selected row, a line for hints and
+// refusals, and the calibration panel with its tap pad. Canvas pixels of the 1080 x 1920 reference;
+// y up, (0, 0) at the centre.
 #include "scenes/MenuOptions.h"
 
 #include <string>
@@ -34,16 +35,21 @@ constexpr Color kBackdrop = Color::Hex(0x1d1638);
 constexpr Color kRowFill{1.0f, 1.0f, 1.0f, 0.07f};
 constexpr Color kHighlight{1.0f, 0.82f, 0.25f, 0.30f};
 constexpr Color kSliderBack{0.05f, 0.03f, 0.12f, 0.9f};
+constexpr Color kRule{0.85f, 0.8f, 1.0f, 0.35f};
 
-// 17 rows of 84 pixels, 90 apart, from y = 720 down to y = -720. For fingers (OptionsScreen::
-// forFingers) the 10 rows shown are 134 pixels tall, 150 apart, from y = 690 down to y = -660:
-// 44.7 CSS pixels on a 360 x 640 phone, whose 640 CSS pixels show the canvas's 1920.
-constexpr float kFirstRowY = 720.0f;
-constexpr float kRowStep = 90.0f;
-constexpr Vec2 kRowSize{1000.0f, 84.0f};
-constexpr float kFingerFirstRowY = 690.0f;
-constexpr float kFingerRowStep = 150.0f;
+// Top down from y = 805, under the title: each section's heading (50 apart from what follows)
+// over its rows, then BACK. 17 rows of 74 pixels, 80 apart, and 4 headings take 1560 pixels,
+// down to y = -755. For fingers (OptionsScreen::forFingers) the 10 rows shown are 134 pixels
+// tall, 140 apart, which with the 4 headings ends at y = -795: 44.7 CSS pixels a row on a
+// 360 x 640 phone, whose 640 CSS pixels show the canvas's 1920. The message line sits under it.
+constexpr float kTopY = 805.0f;
+constexpr float kHeadingStep = 50.0f;
+constexpr float kHeadingHeight = 46.0f;
+constexpr float kRowStep = 80.0f;
+constexpr Vec2 kRowSize{1000.0f, 74.0f};
+constexpr float kFingerRowStep = 140.0f;
 constexpr Vec2 kFingerRowSize{1000.0f, 134.0f};
+constexpr float kMessageY = -830.0f;
 
 struct RowInfo {
   const char* name;
@@ -61,29 +67,41 @@ constexpr RowInfo kRows[OptionsScreen::kRowCount] = {
     {"Calibrate", "Calibrate audio offset"},
     {"VisualOffset", "Visual offset", -platform::Preferences::kMaxVisualOffsetMs,
      platform::Preferences::kMaxVisualOffsetMs},
+    {"Fullscreen", "Fullscreen"},
+    {"FrameRateCap", "Frame-rate cap"},
+    {"PauseOnFocusLoss", "Pause when unfocused"},
     {"KeySwipeUp", "Key: swipe up"},
     {"KeySwipeDown", "Key: swipe down"},
     {"KeySwipeLeft", "Key: swipe left"},
     {"KeySwipeRight", "Key: swipe right"},
     {"KeyTap", "Key: tap"},
     {"ResetKeys", "Reset keys"},
-    {"Fullscreen", "Fullscreen"},
-    {"FrameRateCap", "Frame-rate cap"},
-    {"PauseOnFocusLoss", "Pause when unfocused"},
     {"PlayerName", "Name on the board"},
     {"Back", "BACK"},
 };
 
-// `place`: the row's place among the rows shown.
-void BuildRow(engine::World& world, SceneObject* list, OptionsScreen* screen, int row, int place) {
+// A section's heading: its title on the left in small capitals over a thin rule, on an object
+// named "Options<Title>Section" (its centre at `y`).
+void BuildHeading(engine::World& world, SceneObject* list, const char* title, float y) {
+  std::string name = title;
+  for (size_t i = 1; i < name.size(); ++i)
+    name[i] = static_cast<char>(name[i] - 'A' + 'a');  // "SOUND" -> "Sound"
+  SceneObject* heading = world.CreateObject("Options" + name + "Section", list);
+  Place(heading, {0.0f, y}, {kRowSize.x, kHeadingHeight});
+  Label(world, heading, "Options" + name + "Title", title, {-250.0f, 0.0f}, {500.0f, 44.0f}, 30,
+        kLilac, TextAlignment::Left);
+  SceneObject* rule = world.CreateObject("Options" + name + "Rule", heading);
+  Place(rule, {0.0f, -kHeadingHeight * 0.5f + 2.0f}, {kRowSize.x, 3.0f});
+  rule->AddComponent<engine::Image>("", kRule);
+}
+
+// `y`: the row's centre.
+void BuildRow(engine::World& world, SceneObject* list, OptionsScreen* screen, int row, float y) {
   const RowInfo& info = kRows[row];
   const bool fingers = OptionsScreen::forFingers;
   const Vec2 size = fingers ? kFingerRowSize : kRowSize;
   SceneObject* obj = world.CreateObject(std::string("Options") + info.name + "Row", list);
-  Place(obj,
-        {0.0f, fingers ? kFingerFirstRowY - kFingerRowStep * static_cast<float>(place)
-                       : kFirstRowY - kRowStep * static_cast<float>(place)},
-        size);
+  Place(obj, {0.0f, y}, size);
   if (!OptionsScreen::Shown(row)) obj->SetActive(false);
   obj->AddComponent<engine::Image>("", kRowFill);
   auto* button = obj->AddComponent<engine::Button>();
@@ -91,13 +109,13 @@ void BuildRow(engine::World& world, SceneObject* list, OptionsScreen* screen, in
   const bool slider = info.sliderMax > info.sliderMin;
   // A click on a number's row only selects it (the slider changes it); on any other row it
   // does what Enter does.
-  button->onClick.AddListener(screen, [screen, row, slider] {
+  button->onClick.Subscribe(screen, [screen, row, slider] {
     if (slider)
       screen->Select(row);
     else
       screen->Activate(row);
   });
-  const int font = fingers ? 46 : 40;
+  const int font = fingers ? 46 : 38;
   Label(world, obj, std::string("Options") + info.name + "Label", info.label,
         back ? Vec2{0.0f, 2.0f} : Vec2{-280.0f, 2.0f}, {back ? 900.0f : 420.0f, size.y}, font,
         back ? menu::kGold : menu::kCream, back ? TextAlignment::Center : TextAlignment::Left);
@@ -113,8 +131,8 @@ void BuildRow(engine::World& world, SceneObject* list, OptionsScreen* screen, in
     auto* s = bar->AddComponent<engine::Slider>();
     s->SetRange(info.sliderMin, info.sliderMax);
     s->SetWholeNumbers(true);
-    s->onValueChanged.AddListener(
-        screen, [screen, row](float value) { screen->SetSliderValue(row, value); });
+    s->onValueChanged.Subscribe(screen,
+                                [screen, row](float value) { screen->SetSliderValue(row, value); });
     parts.slider = s;
   }
 }
@@ -138,12 +156,12 @@ void BuildCalibration(engine::World& world, SceneObject* root, OptionsScreen* sc
   engine::Button* save =
       menu::MakeButton(world, panel, "CalibrationSaveButton", "ui_button_green", {0.0f, -540.0f},
                        {560.0f, 150.0f}, "SAVE", "ui_check", 60);
-  save->onClick.AddListener(screen, &OptionsScreen::SaveCalibration);
+  save->onClick.Subscribe(screen, &OptionsScreen::SaveCalibration);
   save->object().SetActive(false);
   screen->saveCalibrationButton = &save->object();
   menu::MakeButton(world, panel, "CalibrationBackButton", "ui_button", {0.0f, -720.0f},
                    {460.0f, 130.0f}, "BACK", "ui_menu", 56)
-      ->onClick.AddListener(screen, &OptionsScreen::StopCalibration);
+      ->onClick.Subscribe(screen, &OptionsScreen::StopCalibration);
   panel->SetActive(false);
   screen->calibrationPanel = panel;
 }
@@ -165,9 +183,9 @@ OptionsScreen* BuildOptionsScreen(engine::World& world, const std::string& sorti
   Stretch(backdrop);
   backdrop->AddComponent<engine::Image>("", kBackdrop);
   SceneObject* header = world.CreateObject("OptionsHeader", root);
-  Place(header, {0.0f, 850.0f}, {640.0f, 130.0f});
+  Place(header, {0.0f, 878.0f}, {600.0f, 116.0f});
   header->AddComponent<engine::Image>("ui_panel_header");
-  Label(world, header, "OptionsTitle", "OPTIONS", {0.0f, 6.0f}, {600.0f, 120.0f}, 72,
+  Label(world, header, "OptionsTitle", "OPTIONS", {0.0f, 6.0f}, {560.0f, 106.0f}, 66,
         Color::White());
 
   // The script before its controls, so its Created hook hides the root before anything draws.
@@ -178,18 +196,35 @@ OptionsScreen* BuildOptionsScreen(engine::World& world, const std::string& sorti
   Stretch(list);
   SceneObject* highlight = world.CreateObject("OptionsHighlight", list);
   const Vec2 rowSize = OptionsScreen::forFingers ? kFingerRowSize : kRowSize;
-  Place(highlight, {0.0f, OptionsScreen::forFingers ? kFingerFirstRowY : kFirstRowY},
-        {rowSize.x + 16.0f, rowSize.y + 8.0f});
+  const float rowStep = OptionsScreen::forFingers ? kFingerRowStep : kRowStep;
+  Place(highlight, {0.0f, kTopY - kHeadingStep - rowStep * 0.5f},
+        {rowSize.x + 16.0f, rowSize.y + 6.0f});
   highlight->AddComponent<engine::Image>("", kHighlight);
   screen->highlight = highlight;
-  // A row left out keeps the place of the last one shown (it is inactive).
-  int place = 0;
+  // Top down: a section's heading before its first row shown (a section with none shown has
+  // none), then the rows. A row left out keeps the place of the last one shown (it is
+  // inactive).
+  float top = kTopY;
+  int section = 0;
+  bool headed = false;
   for (int row = 0; row < OptionsScreen::kRowCount; ++row) {
-    BuildRow(world, list, screen, row, place);
-    if (OptionsScreen::Shown(row)) ++place;
+    while (section + 1 < OptionsScreen::kSectionCount &&
+           row >= OptionsScreen::kSections[section + 1].firstRow) {
+      ++section;
+      headed = false;
+    }
+    const bool inSection =
+        row >= OptionsScreen::kSections[section].firstRow && row != OptionsScreen::kBack;
+    if (inSection && !headed && OptionsScreen::Shown(row)) {
+      BuildHeading(world, list, OptionsScreen::kSections[section].title, top - kHeadingStep * 0.5f);
+      top -= kHeadingStep;
+      headed = true;
+    }
+    BuildRow(world, list, screen, row, top - rowStep * 0.5f);
+    if (OptionsScreen::Shown(row)) top -= rowStep;
   }
   screen->message =
-      Label(world, list, "OptionsMessage", "", {0.0f, -830.0f}, {1020.0f, 100.0f}, 32, kLilac);
+      Label(world, list, "OptionsMessage", "", {0.0f, kMessageY}, {1020.0f, 80.0f}, 32, kLilac);
   screen->list = list;
 
   BuildCalibration(world, root, screen);

@@ -1,6 +1,8 @@
 // The shop panel: a header with the wallet, a scrolling list of skin entries, a back button and
 // the purchase confirmation. Adding a skin is one row in kSkins (and its art): the shop numbers
 // whatever entries it finds under it, and the list scrolls once they do not fit.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <span>
 #include <string>
@@ -47,9 +49,13 @@ constexpr SkinEntry kSkins[] = {
 std::span<const SkinEntry> gRows = kSkins;
 [[maybe_unused]] const int kResetRows = ProcessState::Register([] { gRows = kSkins; });
 
-// One entry is this tall; its card art leaves a margin inside, so entries stacked edge to edge
-// (as the shop sizes its content: the sum of the heights) still stand apart.
+// An entry is at least this tall; its card art leaves a margin inside, so entries stacked edge
+// to edge (as the shop sizes its content: the sum of the heights) still stand apart. A few
+// entries grow to fill the list's window (three: 360 each, the window's 1080), up to
+// kMaxEntryHeight, their pictures and words with them; more than the window holds keep 300
+// and scroll.
 constexpr float kEntryHeight = 300.0f;
+constexpr float kMaxEntryHeight = 400.0f;
 constexpr float kListWidth = 880.0f;
 constexpr float kListHeight = 1080.0f;
 constexpr float kListY = -40.0f;
@@ -57,10 +63,20 @@ constexpr float kListY = -40.0f;
 constexpr float kNotBoughtMultiplier = 0.8f;
 constexpr Color kGreen = Color::Hex(0x2fbf71);
 
+// The height of each of `count` entries.
+float EntryHeight(size_t count) {
+  if (count == 0) return kEntryHeight;
+  return std::clamp(kListHeight / static_cast<float>(count), kEntryHeight, kMaxEntryHeight);
+}
+
 void BuildEntry(engine::World& world, SceneObject* content, Shop* shop, const SkinEntry& skin,
-                int index, float top) {
+                int index, float top, float height) {
+  // Vertical places and the picture grow with the entry; the words a little less.
+  const float grow = height / kEntryHeight;
+  const float words = std::min(grow, 1.15f);
+  auto font = [words](int size) { return static_cast<int>(std::lround(size * words)); };
   SceneObject* entry = world.CreateObject(std::string("Skin ") + skin.prefix, content);
-  auto* rect = Place(entry, {0.0f, -top}, {kListWidth - 60.0f, kEntryHeight}, {0.5f, 1.0f});
+  auto* rect = Place(entry, {0.0f, -top}, {kListWidth - 60.0f, height}, {0.5f, 1.0f});
   rect->pivot = {0.5f, 1.0f};
   entry->AddComponent<engine::Image>("ui_shop_entry");
   auto* button = entry->AddComponent<engine::Button>();
@@ -72,26 +88,33 @@ void BuildEntry(engine::World& world, SceneObject* content, Shop* shop, const Sk
   item->controller = PlayerSkinController(index);
   engine::Handle<Shop> shopHandle(shop);
   engine::ObjectHandle self(entry);
-  button->onClick.AddListener(shop, [shopHandle, self] {
+  button->onClick.Subscribe(shop, [shopHandle, self] {
     if (Shop* s = shopHandle.get()) s->OnSelect(self.get());
   });
 
   // Name and tagline on top, the price (or the bought badge) under them. The price tag is the
   // entry's first text (the entry finds it that way).
-  Label(world, entry, "Price", std::to_string(skin.price), {-40.0f, -62.0f}, {160.0f, 70.0f}, 50,
-        kGold, TextAlignment::Left);
-  item->coinIcon = Picture(world, entry, "PriceCoin", "ui_coin", {-150.0f, -62.0f}, {64.0f, 64.0f});
-  item->lockIcon = Picture(world, entry, "PriceLock", "ui_lock", {-150.0f, -62.0f}, {68.0f, 68.0f});
-  item->soldBadge = &Label(world, entry, "Owned", "OWNED", {-70.0f, -62.0f}, {220.0f, 70.0f}, 42,
-                           kGreen, TextAlignment::Left)
+  const float priceY = -62.0f * grow;
+  Label(world, entry, "Price", std::to_string(skin.price), {-28.0f, priceY},
+        {160.0f, 70.0f * words}, font(50), kGold, TextAlignment::Left);
+  item->coinIcon =
+      Picture(world, entry, "PriceCoin", "ui_coin", {-138.0f, priceY}, Vec2{64.0f, 64.0f} * words);
+  item->lockIcon =
+      Picture(world, entry, "PriceLock", "ui_lock", {-138.0f, priceY}, Vec2{68.0f, 68.0f} * words);
+  item->soldBadge = &Label(world, entry, "Owned", "OWNED", {-58.0f, priceY},
+                           {220.0f, 70.0f * words}, font(42), kGreen, TextAlignment::Left)
                          ->object();
 
-  Picture(world, entry, "Icon", std::string(skin.prefix) + "_shop_icon", {-300.0f, 0.0f},
-          {200.0f, 240.0f});
-  Label(world, entry, "Name", skin.title, {50.0f, 55.0f}, {460.0f, 70.0f}, 48, kInk,
-        TextAlignment::Left);
-  Label(world, entry, "Tagline", skin.tagline, {50.0f, 4.0f}, {460.0f, 50.0f}, 28,
-        Color::Hex(0x5a4c99), TextAlignment::Left);
+  // The picture keeps its shape, 5 wide to 6 tall, from the entry's left margin (x = -400) up
+  // to 12 short of the words (x = -168): at most 220 by 264.
+  const float iconHeight = std::min(240.0f * grow, 264.0f);
+  const float iconWidth = iconHeight * 5.0f / 6.0f;
+  Picture(world, entry, "Icon", std::string(skin.prefix) + "_shop_icon",
+          {-400.0f + iconWidth * 0.5f, 0.0f}, {iconWidth, iconHeight});
+  Label(world, entry, "Name", skin.title, {56.0f, 55.0f * grow}, {448.0f, 70.0f * words}, font(48),
+        kInk, TextAlignment::Left);
+  Label(world, entry, "Tagline", skin.tagline, {56.0f, 4.0f * grow}, {448.0f, 50.0f * words},
+        font(28), Color::Hex(0x5a4c99), TextAlignment::Left);
 
   // The selection mark: shown, never pressed (the whole entry is the button).
   SceneObject* mark = world.CreateObject("Selected", entry);
@@ -138,7 +161,7 @@ void BuildConfirmWindow(engine::World& world, SceneObject* canvas, Shop* shop) {
   // A press beside the dialogue cancels it.
   window->AddComponent<engine::Image>("", kDim);
   auto* outside = window->AddComponent<engine::Button>();
-  outside->onClick.AddListener(shop, &Shop::CancelSale);
+  outside->onClick.Subscribe(shop, &Shop::CancelSale);
   outside->colors.highlightedColor = outside->colors.pressedColor = Color::White();
   SceneObject* box = world.CreateObject("ConfirmPanel", window);
   Place(box, {0.0f, 0.0f}, {860.0f, 720.0f});
@@ -154,10 +177,10 @@ void BuildConfirmWindow(engine::World& world, SceneObject* canvas, Shop* shop) {
                             {780.0f, 200.0f}, 54, kInk);
   engine::Button* yes = MakeButton(world, box, "ConfirmButton", "ui_button_green",
                                    {-190.0f, -240.0f}, {340.0f, 150.0f}, "BUY", "", 64);
-  yes->onClick.AddListener(shop, &Shop::ConfirmSale);
+  yes->onClick.Subscribe(shop, &Shop::ConfirmSale);
   engine::Button* no = MakeButton(world, box, "CancelButton", "ui_button_pink", {190.0f, -240.0f},
                                   {340.0f, 150.0f}, "CANCEL", "", 56);
-  no->onClick.AddListener(shop, &Shop::CancelSale);
+  no->onClick.Subscribe(shop, &Shop::CancelSale);
   auto labelOf = [](engine::Button* b) {
     engine::SceneObject* o = b->object().FindChild(b->object().name() + " Label");
     return o ? o->GetComponent<engine::Text>() : nullptr;
@@ -196,9 +219,10 @@ Shop* BuildShop(engine::World& world, MenuScript* menu) {
   auto* shop = canvas->AddComponent<Shop>();
   float top = 0.0f;
   int index = 0;
+  const float entryHeight = EntryHeight(gRows.size());
   for (const SkinEntry& skin : gRows) {
-    BuildEntry(world, content, shop, skin, index++, top);
-    top += kEntryHeight;
+    BuildEntry(world, content, shop, skin, index++, top, entryHeight);
+    top += entryHeight;
   }
   // The marks are one group: the mark that turns on turns the others off, so one skin shows as
   // selected (the shop itself sets only the chosen entry's mark).
@@ -207,7 +231,7 @@ Shop* BuildShop(engine::World& world, MenuScript* menu) {
   std::vector<engine::Handle<engine::Toggle>> group(marks.begin(), marks.end());
   for (engine::Toggle* mark : marks) {
     engine::Handle<engine::Toggle> self(mark);
-    mark->onValueChanged.AddListener(mark, [self, group](bool on) {
+    mark->onValueChanged.Subscribe(mark, [self, group](bool on) {
       if (!on) return;
       for (const auto& other : group)
         if (engine::Toggle* t = other.get(); t && t != self.get()) t->SetIsOn(false);
@@ -245,7 +269,7 @@ Shop* BuildShop(engine::World& world, MenuScript* menu) {
                                   60, kGold, TextAlignment::Left);
   MakeButton(world, panel, "ShopBackButton", "ui_button", {0.0f, -690.0f}, {460.0f, 150.0f}, "BACK",
              "ui_menu", 60)
-      ->onClick.AddListener(menu, &MenuScript::ExitShop);
+      ->onClick.Subscribe(menu, &MenuScript::ExitShop);
 
   // The moment of a purchase: a gold banner pops over the list, the skin's name on it.
   SceneObject* party = world.CreateObject("ShopCelebration", panel);
@@ -259,7 +283,7 @@ Shop* BuildShop(engine::World& world, MenuScript* menu) {
 
   BuildConfirmWindow(world, canvas, shop);
   // The dialogue's FREE COINS for a skin the wallet cannot pay: from the shop to the free coins.
-  shop->onWantsCoins.AddListener(menu, [m = engine::Handle<MenuScript>(menu)] {
+  shop->onWantsCoins.Subscribe(menu, [m = engine::Handle<MenuScript>(menu)] {
     if (MenuScript* s = m.get()) {
       s->ExitShop();
       s->EnterAdMenu();

@@ -1,5 +1,5 @@
-// The replay file: its bytes as an earlier build wrote them (tests/app/golden/), and the reader's
-// refusals of damaged and foreign files, each one clear line.
+// The replay file: its bytes in both formats (tests/app/golden/), and the reader's refusals of
+// damaged and foreign files, each one clear line.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -108,19 +108,37 @@ Replay Sample() {
   return r;
 }
 
-TEST(ReplayFile, TheGoldenFileReadsAsWrittenAndIsWrittenAgainByteForByte) {
-  const std::string golden = Slurp(Golden("replay-v1.replay"));
-  ASSERT_FALSE(golden.empty()) << "missing " << Golden("replay-v1.replay");
-  // The header, by hand: "BSRP", format 1, three reserved zeros, the body's length.
-  ASSERT_GE(golden.size(), 12u);
-  EXPECT_EQ(golden.substr(0, 4), "BSRP");
-  EXPECT_EQ(golden[4], 1);
-  EXPECT_EQ(golden.substr(5, 3), std::string(3, '\0'));
+// Format 2, as this build writes it: format 1 with the player's id after the player's name.
+// tests/app/golden/replay-v2.replay was made from the format-1 file by hand (its body inflated,
+// "\x10" "0123456789abcdef" put in after the name, deflated again at level 6).
+Replay SampleV2() {
+  Replay r = Sample();
+  r.playerId = "0123456789abcdef";
+  return r;
+}
+
+std::string Header(const std::string& file) {
+  return file.substr(0, 8);
+}
+
+TEST(ReplayFile, TheGoldenFilesOfBothFormatsReadAsWrittenAndFormatTwoIsWrittenByteForByte) {
+  const std::string v1 = Slurp(Golden("replay-v1.replay"));
+  const std::string v2 = Slurp(Golden("replay-v2.replay"));
+  ASSERT_GE(v1.size(), 12u) << "missing " << Golden("replay-v1.replay");
+  ASSERT_GE(v2.size(), 12u) << "missing " << Golden("replay-v2.replay");
+  // The headers, by hand: "BSRP", the format, three reserved zeros (then the body's length).
+  EXPECT_EQ(Header(v1), std::string("BSRP\x01\0\0\0", 8));
+  EXPECT_EQ(Header(v2), std::string("BSRP\x02\0\0\0", 8));
+
   Replay back;
-  ASSERT_EQ(Replay::Decode(golden, back), "");
-  EXPECT_EQ(back, Sample());
+  ASSERT_EQ(Replay::Decode(v1, back), "");
+  EXPECT_EQ(back, Sample()) << "a format-1 replay reads with no player id";
+  EXPECT_EQ(back.playerId, "");
   EXPECT_DOUBLE_EQ(back.Seconds(), 2.0 / 60 + 0.0171);
-  EXPECT_EQ(Sample().Encode(), golden) << "zlib 1.2.13 at level 6 writes these bytes";
+  ASSERT_EQ(Replay::Decode(v2, back), "");
+  EXPECT_EQ(back, SampleV2());
+  EXPECT_EQ(SampleV2().Encode(), v2) << "zlib 1.2.13 at level 6 writes these bytes";
+  EXPECT_EQ(Sample().Encode()[4], 2) << "only the newest format is written";
 }
 
 // Damaged or foreign bytes: one line that says what is wrong, whatever was cut or changed.
@@ -139,8 +157,10 @@ TEST(ReplayFile, DamagedAndForeignFilesAreRefusedWithOneClearLine) {
     packed.resize(size);
     return out + packed;
   };
-  std::string versionTwo = good;
-  versionTwo[4] = 2;
+  std::string versionThree = good;
+  versionThree[4] = 3;
+  std::string versionZero = good;
+  versionZero[4] = 0;
   std::string bigger = good;
   bigger[11] = '\x7f';  // claims a 2 GB body
   std::string longer = good;
@@ -156,7 +176,9 @@ TEST(ReplayFile, DamagedAndForeignFilesAreRefusedWithOneClearLine) {
       {"empty", "", "not a Beat Sweep replay"},
       {"a text file", "{\"score\": 2147483647}", "not a Beat Sweep replay"},
       {"a cut header", good.substr(0, 9), "ends inside its header"},
-      {"a later format", versionTwo, "format version 2, and this build reads version 1 only"},
+      {"a later format", versionThree,
+       "format version 3, and this build reads versions 1 to 2 only"},
+      {"format zero", versionZero, "format version 0, and this build reads versions 1 to 2"},
       {"a body too large", bigger, "too large"},
       {"a body longer than said", longer, "shorter than its header says"},
       {"a flipped byte", flipped, "damaged"},

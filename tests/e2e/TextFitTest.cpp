@@ -23,6 +23,7 @@
 #include "app/run/GameSession.h"
 #include "app/run/ScreenshotReport.h"
 #include "common/ProcessState.h"
+#include "common/StaticInstance.h"
 #include "engine/Camera.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
@@ -32,6 +33,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiControl.h"
+#include "game/judging/CleaningArea.h"
+#include "game/scoring/Score.h"
 #include "game/screens/LeaderboardPanel.h"
 #include "game/screens/MenuScript.h"
 #include "platform/Services.h"
@@ -142,6 +145,19 @@ class TextFitTest : public ::testing::TestWithParam<Shape> {
     app->router().KeyPressed(key);
     Frames(2);
   }
+  // A key as the window gets it: an SDL event through its queue and the window's own input,
+  // in one frame of the window's loop (on the same fixed clock), then one more frame.
+  void SdlKey(SDL_Keycode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = code;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    app->beforeFrame = [](double& dt) { dt = 1.0 / 60.0; };
+    app->RunFrame();
+    app->beforeFrame = nullptr;
+    Frames(1);
+  }
 
   static bool Inside(const SDL_FRect& in, const SDL_FRect& out) {
     constexpr float kSlack = 1.0f;  // rounding to whole pixels
@@ -158,6 +174,25 @@ class TextFitTest : public ::testing::TestWithParam<Shape> {
     s << "[" << std::lround(r.x) << ", " << std::lround(r.y) << ", " << std::lround(r.w) << ", "
       << std::lround(r.h) << "]";
     return s.str();
+  }
+
+  // The window-pixel box of a UI object's rectangle (as the texts' boxes are given).
+  SDL_FRect WindowBox(const char* name) {
+    engine::SceneObject* obj = world().Find(name);
+    const auto* rect = obj ? obj->GetComponent<engine::RectTransform>() : nullptr;
+    const engine::Canvas* canvas = obj ? engine::Canvas::Of(*obj) : nullptr;
+    if (!rect || !canvas) {
+      ADD_FAILURE() << name << " is not on screen";
+      return {};
+    }
+    const engine::Vec2 screen = engine::Camera::screenSize();
+    const engine::Rect r = rect->CanvasRect(canvas->CanvasSize(screen));
+    const engine::Vec2 low = canvas->CanvasToScreen({r.x, r.y}, screen);
+    const engine::Vec2 high = canvas->CanvasToScreen({r.x + r.width, r.y + r.height}, screen);
+    const auto& view = app->window().letterbox().view();
+    return {static_cast<float>(view.x) + low.x,
+            static_cast<float>(view.y) + static_cast<float>(view.height) - high.y, high.x - low.x,
+            high.y - low.y};
   }
 
   // Watches `frames` frames of a screen; every text that leaves its picture or crosses a
@@ -300,7 +335,21 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
   Tap("ResumeButton");
   ASSERT_TRUE(WaitFor([&] { return Shown("CountIn"); }, 60));
   Check("count_in", 10);
-  // Nobody plays: the misses drain the life bar to the continue offer.
+  // A clean on the way (K, the tap key, while a trash is in the zone), so that the run ends on
+  // a new best and the game over shows its notice; then nobody plays, and the misses drain the
+  // life bar to the continue offer.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const Score* score = static_instance::Get(Score::score);
+        if (score && score->GetCurrentScore() > 0) return true;
+        CleaningArea* zone = static_instance::Get(CleaningArea::current);
+        if (zone && world().time().timeScale > 0.0f &&
+            !zone->GetObjectsForInput(InputType::TAP).empty())
+          app->router().KeyPressed(engine::Key::K);
+        return false;
+      },
+      60 * 90))
+      << "no trash cleaned";
   ASSERT_TRUE(WaitFor([&] { return Shown("ContinuePanel"); }, 60 * 120)) << "no offer";
   Frames(30);
   Check("offer");
@@ -308,14 +357,27 @@ TEST_P(TextFitTest, EveryScreenKeepsItsTextsInsideTheirPictures) {
   ASSERT_TRUE(WaitFor([&] { return Shown("GameOverPanel"); }, 60 * 10)) << "no game over";
   Frames(120);
   Check("game_over");
+  // The new best's notice shows, inside the panel (as every text is inside its picture) and
+  // clear of the polaroid.
+  const engine::SceneObject* notice = world().Find("NewHighscoreText");
+  ASSERT_TRUE(notice && notice->activeInHierarchy()) << "no NEW HIGHSCORE! for a new best";
+  const SDL_FRect polaroid = WindowBox("CleanLevel");
+  bool drawn = false;
+  for (const auto& t : app->renderer().placedTexts()) {
+    if (&t.text->object() != notice) continue;
+    drawn = true;
+    EXPECT_FALSE(Overlap(t.box, polaroid))
+        << "\"NEW HIGHSCORE!\" " << Box(t.box) << " over the polaroid " << Box(polaroid);
+  }
+  EXPECT_TRUE(drawn) << "the notice is not drawn";
   EXPECT_EQ(screens, 19);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TextFitTest, ::testing::ValuesIn(kShapes),
                          [](const auto& shape) { return std::string(shape.param.name); });
 
-// Escape, as the window hands a key to the game, closes whichever panel is in front, the top
-// one first, and on the bare menu does nothing.
+// Escape and a phone's back button, as the window gets them from SDL, close whichever panel is
+// in front, the top one first, and on the bare menu do nothing.
 class MenuBackKeyTest : public TextFitTest {
  protected:
   bool OnDisplay(const char* canvasObject) {
@@ -323,11 +385,19 @@ class MenuBackKeyTest : public TextFitTest {
     const auto* canvas = o ? o->GetComponent<engine::Canvas>() : nullptr;
     return canvas && canvas->sortingLayer == "OnDisplay";
   }
+  void ClosesEachPanel(SDL_Keycode back);
 };
 
-TEST_P(MenuBackKeyTest, EscapeClosesThePanelInFront) {
+TEST_P(MenuBackKeyTest, EscapeAndBackCloseThePanelInFront) {
   ASSERT_TRUE(WaitFor([&] { return Shown("StartButton"); }, 600));
   Frames(60);
+  for (const SDL_Keycode back : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+    SCOPED_TRACE(SDL_GetKeyName(back));
+    ClosesEachPanel(back);
+  }
+}
+
+void MenuBackKeyTest::ClosesEachPanel(SDL_Keycode back) {
   struct Case {
     const char* open;   // the button that opens it
     const char* shown;  // what shows while it is open
@@ -341,13 +411,14 @@ TEST_P(MenuBackKeyTest, EscapeClosesThePanelInFront) {
          const auto* board = o ? o->GetComponent<LeaderboardPanel>() : nullptr;
          return board && board->isOpen();
        }},
+      {"OptionsButton", "OptionsList", [&] { return Shown("OptionsList"); }},
   };
   for (const Case& c : cases) {
     Tap(c.open);
     ASSERT_TRUE(WaitFor([&] { return Shown(c.shown) && c.isOpen(); }, 120)) << c.open;
     Frames(30);
-    Key(engine::Key::Escape);
-    EXPECT_TRUE(WaitFor([&] { return !c.isOpen(); }, 60)) << "Escape left it open: " << c.open;
+    SdlKey(back);
+    EXPECT_TRUE(WaitFor([&] { return !c.isOpen(); }, 60)) << "left open: " << c.open;
     EXPECT_TRUE(OnDisplay("MainMenu")) << c.open;
     Frames(40);
   }
@@ -357,16 +428,45 @@ TEST_P(MenuBackKeyTest, EscapeClosesThePanelInFront) {
   Frames(30);
   Tap("Skin beach");
   ASSERT_TRUE(Shown("ConfirmWindow"));
-  Key(engine::Key::Escape);
+  SdlKey(back);
   EXPECT_FALSE(Shown("ConfirmWindow"));
   EXPECT_TRUE(OnDisplay("Shop"));
-  Key(engine::Key::Escape);
+  SdlKey(back);
   EXPECT_FALSE(OnDisplay("Shop"));
   // The bare menu stays.
   Frames(40);
-  Key(engine::Key::Escape);
+  SdlKey(back);
   EXPECT_TRUE(OnDisplay("MainMenu"));
   EXPECT_TRUE(Shown("StartButton"));
+}
+
+// In a run, the back button pauses and resumes, is "no thanks" on the continue offer, and
+// leaves the game over for the menu once its buttons take presses (before that it does
+// nothing, as they do).
+TEST_P(MenuBackKeyTest, BackPausesResumesDeclinesTheOfferAndLeavesTheGameOver) {
+  ASSERT_TRUE(WaitFor([&] { return Shown("StartButton"); }, 600));
+  Frames(60);
+  Tap("StartButton");
+  ASSERT_TRUE(WaitFor([&] { return world().sceneName() == "SampleScene"; }, 600));
+  // The pause button shows once the run is under way (it hides during the opening seconds).
+  Frames(60);
+  ASSERT_TRUE(WaitFor([&] { return Shown("PauseButton"); }, 60 * 20));
+  SdlKey(SDLK_AC_BACK);
+  EXPECT_TRUE(Shown("PauseMenu")) << "back did not pause";
+  SdlKey(SDLK_AC_BACK);
+  EXPECT_FALSE(Shown("PauseMenu"));
+  EXPECT_TRUE(WaitFor([&] { return Shown("CountIn"); }, 60)) << "back did not resume";
+  // Nobody plays: the misses drain the life bar to the offer.
+  ASSERT_TRUE(WaitFor([&] { return Shown("ContinuePanel"); }, 60 * 120)) << "no offer";
+  Frames(30);
+  SdlKey(SDLK_AC_BACK);
+  EXPECT_FALSE(Shown("ContinuePanel"));
+  ASSERT_TRUE(Shown("GameOverPanel")) << "back on the offer was not \"no thanks\"";
+  SdlKey(SDLK_AC_BACK);
+  EXPECT_EQ(world().sceneName(), "SampleScene") << "left before the buttons take presses";
+  Frames(100);  // past the buttons' 1.5 s
+  SdlKey(SDLK_AC_BACK);
+  EXPECT_TRUE(WaitFor([&] { return world().sceneName() == "MainMenuScene"; }, 60));
 }
 
 INSTANTIATE_TEST_SUITE_P(Phone, MenuBackKeyTest, ::testing::Values(kShapes[1]),

@@ -35,7 +35,7 @@ class UiInputRouterTest : public EngineFixture {
     EngineFixture::SetUp();
     canvas = Make("Canvas")->AddComponent<Canvas>();
     button = AddControl<Button>("Play", {200, 80}, {0, 0});
-    button->onClick.AddListener([this] { ++clicks; });
+    button->onClick.Subscribe([this] { ++clicks; });
     router = std::make_unique<UiInputRouter>(world());
   }
   void TearDown() override {
@@ -131,7 +131,7 @@ TEST_F(UiInputRouterTest, SlidingOffTheButtonBeforeReleaseCancelsTheClick) {
 TEST_F(UiInputRouterTest, ReleaseOverAnotherControlClicksNeither) {
   auto* other = AddControl<Button>("Shop", {200, 80}, {0, -200});
   int otherClicks = 0;
-  other->onClick.AddListener([&] { ++otherClicks; });
+  other->onClick.Subscribe([&] { ++otherClicks; });
   router->PointerDown(0, kOnButton);
   router->PointerUp(0, kOnButton + Vec2{0, -200});
   EXPECT_EQ(clicks, 0);
@@ -267,7 +267,7 @@ class DragScrollTest : public UiInputRouterTest {
     rt->anchoredPosition = {0, 200};
     obj->AddComponent<engine::Image>();
     entry = obj->AddComponent<Button>();
-    entry->onClick.AddListener([this] { ++entryClicks; });
+    entry->onClick.Subscribe([this] { ++entryClicks; });
     button->object().SetActive(false);  // the plain button is used by the wheel case only
   }
   static constexpr Vec2 kOnEntry{540, 1160};

@@ -91,7 +91,7 @@ TEST_F(UiTest, SliderClampsAndRoundsEveryWayOfSettingIt) {
 TEST_F(UiTest, SliderNotifiesOnlyRealChangesIncludingOnesFromANewRange) {
   auto* s = Make("Lifebar")->AddComponent<Slider>();
   std::vector<float> seen;
-  s->onValueChanged.AddListener([&](float v) { seen.push_back(v); });
+  s->onValueChanged.Subscribe([&](float v) { seen.push_back(v); });
   s->SetRange(0, 100);
   s->SetValue(50);
   s->SetValue(50);     // same value: silent
@@ -116,7 +116,7 @@ TEST_F(UiTest, ButtonClickHonoursInteractableEnabledAndActive) {
   auto* panel = Make("Panel");
   auto* button = MakeButton("Restart", panel, {200, 80});
   int clicks = 0;
-  button->onClick.AddListener([&] { ++clicks; });
+  button->onClick.Subscribe([&] { ++clicks; });
 
   EXPECT_TRUE(button->Click());
   button->interactable = false;
@@ -135,14 +135,14 @@ TEST_F(UiTest, ButtonClickHonoursInteractableEnabledAndActive) {
 TEST_F(UiTest, ButtonSkipsListenersOfDestroyedComponentsAndSurvivesRemovalDuringAClick) {
   auto* button = MakeButton("Play", nullptr, {200, 80});
   auto* menu = Make("Menu")->AddComponent<Menu>();
-  button->onClick.AddListener(menu, &Menu::StartGame);
+  button->onClick.Subscribe(menu, &Menu::StartGame);
   std::vector<std::string> calls;
-  button->onClick.AddListener([&] {
+  button->onClick.Subscribe([&] {
     calls.push_back("first");
-    button->onClick.RemoveAllListeners();  // later listeners of this click are not called
-    button->onClick.AddListener([&] { calls.push_back("added"); });
+    button->onClick.Clear();  // later listeners of this click are not called
+    button->onClick.Subscribe([&] { calls.push_back("added"); });
   });
-  button->onClick.AddListener([&] { calls.push_back("removed"); });
+  button->onClick.Subscribe([&] { calls.push_back("removed"); });
 
   button->Click();
   EXPECT_EQ(menu->starts, 1);
@@ -150,17 +150,17 @@ TEST_F(UiTest, ButtonSkipsListenersOfDestroyedComponentsAndSurvivesRemovalDuring
   button->Click();
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "added"}));
 
-  button->onClick.AddListener(menu, &Menu::StartGame);
+  button->onClick.Subscribe(menu, &Menu::StartGame);
   world().DestroyImmediate(&menu->object());
-  EXPECT_EQ(button->onClick.listenerCount(), 1u);  // the destroyed menu's binding is dead
-  button->Click();  // must not touch the freed menu (ASan would say so)
+  EXPECT_EQ(button->onClick.Count(), 1u);  // the destroyed menu's binding is dead
+  button->Click();                         // must not touch the freed menu (ASan would say so)
   EXPECT_EQ(calls.size(), 3u);
 }
 
 TEST_F(UiTest, ToggleNotifiesChangesButNotSilentSets) {
   auto* t = Make("Skin")->AddComponent<Toggle>();
   std::vector<bool> seen;
-  t->onValueChanged.AddListener([&](bool on) { seen.push_back(on); });
+  t->onValueChanged.Subscribe([&](bool on) { seen.push_back(on); });
   t->SetIsOn(true);
   t->SetIsOn(true);
   t->SetIsOnWithoutNotify(false);
@@ -270,8 +270,8 @@ TEST_F(UiTest, AControlThatIsNotInteractableSwallowsThePress) {
   Button* pause = MakeButton("Pause", &back->object(), {300, 300});
   Button* restart = MakeButton("Restart", &front->object(), {300, 300});
   int pauses = 0, restarts = 0;
-  pause->onClick.AddListener([&] { ++pauses; });
-  restart->onClick.AddListener([&] { ++restarts; });
+  pause->onClick.Subscribe([&] { ++pauses; });
+  restart->onClick.Subscribe([&] { ++restarts; });
   restart->interactable = false;
 
   EXPECT_EQ(UiHitTest::TopButtonAt(world(), {540, 960}, kScreen), nullptr);

@@ -336,11 +336,12 @@ test("on a phone: no Quit, Fullscreen from the option, a rotate hint in landscap
     assert.equal(await peek(v.cdp, "getComputedStyle(document.getElementById('notice')).display"), "none",
                  "a card over the menu");
 
-    // OPTIONS, then its Fullscreen row: for fingers the 7th row shown, 150 canvas pixels a row
-    // from y = 690 (the key rows are left out on a phone).
+    // OPTIONS, then its Fullscreen row: for fingers the 7th row shown, under the SOUND and
+    // DISPLAY headings (50 canvas pixels each) from y = 805, 140 a row (the key rows are left
+    // out on a phone).
     await gesture(v.cdp, canvasPoint(PHONE, 0, -878), 0, 0);
     await sleep(1000);
-    await gesture(v.cdp, canvasPoint(PHONE, 0, 690 - 150 * 6), 0, 0);
+    await gesture(v.cdp, canvasPoint(PHONE, 0, 805 - 2 * 50 - 140 * 6 - 70), 0, 0);
     const until = Date.now() + 5000;
     let full = false;
     while (Date.now() < until && !(full = await peek(v.cdp, "!!document.fullscreenElement"))) await sleep(100);

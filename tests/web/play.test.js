@@ -186,8 +186,9 @@ test("the page plays the tutorial by touch on a phone and remembers it", { timeo
   }
 });
 
-// A desktop browser: the mouse is finger 0 (a click on a link and on PLAY, a drag is a swipe)
-// and the keys are the game's (W a swipe up, the left arrow a swipe left), each press once.
+// A desktop browser: the mouse is finger 0 (a click on a link and on PLAY, a drag is a swipe),
+// the keys are the game's (W a swipe up, the left arrow a swipe left), each press once, and the
+// browser's back pauses the run.
 test("a desktop browser plays with the mouse as finger 0 and with the keys", { timeout: 120000 }, async () => {
   assert.ok(fs.existsSync(path.join(pageDir, "beatsweep.wasm")),
             `no page in ${pageDir}: build it with scripts/web.sh --build`);
@@ -248,6 +249,20 @@ test("a desktop browser plays with the mouse as finger 0 and with the keys", { t
     assert.ok(dragged.length >= 1, "a mouse drag is a swipe" + trace.tail());
     assert.equal(dragged[0].dir, "SWIPE_UP");
     assert.equal(dragged[0].finger, 0, "the mouse is finger 0");
+    // The browser's back (a phone's back gesture), which lends the page no gesture, is the
+    // game's back press: the run pauses and the page stays. (While the pause button is still
+    // hidden at the start of the piece, back does nothing: a click on the street and again.)
+    let paused = false;
+    for (let attempt = 0; attempt < 8 && !paused; attempt++) {
+      from = trace.lines.length;
+      await peek(cdp, "(history.back(), true)");
+      const until = Date.now() + 1500;
+      while (Date.now() < until && !(paused = trace.since(from, "pause").length > 0)) await sleep(50);
+      if (!paused) await page.mouse.click(640, 300);
+    }
+    assert.ok(paused, "the browser's back did not pause the run" + trace.tail());
+    await sleep(300);
+    assert.ok(page.url().startsWith("http://127.0.0.1:"), "the browser's back left the page");
   } finally {
     await browser.close();
     server.close();

@@ -17,7 +17,21 @@ constexpr engine::LogTopic kShotLog{"screenshot"};
 }  // namespace
 
 DesktopApp::DesktopApp(engine::World& world)
-    : world_(world), router_(world), input_(world, router_) {}
+    : world_(&world),
+      router_(std::make_unique<engine::UiInputRouter>(world)),
+      input_(std::make_unique<DesktopInput>(world, *router_)) {}
+
+void DesktopApp::SetWorld(engine::World& world) {
+  timeBase_ += lastRealTime_;
+  lastRealTime_ = 0.0;
+  input_.reset();
+  router_.reset();
+  world_ = &world;
+  router_ = std::make_unique<engine::UiInputRouter>(world);
+  input_ = std::make_unique<DesktopInput>(world, *router_);
+  anchored_ = false;
+  redraw_ = true;
+}
 
 DesktopApp::~DesktopApp() {
   // Textures belong to the renderer: free them before the window takes it away.
@@ -99,20 +113,21 @@ bool DesktopApp::RunFrame() {
   window_.RefreshLayout();
   if (beforeFrame) beforeFrame(dt);
   const double gameStart = pacer_.ElapsedInFrame();
-  world_.Frame(dt);
+  if (dt >= 0.0) world_->Frame(dt);
+  lastRealTime_ = world_->time().realTime;
   // The world's realTime now stands for the instant this frame began.
   anchor_ = pacer_.frameStart();
   anchored_ = true;
   if (afterFrame) afterFrame();
   const double drawStart = pacer_.ElapsedInFrame();
 
-  const double now = world_.time().realTime;
+  const double now = timeBase_ + world_->time().realTime;
   // A frame that would put the same pixels on the window is not drawn again: the window keeps
   // showing it, and a still menu costs a walk of the world instead of a redraw (and present) of
   // every pixel. A screenshot due this frame is always drawn.
   const bool shotDue = nextShot_ < shots_.size() && now >= shots_[nextShot_].at;
   const bool drew =
-      renderer_.DrawIfChanged(window_.renderer(), world_, window_.letterbox(), redraw_ || shotDue);
+      renderer_.DrawIfChanged(window_.renderer(), *world_, window_.letterbox(), redraw_ || shotDue);
   redraw_ = false;
   if (nextShot_ < shots_.size() && now >= shots_[nextShot_].at) {
     for (; nextShot_ < shots_.size() && now >= shots_[nextShot_].at; ++nextShot_) {
@@ -135,7 +150,7 @@ bool DesktopApp::RunFrame() {
   stats_.AddFrame(end, drawStart - gameStart, presentStart - drawStart, end - presentStart);
 
   if (options_.quitAfter > 0.0 && now >= options_.quitAfter) stop_ = true;
-  if (world_.quitRequested()) stop_ = true;
+  if (world_->quitRequested()) stop_ = true;
   // Vsync holds only frames that present.
   if (!stop_ && (!vsyncPaces_ || !drew)) ReadEventsUntilDeadline();
   return !stop_;
@@ -154,7 +169,7 @@ const std::vector<ShownText>& DesktopApp::ShownTexts() {
 
 double DesktopApp::InputClockNow() const {
   if (!anchored_) return engine::Input::kNow;
-  return world_.time().realTime +
+  return world_->time().realTime +
          std::chrono::duration<double>(FramePacer::Clock::now() - anchor_).count();
 }
 
@@ -165,7 +180,7 @@ void DesktopApp::ReadEvents() {
     if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET ||
         e.type == SDL_RENDER_DEVICE_RESET)
       redraw_ = true;
-    switch (input_.Handle(e, window_.letterbox(), InputClockNow())) {
+    switch (input_->Handle(e, window_.letterbox(), InputClockNow())) {
       case DesktopInput::Action::ToggleFullscreen: {
         window_.ToggleFullscreen();
         // F11 is the player's choice too: the options show it and the next start keeps it.

@@ -87,9 +87,12 @@ class DesktopApp {
   // One frame of the loop (tests, or a caller with a loop of its own); false once it should
   // stop.
   bool RunFrame();
+  // What Run returns: 0, or 1 once a screenshot could not be written.
+  int status() const { return screenshotFailed_ ? 1 : 0; }
 
   // Called each frame after events and before World::Frame, with the frame's delta, which it
-  // may change (a replay plays its own frames' deltas).
+  // may change (a replay plays its own frames' deltas); a negative delta runs no World::Frame
+  // this time (a replay ahead of the window's clock waits), and the picture stays.
   std::function<void(double&)> beforeFrame;
   // Called each frame after World::Frame, before drawing.
   std::function<void()> afterFrame;
@@ -97,7 +100,13 @@ class DesktopApp {
   // the world still holds what the picture shows (the caller may write that down beside it).
   std::function<void(const std::string&)> afterScreenshot;
 
-  engine::UiInputRouter& router() { return router_; }
+  // Plays `world` from the next frame on, in place of the one given so far (watching a replay
+  // and back): a new router and input for it, pointers and keys held on the old one let go.
+  // The old world may be gone already. --quit-after and the screenshots' times keep counting
+  // on from the old world's last frame.
+  void SetWorld(engine::World& world);
+
+  engine::UiInputRouter& router() { return *router_; }
   DesktopWindow& window() { return window_; }
   WorldRenderer& renderer() { return renderer_; }
   TextCache& texts() { return texts_; }
@@ -107,7 +116,9 @@ class DesktopApp {
   FrameStats& stats() { return stats_; }
 
  private:
-  engine::World& world_;
+  engine::World* world_;
+  double timeBase_ = 0.0;      // the real time of the worlds played before this one
+  double lastRealTime_ = 0.0;  // this world's real time after its last frame
   Options options_;
   std::string error_;
   DesktopWindow window_;
@@ -115,8 +126,8 @@ class DesktopApp {
   TextCache texts_;
   TextureCache textures_{atlas_};
   WorldRenderer renderer_{textures_, texts_};
-  engine::UiInputRouter router_;
-  DesktopInput input_;
+  std::unique_ptr<engine::UiInputRouter> router_;
+  std::unique_ptr<DesktopInput> input_;
   FramePacer pacer_;
   FrameStats stats_;
   // Whether presents wait for the display (a real vsync): the pacer then does not sleep as

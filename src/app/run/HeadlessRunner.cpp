@@ -4,8 +4,10 @@
 #include "app/run/GameSession.h"
 #include "app/run/MenuPilot.h"
 #include "app/run/Replay.h"
+#include "app/run/ReplayCheck.h"
 #include "app/run/ReplayPlayer.h"
 #include "app/run/ReplayRecorder.h"
+#include "app/run/ReplayWatch.h"
 #include "app/run/RouterSink.h"
 #include "app/run/RunObserver.h"
 #include "common/Trace.h"
@@ -60,16 +62,6 @@ void HeadlessRunner::Begin() {
 
   if (!options_.tracePath.empty()) Trace::Open(options_.tracePath.c_str());
   wallStart_ = std::chrono::steady_clock::now();
-  session_ = std::make_unique<GameSession>(options_);
-  if (!session_->usable()) {
-    // Its one error line is out; there is nothing to play.
-    summary_.ending = RunSummary::kNoDataFolder;
-    session_.reset();
-    Trace::Close();
-    return;
-  }
-  router_ = std::make_unique<engine::UiInputRouter>(session_->world());
-  sink_ = std::make_unique<RouterSink>(*router_);
   MenuPilot::Configure({options_.shop, options_.freeCoins});
   player_ = std::make_unique<AutoPlayer>(skill, options_.seed);
   AutoPlayer::ParseAtOffer(options_.continueChoice, player_->screens().atOffer);
@@ -77,12 +69,63 @@ void HeadlessRunner::Begin() {
   player_->screens().anotherRun = options_.runs > 1;
   // A shopper goes back to the menu after each run, where the shop is.
   player_->screens().toMenu = !options_.shop.empty();
+  watch_ = std::make_unique<ReplayWatch>();
+  if (!StartLive()) Trace::Close();
+}
+
+bool HeadlessRunner::StartLive() {
+  session_ = std::make_unique<GameSession>(options_);
+  if (!session_->usable()) {
+    // Its one error line is out; there is nothing to play.
+    summary_.ending = RunSummary::kNoDataFolder;
+    session_.reset();
+    return false;
+  }
+  router_ = std::make_unique<engine::UiInputRouter>(session_->world());
+  sink_ = std::make_unique<RouterSink>(*router_);
   observer_ = std::make_unique<RunObserver>(summary_);
   recorder_ = std::make_unique<ReplayRecorder>(
       *session_, *router_,
       ReplayRecorder::Start{"headless", summary_.skill, options_.seed, options_.noIntro});
   recorder_->KeepBestRuns(session_->dataFolder());
   session_->Start();
+  return true;
+}
+
+void HeadlessRunner::StopLive() {
+  // The live recording ends here (the best runs were kept as they came); what the summary
+  // counted stays.
+  recorder_.reset();
+  observer_.reset();
+  sink_.reset();
+  router_.reset();
+  session_.reset();  // flushes the progress
+  ReplayCheck::ResetProcess();
+}
+
+void HeadlessRunner::StartWatching() {
+  StopLive();
+  session_ = std::make_unique<GameSession>(options_, &watch_->replay());
+  router_ = std::make_unique<engine::UiInputRouter>(session_->world());
+  sink_ = std::make_unique<RouterSink>(*router_);
+  watch_->Begin(session_->world(), *router_, nullptr);
+  session_->Start();
+}
+
+bool HeadlessRunner::StepWatchFrame() {
+  double delta = 0;
+  if (watch_->BeforeFrame(delta)) {
+    session_->world().Frame(delta);
+    return true;
+  }
+  watch_->End();
+  sink_.reset();
+  router_.reset();
+  session_.reset();  // in memory only: nothing to keep
+  ReplayCheck::ResetProcess();
+  if (!StartLive()) return false;
+  reopenBoard_ = true;
+  return true;
 }
 
 void HeadlessRunner::BeginReplay() {
@@ -121,10 +164,22 @@ bool HeadlessRunner::StepReplayFrame() {
 bool HeadlessRunner::StepFrame() {
   if (!session_) return false;
   if (playback_) return StepReplayFrame();
+  if (watch_ && watch_->watching()) return StepWatchFrame();
   engine::World& world = session_->world();
   player_->BeforeFrame(world, *sink_, dt_);
   recorder_->BeginFrame(dt_);
   world.Frame(dt_);
+  // Back from watching: the menu is loaded again, and the Leaderboard screen opens over it.
+  if (reopenBoard_) {
+    reopenBoard_ = false;
+    ReplayWatch::OpenLeaderboard(world);
+  }
+  // The Leaderboard screen's Watch was pressed: the replay's session takes the live one's place
+  // until the run is over or the player leaves.
+  if (watch_ && watch_->asked()) {
+    StartWatching();
+    return true;
+  }
   if (GameManager::gameManager) observer_->Attach();
   observer_->AfterFrame();
   // After each game over the player restarts until the runs asked for have been played.
@@ -166,6 +221,7 @@ RunSummary HeadlessRunner::Finish() {
   }
   recorder_.reset();
   playback_.reset();
+  if (watch_) watch_->End();
   observer_.reset();
   player_.reset();
   sink_.reset();

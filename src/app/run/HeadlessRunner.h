@@ -10,6 +10,7 @@ class GameSession;
 class AutoPlayer;
 class ReplayRecorder;
 class ReplayPlayer;
+class ReplayWatch;
 struct Replay;
 class RunObserver;
 class PointerSink;
@@ -28,6 +29,11 @@ class UiInputRouter;
 // replay back instead, frame by frame, to its last frame: the summary and the trace are those
 // of the recording (but for the wall-clock figures), or the ending is "diverged" when the
 // replay does not fit this game.
+//
+// The Leaderboard screen's Watch swaps the live game for the watched replay (ReplayWatch) and,
+// once it is over or left (Escape through the router), back to a live game made afresh from the
+// progress on disk, its Leaderboard screen open. The live recording then starts anew, and the
+// summary's frame and second counts are those of the last live game.
 class HeadlessRunner {
  public:
   // Without --minutes a run is bounded by this much game time.
@@ -64,10 +70,16 @@ class HeadlessRunner {
   void UseReplay(std::unique_ptr<Replay> replay);
   // The autoplay player, once Begin made it (tests give it a fixed timing error).
   AutoPlayer* player() { return player_.get(); }
+  // Watching a run from the Leaderboard screen (null in a --replay run).
+  ReplayWatch* watch() { return watch_.get(); }
 
  private:
   void BeginReplay();
   bool StepReplayFrame();
+  bool StartLive();
+  void StopLive();
+  void StartWatching();
+  bool StepWatchFrame();
 
   AppOptions options_;
   RunSummary summary_;
@@ -82,6 +94,8 @@ class HeadlessRunner {
   std::unique_ptr<Replay> replay_;
   std::unique_ptr<ReplayPlayer> playback_;
   std::unique_ptr<ReplayRecorder> recorder_;
+  std::unique_ptr<ReplayWatch> watch_;
+  bool reopenBoard_ = false;
   std::string replayProblem_;
   bool recordFailed_ = false;
 };

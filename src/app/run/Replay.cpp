@@ -139,6 +139,7 @@ void WriteBody(const Replay& r, Writer& w) {
   w.Var(r.simulationVersion);
   w.Str(r.recordedBy);
   w.Str(r.player);
+  w.Str(r.playerId);
   w.Var(r.seed);
   w.Str(r.board);
   w.Str(r.skin);
@@ -209,12 +210,13 @@ void WriteBody(const Replay& r, Writer& w) {
   w.Var(r.result.gestures);
 }
 
-void ReadBody(Reader& in, Replay& r) {
+void ReadBody(Reader& in, Replay& r, uint8_t version) {
   r = Replay{};
   r.gameVersion = in.Str("the game version");
   r.simulationVersion = in.Var32("the simulation version");
   r.recordedBy = in.Str("the recorder's name");
   r.player = in.Str("the player's name");
+  if (version >= 2) r.playerId = in.Str("the player's id");  // format 1 has none
   r.seed = in.Var32("the seed");
   r.board = in.Str("the board id");
   r.skin = in.Str("the skin");
@@ -356,9 +358,10 @@ std::string Replay::Peek(std::string_view bytes, uint8_t& formatVersion) {
 std::string Replay::Decode(std::string_view bytes, Replay& out) {
   uint8_t version = 0;
   if (std::string why = Peek(bytes, version); !why.empty()) return why;
-  if (version != kFormatVersion)
+  if (version < kOldestFormatVersion || version > kFormatVersion)
     return "a replay of format version " + std::to_string(version) + ", and this build reads " +
-           "version " + std::to_string(kFormatVersion) + " only";
+           "versions " + std::to_string(kOldestFormatVersion) + " to " +
+           std::to_string(kFormatVersion) + " only";
   if (bytes[5] != 0 || bytes[6] != 0 || bytes[7] != 0)
     return "damaged: its header's reserved bytes are not 0";
   uint32_t size = 0;
@@ -387,6 +390,6 @@ std::string Replay::Decode(std::string_view bytes, Replay& out) {
   if (produced != body.size()) return "damaged: its body is shorter than its header says";
   if (unread != 0) return "damaged: " + std::to_string(unread) + " bytes after its body";
   Reader in(body);
-  ReadBody(in, out);
+  ReadBody(in, out, version);
   return in.error;
 }

@@ -21,7 +21,9 @@
 // never crashes, and never allocates more than kMaxBodyBytes for the body, however the file
 // lies about its size.
 struct Replay {
-  static constexpr uint8_t kFormatVersion = 1;
+  // Written: 2 (1 and the player's id). Read: 1 and 2; a format-1 replay has no player id.
+  static constexpr uint8_t kFormatVersion = 2;
+  static constexpr uint8_t kOldestFormatVersion = 1;
   // Moves whenever a change to the game makes an old replay play differently (the judge, the
   // spawner, the score): the service refuses a replay recorded by a simulation it is not.
   static constexpr uint32_t kSimulationVersion = 1;
@@ -82,6 +84,9 @@ struct Replay {
   uint32_t simulationVersion = kSimulationVersion;
   std::string recordedBy;  // "headless", "window" or "page"
   std::string player;      // the autoplay skill, or "" for a person
+  // The public id on the shared board of whoever played it (PlayerIdentity::publicId()), ""
+  // where the board is kept on the device: the service ranks a replay only for its own player.
+  std::string playerId;
   uint32_t seed = 1;
   std::string board;  // the leaderboard the run counts for
   std::string skin;   // the selected skin's name at the start

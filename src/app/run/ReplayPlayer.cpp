@@ -1,5 +1,6 @@
 #include "app/run/ReplayPlayer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -73,6 +74,20 @@ bool ReplayPlayer::BeforeFrame(double& delta) {
   delta = f.delta;
   pumping_ = ++next_;
   return true;
+}
+
+size_t ReplayPlayer::FramesDue(double realDelta, size_t maxFrames) {
+  clock_ += realDelta > 0 ? realDelta : 0;
+  paced_ = std::max(paced_, next_);
+  size_t due = 0;
+  while (due < maxFrames && paced_ < replay_.frames.size() &&
+         played_ + replay_.frames[paced_].delta <= clock_ + 1e-9) {
+    played_ += replay_.frames[paced_].delta;
+    ++paced_;
+    ++due;
+  }
+  if (clock_ - played_ > kMaxBehind) clock_ = played_ + kMaxBehind;
+  return due;
 }
 
 void ReplayPlayer::Pump(double /*realDelta*/) {

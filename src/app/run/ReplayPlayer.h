@@ -41,6 +41,14 @@ class ReplayPlayer final : public SoundPort, public engine::FramePump, public en
   // Hands the router the next frame's events; returns that frame's delta for World::Frame,
   // whose pump then delivers its callbacks. False when no frame is left (or it diverged).
   bool BeforeFrame(double& delta);
+  // The window's pace: `realDelta` more seconds have passed on its clock; how many of the next
+  // frames are due now, so that the frames' own deltas add up to the time passed (a recording
+  // made at 144 frames a second plays two or three frames in some 60 Hz window frames and one in
+  // others; one made at 30 plays in every other). At most `maxFrames`: a machine that cannot
+  // keep up plays slower, and what it owes beyond kMaxBehind seconds is forgiven, so it never
+  // races to catch up.
+  size_t FramesDue(double realDelta, size_t maxFrames);
+  static constexpr double kMaxBehind = 0.25;
   // The screen size the replay had at this point: a window puts it back before each frame, as
   // its own layout sets the camera's to the window's.
   engine::Vec2 screen() const { return screen_; }
@@ -82,6 +90,9 @@ class ReplayPlayer final : public SoundPort, public engine::FramePump, public en
   size_t next_ = 0;     // the next frame to play
   size_t pumping_ = 0;  // the frame whose callbacks the pump delivers, + 1 (0: none)
   int64_t lastSample_ = 0;
+  double clock_ = 0;   // FramesDue: the window's time
+  double played_ = 0;  // FramesDue: the frames' deltas handed out so far
+  size_t paced_ = 0;   // FramesDue: the frames handed out so far
   engine::Vec2 screen_;
   std::string divergence_;
   bool feeding_ = false;

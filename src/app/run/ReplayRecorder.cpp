@@ -13,6 +13,7 @@
 #include "platform/SafeFile.h"
 #include "platform/leaderboard/BestRun.h"
 #include "platform/leaderboard/LeaderboardService.h"
+#include "platform/leaderboard/OnlineLeaderboard.h"
 #include "platform/preferences/Preferences.h"
 #include "platform/settings/SettingsStore.h"
 #include "scenes/GameLayout.h"
@@ -30,6 +31,9 @@ ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& rout
   replay_.gameVersion = BEATSWEEP_VERSION;
   replay_.recordedBy = std::move(start.recordedBy);
   replay_.player = std::move(start.player);
+  // Who plays, as the shared board knows them: the service ranks the replay only for them.
+  if (platform::OnlineLeaderboard* online = session.onlineLeaderboard())
+    replay_.playerId = online->identity().publicId();
   replay_.seed = start.seed;
   replay_.developmentMode = start.developmentMode;
   const platform::GameConfig& config = platform::GameConfig::Current();

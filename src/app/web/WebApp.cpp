@@ -46,6 +46,38 @@ EM_JS(void, beatsweep_page_fullscreen, (int on), {
   if (on && !d.fullscreenElement) request();
   if (!on && d.fullscreenElement) d.exitFullscreen().catch(function () {});
 });
+
+// The browser's back (a phone's back gesture or button, a mouse's back button): while the page
+// holds an entry of its own on top of the tab's history, going back lands on the page itself
+// and the game gets a back press, which it takes as Escape (a panel closes, a run pauses).
+// Browsers pass over history entries a page adds without a gesture, so the entry is added at
+// the next touch, click or key (not Escape: it lends no gesture) after each back; a second
+// back with none of them in between is the browser's own and leaves the page.
+EM_JS(void, beatsweep_page_back_listen, (), {
+  var state = Module.beatsweepBack = { armed: false, pending: 0 };
+  var arm = function (e) {
+    if (state.armed || (e.type === "keydown" && e.key === "Escape")) return;
+    try {
+      history.pushState({ beatsweepBack: true }, "");
+      state.armed = true;
+    } catch (err) {}
+  };
+  ["touchend", "click", "keydown"].forEach(function (t) { document.addEventListener(t, arm, true); });
+  window.addEventListener("popstate", function (e) {
+    if (e.state && e.state.beatsweepBack) { state.armed = true; return; }  // forward onto it
+    if (!state.armed) return;
+    state.armed = false;
+    state.pending++;
+  });
+});
+// The back presses since the last call.
+EM_JS(int, beatsweep_page_backs_taken, (), {
+  var state = Module.beatsweepBack;
+  if (!state || !state.pending) return 0;
+  var n = state.pending;
+  state.pending = 0;
+  return n;
+});
 // clang-format on
 }  // namespace
 
@@ -142,6 +174,7 @@ bool WebApp::Open() {
     return false;
   }
   stamps_.Listen();
+  beatsweep_page_back_listen();
   atlas_.Load(desktop::SpriteAtlas::DefaultManifest());
   texts_.Open(window_.renderer());  // a missing font is logged and not fatal
   textures_.Open(window_.renderer(), &texts_);
@@ -194,6 +227,14 @@ void WebApp::Frame() {
       default:  // fullscreen and quit are the browser's, not the page's
         break;
     }
+  }
+  // The browser's back, as the key a phone's back button is in SDL ("AC Back"): the same path
+  // as every key.
+  for (int n = beatsweep_page_backs_taken(); n > 0; --n) {
+    SDL_Event back{};
+    back.type = SDL_KEYDOWN;
+    back.key.keysym.sym = SDLK_AC_BACK;
+    input_.Handle(back, window_.letterbox(), engine::Input::kNow);
   }
   window_.RefreshLayout();
   if (audio) audio->RenderAhead();

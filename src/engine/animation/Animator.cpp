@@ -5,11 +5,8 @@
 
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
-#include "engine/SpriteRenderer.h"
 #include "engine/World.h"
-#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
 
 namespace engine {
 namespace {
@@ -38,9 +35,6 @@ Animator::Animator() {
   params_.reserve(16);
   fired_.reserve(16);
   firedLog_.reserve(kFiredHistory);
-  // Sprite ids are short; room for the longest keeps relative frames from allocating per frame.
-  baseSprite_.reserve(64);
-  composedSprite_.reserve(64);
 }
 
 Animator::Animator(std::shared_ptr<const AnimatorController> controller) : Animator() {
@@ -60,7 +54,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   controller_ = std::move(controller);
   Bind();
   if (controller_ && !states_.empty()) Enter(controller_->defaultStateIndex(), 0.0f);
-  targetsResolved_ = false;  // looked up again when a frame needs them
+  writer_.ForgetTargets();  // looked up again when a frame needs them
   uiElement_ = -1;
   if (isLive()) Sample();
 }
@@ -523,7 +517,7 @@ void Animator::AdvanceLive(float seconds) {
     Sample();
     return;
   }
-  if (appliedOffset_ == Vec2{} && !scaleActive_ && (!s.moves || MotionIsPictureOnly())) {
+  if (!writer_.holdsMotion() && (!s.moves || MotionIsPictureOnly())) {
     // Nothing fired, nothing sampled: with the same parameters the next frame is the same, up
     // to the state's first end point (EveryFrame watches for it).
     inert_ =
@@ -560,7 +554,7 @@ void Animator::EveryFrame() {
 }
 
 void Animator::Activated() {
-  targetsResolved_ = false;  // looked up again when a frame needs them
+  writer_.ForgetTargets();  // looked up again when a frame needs them
   uiElement_ = -1;
   if (!controller_ || states_.empty()) return;
   Enter(controller_->defaultStateIndex(), 0.0f);
@@ -573,14 +567,6 @@ void Animator::Deactivated() {
 
 // ------------------------------------------------------------------------------ applying
 
-void Animator::ResolveTargets() {
-  const SceneObject& obj = object();
-  sprite_ = obj.GetComponent<SpriteRenderer>();
-  image_ = obj.GetComponent<Image>();
-  text_ = obj.GetComponent<Text>();
-  targetsResolved_ = true;
-}
-
 void Animator::Sample() {
   if (current_ < 0) return;
   SceneObject& obj = object();
@@ -591,121 +577,27 @@ void Animator::Sample() {
     return;
   }
   settled_ = false;  // only an undrawn Sample settles
-  const AnimationClip* clip = states_[static_cast<size_t>(current_)].clip;
-  const float t = ClipTime();
-  if (clip && clip->hasSpriteTrack()) {
-    if (!targetsResolved_) ResolveTargets();
-    if (SpriteRenderer* sr = sprite_.get()) {
-      const std::string& id = clip->SpriteFrame(clip->SpriteFrameAt(t));
-      if (clip->relativeSpriteFrames()) {
-        // A sprite drawn by someone else since our last write becomes the new base.
-        if (!relativeActive_ || sr->sprite != composedSprite_) {
-          baseSprite_ = sr->sprite;
-          relativeActive_ = true;
-        }
-        composedSprite_.assign(baseSprite_).append(id);
-        if (sr->sprite != composedSprite_) sr->sprite = composedSprite_;
-      } else {
-        relativeActive_ = false;
-        if (sr->sprite != id) sr->sprite = id;  // reuses the string's storage
-      }
-    }
-  } else if (relativeActive_) {
-    RestoreBaseSprite();
-  }
-
-  ApplyMotion(clip, t, obj);
-
-  if (clip && clip->hasAlphaTrack()) {
-    if (!targetsResolved_) ResolveTargets();
-    SpriteRenderer* sr = sprite_.get();
-    Image* im = image_.get();
-    Text* tx = text_.get();
-    if (!alphaActive_) {
-      restAlpha_[0] = sr ? sr->color.a : 1.0f;
-      restAlpha_[1] = im ? im->color.a : 1.0f;
-      restAlpha_[2] = tx ? tx->color.a : 1.0f;
-      alphaActive_ = true;
-    }
-    const float a = clip->AlphaAt(t);
-    if (sr) sr->color.a = a;
-    if (im) im->color.a = a;
-    if (tx) tx->color.a = a;
-  } else if (alphaActive_) {
-    if (SpriteRenderer* sr = sprite_.get()) sr->color.a = restAlpha_[0];
-    if (Image* im = image_.get()) im->color.a = restAlpha_[1];
-    if (Text* tx = text_.get()) tx->color.a = restAlpha_[2];
-    alphaActive_ = false;
-  }
+  writer_.WriteDrawn(states_[static_cast<size_t>(current_)].clip, ClipTime(), obj);
 }
 
 void Animator::SampleUndrawn(SceneObject& obj) {
   const BoundState& s = states_[static_cast<size_t>(current_)];
   // A clip with nothing to write here (a sprite-only clip, or a UI element) needs no clip time.
-  if (appliedOffset_ == Vec2{} && !scaleActive_ && (!s.moves || MotionIsPictureOnly())) return;
+  if (!writer_.holdsMotion() && (!s.moves || MotionIsPictureOnly())) return;
   const float t = ClipTime();
   // Past the last position and scale keys the tracks read their last values: with the local
   // scale as the last Sample left it, this one would write the same offset and scale again.
   // A trash bag that has shrunk to 0.2 stays settled until the pool takes it back.
   if (settled_ && t >= s.settleTime && obj.localScale() == settledScale_) return;
-  ApplyMotion(s.clip, t, obj);
+  writer_.WriteMotion(s.clip, t, obj);
   settled_ = t >= s.settleTime;
   settledScale_ = obj.localScale();
-}
-
-void Animator::ApplyMotion(const AnimationClip* clip, float t, SceneObject& obj) {
-  const bool position = clip && clip->hasPositionTrack();
-  Vec2 offset = position ? clip->PositionAt(t, positionKey_) : Vec2{};
-  if (position && clip->mirroredPosition() && obj.localScale().x < 0.0f) offset.x = -offset.x;
-  if (offset != appliedOffset_) {
-    obj.SetLocalPosition(obj.localPosition() + (offset - appliedOffset_));
-    appliedOffset_ = offset;
-  }
-
-  const bool scale = clip && clip->hasScaleTrack();
-  if (!scale && !scaleActive_) return;
-  const Vec2 factor = scale ? clip->ScaleAt(t, scaleKey_) : Vec2{1.0f, 1.0f};
-  const bool identity = factor == Vec2{1.0f, 1.0f};
-  // A scale written by someone else since our last write becomes the new base.
-  if (scaleActive_ && obj.localScale() != writtenScale_) baseScale_ = obj.localScale();
-  if (!scaleActive_ && !identity) {
-    baseScale_ = obj.localScale();
-    scaleActive_ = true;
-  }
-  if (scaleActive_) {
-    writtenScale_ = Vec2::Scale(baseScale_, factor);
-    obj.SetLocalScale(writtenScale_);
-    if (identity) scaleActive_ = false;
-  }
-}
-
-void Animator::RestoreBaseSprite() {
-  if (SpriteRenderer* sr = sprite_.get())
-    if (sr->sprite == composedSprite_) sr->sprite = baseSprite_;
-  relativeActive_ = false;
 }
 
 void Animator::RestoreRest() {
   settled_ = false;
   inert_ = false;
-  if (relativeActive_) RestoreBaseSprite();
-  // Nothing written means nothing to undo (and maybe no object yet: a constructor binding).
-  if (appliedOffset_ == Vec2{} && !scaleActive_ && !alphaActive_) return;
-  SceneObject& obj = object();
-  if (appliedOffset_ != Vec2{}) {
-    obj.SetLocalPosition(obj.localPosition() - appliedOffset_);
-    appliedOffset_ = {};
-  }
-  if (scaleActive_) {
-    if (obj.localScale() == writtenScale_) obj.SetLocalScale(baseScale_);
-    scaleActive_ = false;
-  }
-  if (alphaActive_) {
-    if (SpriteRenderer* sr = sprite_.get()) sr->color.a = restAlpha_[0];
-    if (Image* im = image_.get()) im->color.a = restAlpha_[1];
-    if (Text* tx = text_.get()) tx->color.a = restAlpha_[2];
-    alphaActive_ = false;
-  }
+  writer_.Undo([this]() -> SceneObject& { return object(); });
 }
 
 }  // namespace engine

@@ -11,12 +11,9 @@
 #include "engine/Handle.h"
 #include "engine/Vec2.h"
 #include "engine/animation/AnimatorController.h"
+#include "engine/animation/ClipWriter.h"
 
 namespace engine {
-
-class SpriteRenderer;
-class Image;
-class Text;
 
 // Plays an AnimatorController on its object: keeps the parameter values, runs the transitions,
 // and applies the current state's clip in its EveryFrame hook, over scaled time (or real time
@@ -198,11 +195,8 @@ class Animator : public Component {
   // Sample in a world that nothing draws: offsets and scale only, and nothing at all while the
   // last write is known to hold (settled_).
   void SampleUndrawn(SceneObject& obj);
-  // The offset and scale of clip time `t`, as every world writes them.
-  void ApplyMotion(const AnimationClip* clip, float t, SceneObject& obj);
-  void ResolveTargets();
+  // Undoes what the clips wrote (ClipWriter) and forgets the settled and inert states.
   void RestoreRest();
-  void RestoreBaseSprite();
   void FireEvents();
   float ClipTime() const;
   // stateTime_ modulo the clip's length, bit for bit what fmod gives, from the quotient of the
@@ -240,17 +234,7 @@ class Animator : public Component {
   std::vector<uint16_t> firedLog_;  // indices into fired_, oldest first
 
   // What the animation has written, so it can be undone.
-  Handle<SpriteRenderer> sprite_;
-  // Looked up when a drawn frame first needs them after an activation or a rebind (a world that
-  // nothing draws never does); an object without targets is not searched every frame.
-  bool targetsResolved_ = false;
-  Handle<Image> image_;
-  Handle<Text> text_;
-  Vec2 appliedOffset_;
-  size_t positionKey_ = 0, scaleKey_ = 0;  // where the clip's tracks were last read
-  bool relativeActive_ = false;
-  std::string baseSprite_;      // the sprite relative frames are appended to
-  std::string composedSprite_;  // the last relative frame written
+  ClipWriter writer_;
   // Clip events: the listener, its guard, and how far into which pass the current state's
   // events have been reported. enterCount_ tells FireEvents that a listener changed the state.
   EventListener listener_;
@@ -258,11 +242,6 @@ class Animator : public Component {
   int eventPass_ = 0;
   size_t eventsFired_ = 0;
   uint32_t enterCount_ = 0;
-  bool scaleActive_ = false;
-  Vec2 baseScale_{1.0f, 1.0f};
-  Vec2 writtenScale_{1.0f, 1.0f};
-  bool alphaActive_ = false;
-  float restAlpha_[3] = {1.0f, 1.0f, 1.0f};  // sprite, image, text
   // In a world nothing draws, a Sample at or past the state's settleTime writes what the next
   // one would, while the object's local scale (the base of the scale and the side of a mirrored
   // offset) stays as it left it: settled_ says the last Sample was such a one in this state.

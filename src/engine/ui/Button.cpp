@@ -7,7 +7,7 @@ bool Button::Click() {
 }
 
 void Button::OnPress(Vec2 /*where*/) {
-  onClick.Invoke();
+  onClick.Raise();
 }
 
 }  // namespace engine

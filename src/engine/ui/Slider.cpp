@@ -23,7 +23,7 @@ void Slider::SetValue(float v) {
   const float next = Constrain(v);
   if (next == value_) return;
   value_ = next;
-  onValueChanged.Invoke(value_);
+  onValueChanged.Raise(value_);
 }
 
 void Slider::SetValueWithoutNotify(float v) {

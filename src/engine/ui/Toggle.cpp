@@ -5,7 +5,7 @@ namespace engine {
 void Toggle::SetIsOn(bool on) {
   if (on == isOn_) return;
   isOn_ = on;
-  onValueChanged.Invoke(on);
+  onValueChanged.Raise(on);
 }
 
 void Toggle::OnPress(Vec2 /*where*/) {

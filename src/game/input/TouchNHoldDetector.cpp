@@ -2,12 +2,10 @@
 
 #include <cmath>
 
-#include "common/StaticInstance.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "game/input/SwipeDetector.h"
-#include "game/music/MusicController.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"input"};
@@ -15,6 +13,7 @@ constexpr engine::LogTopic kLog{"input"};
 
 EventChannel<const TouchData&> TouchNHoldDetector::OnHold;
 EventChannel<const TouchData&> TouchNHoldDetector::OnTap;
+EventChannel<bool> TouchNHoldDetector::OnPowerUpSwitch;
 
 bool TouchNHoldDetector::ValidSlot(int fingerId) {
   return fingerId >= 0 && fingerId < kSlots;
@@ -50,12 +49,7 @@ void TouchNHoldDetector::AfterFrame() {
     const int f = touch.fingerId;
     if (f >= kSlots) {
       // The hidden feature: every frame a sixth finger is down flips the power-up.
-      if (MusicController* music = static_instance::Get(MusicController::musicController)) {
-        if (easterEggToggle)
-          music->PlayPowerUp();
-        else
-          music->StopPowerUp();
-      }
+      OnPowerUpSwitch.Raise(easterEggToggle);
       easterEggToggle = !easterEggToggle;
       kLog.Info("ERROR: Too many fingers!");
       continue;

@@ -50,6 +50,9 @@ class TouchNHoldDetector : public engine::Component {
   static EventChannel<const TouchData&> OnHold;
   // A touch ended as a tap.
   static EventChannel<const TouchData&> OnTap;
+  // A frame with a sixth finger down: true switches the music's power-up effect on, false off
+  // (the music controller listens: PlayPowerUp, StopPowerUp).
+  static EventChannel<bool> OnPowerUpSwitch;
 
   void Started() override;
   void AfterFrame() override;

@@ -16,6 +16,7 @@
 #include "game/input/SwipeDetector.h"
 #include "game/input/TouchNHoldDetector.h"
 #include "game/obstacles/ObjectSuperClass.h"
+#include "game/state/RunState.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"judging"};
@@ -28,7 +29,10 @@ EventChannel<engine::SceneObject*> CleaningArea::OnObjectEnterCleaningArea;
 EventChannel<engine::SceneObject*> CleaningArea::OnObjectExitCleaningArea;
 
 namespace {
-[[maybe_unused]] const int kReset = ProcessState::Register([] { CleaningArea::current.reset(); });
+[[maybe_unused]] const int kReset = ProcessState::Register([] {
+  CleaningArea::current.reset();
+  RunState::cleaningArea.reset();
+});
 
 constexpr std::string_view kGradeAreaName = "GradeArea";
 constexpr std::string_view kSpeedMultiplier = "SpeedMultiplier";
@@ -62,7 +66,8 @@ void CleaningArea::Created() {
   objects.reserve(32);
   cleaned_.reserve(32);
   candidates_.reserve(32);
-  static_instance::Claim(current, this);
+  // The spawner, below the judging, finds the area in use through the run state.
+  if (static_instance::Claim(current, this)) RunState::cleaningArea = this;
 }
 
 void CleaningArea::Started() {

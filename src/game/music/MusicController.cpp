@@ -7,6 +7,7 @@
 #include "common/StaticInstance.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
+#include "game/input/TouchNHoldDetector.h"
 #include "game/judging/CleaningArea.h"
 #include "game/music/SoundPort.h"
 
@@ -56,11 +57,15 @@ void MusicController::Created() {
 void MusicController::Started() {
   CleaningArea::OnMiss.Subscribe(this, &MusicController::CleaningArea_OnMiss);
   CleaningArea::OnHit.Subscribe(this, &MusicController::CleaningArea_OnHit);
+  TouchNHoldDetector::OnPowerUpSwitch.Subscribe(
+      this, &MusicController::TouchNHoldDetector_OnPowerUpSwitch);
 }
 
 void MusicController::Destroyed() {
   CleaningArea::OnMiss.Unsubscribe(this, &MusicController::CleaningArea_OnMiss);
   CleaningArea::OnHit.Unsubscribe(this, &MusicController::CleaningArea_OnHit);
+  TouchNHoldDetector::OnPowerUpSwitch.Unsubscribe(
+      this, &MusicController::TouchNHoldDetector_OnPowerUpSwitch);
 }
 
 void MusicController::StartMusic(Phase phase) {
@@ -201,6 +206,13 @@ void MusicController::death() {
 
 void MusicController::PlayPowerUp() {
   SoundPort::Current().SetGameParameter(kPowerUp, kSilent, object());
+}
+
+void MusicController::TouchNHoldDetector_OnPowerUpSwitch(bool on) {
+  if (on)
+    PlayPowerUp();
+  else
+    StopPowerUp();
 }
 
 void MusicController::StopPowerUp() {

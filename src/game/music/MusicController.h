@@ -76,6 +76,8 @@ class MusicController : public engine::Component {
 
   void CleaningArea_OnHit(ObjectType obj, InputGrade grade);
   void CleaningArea_OnMiss(ObjectType obj, InputType inputType);
+  // OnPowerUpSwitch of the tap and hold detector: PlayPowerUp when `on`, else StopPowerUp.
+  void TouchNHoldDetector_OnPowerUpSwitch(bool on);
 
   // The music engine's callbacks, delivered on the main thread between frames.
   void MusicCallback(const platform::sound::Cookie& inCookie, platform::sound::CallbackKind inType,

@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include "common/StaticInstance.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/SpriteRenderer.h"
 #include "game/obstacles/ObjectLayers.h"
 #include "game/obstacles/ObjectsSkin.h"
-#include "game/run/GameManager.h"
+#include "game/state/RunState.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"obstacles"};
@@ -33,9 +32,7 @@ void Object_Sofa::OnPlace() {
 
 engine::Routine Object_Sofa::changeSofaLayerOnJump() {
   // The player's jump takes timeToWaitUntilReset at speed 1 and scales with the obstacles.
-  float obstacleSpeed = 0.0f;
-  if (GameManager* gm = static_instance::Get(GameManager::gameManager))
-    obstacleSpeed = gm->GetObstaclesSpeed();
+  float obstacleSpeed = RunState::GetObstaclesSpeed();
   if (!(obstacleSpeed > 0.0f)) {
     // Only before the first beat of a piece, which never has a sofa in the lanes; wait as at
     // speed 1 rather than dividing by zero.

@@ -12,7 +12,6 @@
 #include "engine/Physics.h"
 #include "engine/World.h"
 #include "engine/animation/Animator.h"
-#include "game/judging/CleaningArea.h"
 #include "game/obstacles/Lane.h"
 #include "game/obstacles/ObjectPooler.h"
 #include "game/obstacles/ObjectSuperClass.h"
@@ -54,7 +53,7 @@ void ObstacleManager::Started() {
 
   // 2. The lanes' length, from the first lane down to the cleaning area.
   laneLength = 0.0f;
-  CleaningArea* area = static_instance::Get(CleaningArea::current);
+  const engine::Component* area = static_instance::Get(RunState::cleaningArea);
   if (!area)
     kLog.Error(
         "ObstacleManager finds no CleaningArea in the scene, so the lane length is 0 "
@@ -273,7 +272,7 @@ void ObstacleManager::SpawnTutorialObstacle() {
   }
   if (engine::SceneObject* indicator = tutorial.get()) {
     const float areaY = [] {
-      CleaningArea* area = static_instance::Get(CleaningArea::current);
+      const engine::Component* area = static_instance::Get(RunState::cleaningArea);
       return area ? area->object().position().y : 0.0f;
     }();
     indicator->SetPosition({laneObj->position().x, areaY});

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/StaticInstance.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/SpriteRenderer.h"
@@ -11,7 +10,7 @@
 #include "game/input/SwipeDetector.h"
 #include "game/judging/CleaningArea.h"
 #include "game/music/MusicController.h"
-#include "game/run/GameManager.h"
+#include "game/state/RunState.h"
 
 namespace {
 constexpr engine::LogTopic kLog{"player"};
@@ -28,7 +27,7 @@ void Player_AnimationController::Created() {
                  "the player character before this component");
     return;
   }
-  if (auto skin = GameManager::GetSkin()) a->SetController(std::move(skin));
+  if (auto skin = RunState::GetPlayerSkin()) a->SetController(std::move(skin));
   a->SetEventListener(this, [this](const std::string& event) { ClipEvent(event); });
   canChangeAnimation = false;
   a->SetFloat(kBeatSpeed, 1.0f);
@@ -100,9 +99,7 @@ void Player_AnimationController::UpdateBeatSpeed(const MusicData& data) {
   const float d = data.BeatDuration();
   engine::Animator* a = anim.get();
   if (!a) return;
-  float obstacleSpeed = 0.0f;
-  if (GameManager* gm = static_instance::Get(GameManager::gameManager))
-    obstacleSpeed = gm->GetObstaclesSpeed();
+  const float obstacleSpeed = RunState::GetObstaclesSpeed();
   a->SetFloat(kAnimationSpeed, obstacleSpeed / 1.8f);
   a->SetFloat(kBeatSpeed, d > 0.0f ? (1.0f / d) * 0.5f : 0.5f);
 }
@@ -110,9 +107,7 @@ void Player_AnimationController::UpdateBeatSpeed(const MusicData& data) {
 // ---------------------------------------------------------------- drawing order
 
 float Player_AnimationController::RoutineSpeed() const {
-  float speed = 0.0f;
-  if (GameManager* gm = static_instance::Get(GameManager::gameManager))
-    speed = gm->GetObstaclesSpeed();
+  const float speed = RunState::GetObstaclesSpeed();
   return speed > 0.0f ? speed : 1.0f;
 }
 

@@ -21,9 +21,11 @@ constexpr engine::LogTopic kLog{"game"};
 
 engine::Handle<GameManager> GameManager::gameManager;
 bool GameManager::started = false;
-std::shared_ptr<const engine::AnimatorController> GameManager::animatorController;
-int GameManager::maxScore = 0;
-std::function<std::shared_ptr<const engine::AnimatorController>()> GameManager::playerSkinResource;
+std::shared_ptr<const engine::AnimatorController>& GameManager::animatorController =
+    RunState::playerSkin;
+int& GameManager::maxScore = BestScore::maxScore;
+std::function<std::shared_ptr<const engine::AnimatorController>()>&
+    GameManager::playerSkinResource = RunState::playerSkinResource;
 
 namespace {
 
@@ -31,12 +33,12 @@ namespace {
   GameManager::gameManager.reset();
   GameManager::started = false;
   GameManager::animatorController.reset();
-  GameManager::maxScore = 0;
   GameManager::playerSkinResource = nullptr;
+  RunState::betweenMusics = false;
+  RunState::obstaclesSpeed = 0.0f;
 });
 
 // Settings-store keys.
-constexpr const char* kMaxScoreKey = "MaxScore";
 constexpr const char* kTutorialDoneKey = "TutorialDone";
 constexpr const char* kSkipBeatDoneKey = "SkipBeatDone";
 constexpr const char* kMusicKeyPrefix = "Music";
@@ -102,6 +104,11 @@ void GameManager::Destroyed() {
   CleaningArea::OnMiss.Unsubscribe(this, &GameManager::TutorialCleaningArea_OnMiss);
   UnsubscribeEvents();
   Score::OnLost.Unsubscribe(this, &GameManager::Death);
+  // The run state's copies of this controller's values read as without a controller again.
+  if (gameManager.get() == this) {
+    betweenMusics = false;
+    obstaclesSpeed = 0.0f;
+  }
 }
 
 // ---------------------------------------------------------------- scenes
@@ -391,34 +398,23 @@ void GameManager::TutorialCleaningArea_OnMiss(ObjectType obj, InputType /*inputT
 // ---------------------------------------------------------------- best score
 
 int GameManager::GetMaxScore() {
-  return maxScore;
+  return BestScore::Get();
 }
 
 void GameManager::SetMaxScore(int value) {
-  maxScore = value;
+  BestScore::Set(value);
 }
 
 bool GameManager::UpdateMaxScore(int score) {
-  if (maxScore >= score) return false;
-  maxScore = score;
-  SaveMaxScorePersistent();
-  return true;
+  return BestScore::Update(score);
 }
 
 void GameManager::SaveMaxScorePersistent() {
-  Store().SetInt(kMaxScoreKey, maxScore);
-  Store().Flush();
+  BestScore::Save();
 }
 
 void GameManager::LoadMaxScorePersistent() {
-  maxScore = Store().GetInt(kMaxScoreKey, 0);
-  if (maxScore < 0) {
-    // No run scores below 0: a hand-edited file. Every real score would beat it.
-    kLog.Warning("\"MaxScore\" in the settings is " + std::to_string(maxScore) +
-                 ", below 0: using 0 as the best score.");
-    maxScore = 0;
-    Store().SetInt(kMaxScoreKey, 0);
-  }
+  BestScore::Load();
 }
 
 // ---------------------------------------------------------------- skin
@@ -428,15 +424,7 @@ void GameManager::ChangeSkin(std::shared_ptr<const engine::AnimatorController> c
 }
 
 std::shared_ptr<const engine::AnimatorController> GameManager::GetSkin() {
-  if (!animatorController) {
-    if (playerSkinResource)
-      animatorController = playerSkinResource();
-    else
-      kLog.Warning(
-          "GameManager finds no \"PlayerSkin\" resource registered; the scenes set "
-          "GameManager::playerSkinResource");
-  }
-  return animatorController;
+  return RunState::GetPlayerSkin();
 }
 
 // ---------------------------------------------------------------- progress flags

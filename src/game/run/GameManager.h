@@ -13,6 +13,8 @@
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
 #include "game/music/MusicData.h"
+#include "game/state/BestScore.h"
+#include "game/state/RunState.h"
 #include "game/state/RunTiming.h"
 
 namespace engine {
@@ -34,11 +36,12 @@ class GameManager : public engine::Component {
   // Set by the main menu the first time it is made, so its intro plays once per launch.
   static bool started;
   // The player skin chosen in the shop; empty until set or first read through GetSkin.
-  static std::shared_ptr<const engine::AnimatorController> animatorController;
+  static std::shared_ptr<const engine::AnimatorController>& animatorController;  // RunState
   // The best score; loaded from "MaxScore" when the controller is created.
-  static int maxScore;
+  static int& maxScore;  // BestScore::maxScore
   // The application resource "PlayerSkin", the skin GetSkin falls back on; set by the scenes.
-  static std::function<std::shared_ptr<const engine::AnimatorController>()> playerSkinResource;
+  static std::function<std::shared_ptr<const engine::AnimatorController>()>&
+      playerSkinResource;  // RunState
 
   // ---- instance fields, in the order the run uses them
   Phase currentPhase = Phase::TUTORIAL;
@@ -51,12 +54,13 @@ class GameManager : public engine::Component {
   // "TutorialIndicator".
   engine::ObjectHandle tutorial;
   // True while no piece is played for score (intro, stage clear, first tutorial pass): misses
-  // are not forwarded and the life bar does not drain.
-  bool betweenMusics = false;
+  // are not forwarded and the life bar does not drain. Kept in RunState for the life bar.
+  bool& betweenMusics = RunState::betweenMusics;
   // Raised by every segment entry, cleared by the next beat (which starts spawning).
   bool firstBeat = false;
-  // World units per second, from the first beat of the current piece.
-  float obstaclesSpeed = 0.0f;
+  // World units per second, from the first beat of the current piece. Kept in RunState for the
+  // sofa and the player.
+  float& obstaclesSpeed = RunState::obstaclesSpeed;
   // "PauseButton".
   engine::ObjectHandle pauseButton;
 

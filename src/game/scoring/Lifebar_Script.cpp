@@ -8,7 +8,6 @@
 #include "engine/animation/Animator.h"
 #include "engine/ui/Slider.h"
 #include "game/music/MusicController.h"
-#include "game/run/GameManager.h"
 #include "game/state/RunState.h"
 
 namespace {
@@ -48,9 +47,7 @@ void Lifebar_Script::PhysicsStep() {
   // Held during the intro, between pieces and while paused; the slider keeps its value then,
   // so hits between pieces show only once draining resumes.
   if (static_cast<float>(world().time().timeSinceSceneLoad) < kIntroDelay) return;
-  if (const GameManager* gm = static_instance::Get(GameManager::gameManager);
-      gm && gm->GetBetweenMusics())
-    return;
+  if (RunState::GetBetweenMusics()) return;
   if (RunState::GetPaused()) return;
   // A run being left (Restart or Main menu pressed, the scene goes at the end of this frame)
   // has cleared the pause flag already; its empty bar must not lose it once more on the way out.

@@ -10,8 +10,8 @@
 #include "engine/animation/Animator.h"
 #include "engine/ui/Text.h"
 #include "game/obstacles/ObstacleManager.h"
-#include "game/run/GameManager.h"
 #include "game/scoring/Lifebar_Script.h"
+#include "game/state/BestScore.h"
 #include "game/state/CurrencyTracker.h"
 #include "game/state/RunState.h"
 #include "platform/GameConfig.h"
@@ -179,11 +179,11 @@ void Score::SetCurrScore(int value) {
 
 void Score::WriteCurrScore() {
   texts_.ShowScore(world(), currentScore);
-  if (currentScore > GameManager::GetMaxScore()) texts_.ShowBest(world(), currentScore);
+  if (currentScore > BestScore::Get()) texts_.ShowBest(world(), currentScore);
 }
 
 void Score::WriteMaxScore() {
-  texts_.ShowBest(world(), GameManager::GetMaxScore());
+  texts_.ShowBest(world(), BestScore::Get());
 }
 
 void Score::SetupScore() {
@@ -200,10 +200,10 @@ void Score::UpdateMaxScore() {
              "\", so a new best score is not announced; add it to the scene.");
 
   // Strictly above the stored best only: an equal score is not a new best.
-  if (!GameManager::UpdateMaxScore(currentScore)) return;
+  if (!BestScore::Update(currentScore)) return;
   if (notice) notice->SetActive(true);
   WriteMaxScore();
-  platform::LeaderboardService::SubmitBest(GameManager::GetMaxScore(),
+  platform::LeaderboardService::SubmitBest(BestScore::Get(),
                                            platform::GameConfig::Current().leaderboardId);
 }
 

@@ -72,6 +72,11 @@ void ContinueScreen::Started() {
       this, &ContinueScreen::AdController_OnContinueVideoClosed);
 }
 
+void ContinueScreen::EveryFrame() {
+  // Nearly every frame has no offer under way, or no Escape: two loads and out.
+  if (offerOpen_ && world().input().GetKeyDown(engine::Key::Escape)) BackPressed();
+}
+
 void ContinueScreen::Destroyed() {
   Score::OnLost.Unsubscribe(this, &ContinueScreen::Score_OnLost);
   AdController::OnContinueVideoClosed.Unsubscribe(
@@ -170,6 +175,21 @@ void ContinueScreen::OnWatchAd() {
 void ContinueScreen::OnDecline() {
   const engine::SceneObject* panel = ContinuePanel.get();
   if (panel && panel->activeSelf()) OnEnd();
+}
+
+void ContinueScreen::BackPressed() {
+  const engine::SceneObject* panel = ContinuePanel.get();
+  if (panel && panel->activeSelf()) {
+    OnDecline();
+    return;
+  }
+  if (!waitingVideo_ || platform::ads::AdServices::Current().IsShowing()) return;
+  waitingVideo_ = false;
+  if (videoWatch_) StopRoutine(videoWatch_);
+  videoWatch_ = {};
+  if (AdController* ads = static_instance::Get(AdController::adcontroller))
+    ads->CancelPendingVideo();
+  ReopenOffer(false);
 }
 
 engine::Routine ContinueScreen::WaitForVideo() {

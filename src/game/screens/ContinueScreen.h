@@ -67,6 +67,7 @@ class ContinueScreen : public engine::Component {
 
   void Created() override;
   void Started() override;
+  void EveryFrame() override;
   void Destroyed() override;
 
   void Score_OnLost(int score);
@@ -75,15 +76,16 @@ class ContinueScreen : public engine::Component {
   void OnWatchAd();
   // "No thanks": ends the offer at once, as the countdown running out does.
   void OnDecline();
+  // Escape, or a phone's back button: on the panel, "no thanks"; while a chosen video is still
+  // being fetched, the wait is given up and the offer comes back, its countdown going on. A
+  // video on screen has its own close control.
+  void BackPressed();
   void CleanResume();
   void OnEnd();
   engine::Routine Counter();
   engine::Routine WaitAndCleanResume();
   void Resume();
   void CountdownExit();
-
-  // The number the countdown shows (or showed last).
-  int shownCounter() const { return shown_; }
 
  private:
   engine::Routine DelayAndShow();

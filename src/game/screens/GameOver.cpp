@@ -91,6 +91,12 @@ void GameOver::HandlePauseKeys(bool esc) {
   const engine::Input& input = world().input();
   // The options screen over the pause menu has the keys (its Escape goes back to this menu).
   if (OptionsScreen::KeysAreTaken(world())) return;
+  // A finished run: Escape (a phone's back button) is the MAIN MENU button, and like it takes
+  // no press before the button does. The run's best score and coins are already saved.
+  if (shown_) {
+    if (esc && MainMenuTakesPresses()) MainMenu();
+    return;
+  }
   if (pauseMenuShown()) {
     if (esc) Resume();
     return;
@@ -111,6 +117,16 @@ bool GameOver::CanPause() const {
   const GameManager* gm = Controller();
   const engine::SceneObject* button = gm ? gm->pauseButton.get() : nullptr;
   return button && button->activeInHierarchy();
+}
+
+bool GameOver::MainMenuTakesPresses() const {
+  for (const auto& handle : children) {
+    const engine::Image* image = handle.get();
+    if (!image || image->object().name() != kMainMenu) continue;
+    const auto* button = image->object().GetComponent<engine::Button>();
+    return image->object().activeInHierarchy() && button && button->interactable;
+  }
+  return false;
 }
 
 bool GameOver::pauseMenuShown() const {

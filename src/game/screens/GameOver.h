@@ -28,7 +28,8 @@ class Text;
 // Pause: PauseGame freezes the game and shows the pause menu; Resume hides it and plays the
 // count-in, and the game moves again only when the count-in ends. Esc or P pause a run whose
 // pause button is showing (Esc again resumes), and a run pauses at once when the application
-// loses focus, unless it is already paused, counting in, lost or over.
+// loses focus, unless it is already paused, counting in, lost or over. On a finished run Esc is
+// the MainMenu button (once that takes presses). A phone's back button is Esc.
 //
 // The global pause flag `ispaused` is written here and kept in RunState (which the life bar and
 // the score read): while it is set the life bar does not drain and the score ignores misses. It is
@@ -112,6 +113,7 @@ class GameOver : public engine::Component {
   // without any pay no register saves for it.
   __attribute__((noinline)) void HandlePauseKeys(bool esc);
   bool CanPause() const;
+  bool MainMenuTakesPresses() const;
 
   bool shown_ = false;
   bool warnedPolaroid_ = false;

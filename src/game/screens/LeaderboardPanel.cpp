@@ -101,7 +101,8 @@ void LeaderboardPanel::CancelRequests() {
   // Ids are unique in the process: cancelling on the client in use never hits a stranger's.
   if (topRequest_ != 0) client.CancelRequest(topRequest_);
   if (ownRequest_ != 0) client.CancelRequest(ownRequest_);
-  topRequest_ = ownRequest_ = 0;
+  if (replayRequest_ != 0) client.CancelRequest(replayRequest_);
+  topRequest_ = ownRequest_ = replayRequest_ = 0;
 }
 
 void LeaderboardPanel::Refresh() {
@@ -113,6 +114,7 @@ void LeaderboardPanel::Refresh() {
   SetShown(ownHint, false);
   SetText(status, kLoading);
   SetText(detail, "");
+  SetText(watchNote, "");
   SetText(players, "");
 
   platform::LeaderboardClient& client = platform::LeaderboardService::Client();
@@ -155,7 +157,8 @@ void LeaderboardPanel::ShowTop() {
     BoardLine line = top_[i];
     // A client may know who the player is only once it has read the player's own line, which
     // can arrive after the list: the list's line equal to the own line is the player's too.
-    if (own_ && line == BoardLine{own_->rank, own_->name, own_->score, line.self}) line.self = true;
+    if (own_ && line.rank == own_->rank && line.name == own_->name && line.score == own_->score)
+      line.self = true;
     ShowRow(rows[i], &line);
   }
 }
@@ -189,4 +192,39 @@ void LeaderboardPanel::ShowOwn(const BoardLine* line) {
   BoardLine own = *line;
   own.self = true;  // the own line is always the player's, highlighted as such
   ShowRow(ownRow, &own);
+}
+
+// ---------------------------------------------------------------- watching
+
+void LeaderboardPanel::Watch() {
+  if (!open_ || replayRequest_ != 0) return;  // one fetch at a time
+  // The top line's run; with no list (offline, still loading) the client falls back to this
+  // device's own best run.
+  std::string player, who;
+  if (!top_.empty()) {
+    player = top_.front().player;
+    who = top_.front().name;
+  }
+  SetText(watchNote, kFetchingRun);
+  const engine::Handle<LeaderboardPanel> self(this);
+  replayRequest_ = platform::LeaderboardService::Client().RequestReplay(
+      platform::GameConfig::Current().leaderboardId, player,
+      [self, who](const BoardAnswer& answer) {
+        if (LeaderboardPanel* me = self.get()) me->OnReplay(answer, who);
+      });
+}
+
+void LeaderboardPanel::OnReplay(const BoardAnswer& answer, const std::string& who) {
+  replayRequest_ = 0;
+  if (!answer.ok) return CannotWatch(answer.problem);
+  if (!watchHook) return CannotWatch("this version of the game cannot show replays");
+  const std::string whose = answer.ownReplay || who.empty() ? "your best run" : who + "'s run";
+  if (std::string why = watchHook(answer.replay, whose); !why.empty()) return CannotWatch(why);
+  if (!answer.problem.empty()) kLog.Info(answer.problem + "; watching " + whose);
+  SetText(watchNote, "");
+}
+
+void LeaderboardPanel::CannotWatch(const std::string& why) {
+  kLog.Warning(std::string(kCannotWatch) + why);
+  SetText(watchNote, WrapWords(std::string(kCannotWatch) + why, kNoteWidth), kSelfColor);
 }

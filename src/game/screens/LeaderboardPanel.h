@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ class Text;
 //     hint says how to get there.
 // Close, a second Open and the panel going away cancel what is still out, so an answer never
 // lands on a screen that asked for something else. The scene builds the rows hidden.
+//
+// Watch (the WATCH button) plays the board's top run in place of the game: it asks the client
+// for the replay of the first line's player (RequestReplay: the shared board's copy, or this
+// device's own best run when the board cannot be read or keeps none) and hands the bytes to
+// watchHook, which the front end sets. A replay that cannot be had or played is one line in
+// watchNote (and in the log); the menu stays as it was.
 class LeaderboardPanel : public engine::Component {
  public:
   using BoardAnswer = platform::LeaderboardClient::BoardAnswer;
@@ -49,6 +56,16 @@ class LeaderboardPanel : public engine::Component {
   // px wide at the 32 px the screen uses, twice its 840 px), and mixed-case text averages
   // about 19 px a character at that size.
   static constexpr size_t kDetailWidth = 42;
+  // The note's lines: 840 px at 30 px.
+  static constexpr size_t kNoteWidth = 46;
+  static constexpr const char* kFetchingRun = "Fetching the run...";
+  static constexpr const char* kCannotWatch = "Cannot watch: ";
+
+  // Set by a front end that can play a replay in place of the game: it takes a replay file's
+  // bytes and whose run it is, and returns "" when the watching begins (at the end of this
+  // frame) or one line saying why it cannot ("damaged: ...", "a replay of format version 9").
+  using WatchHook = std::function<std::string(std::string_view replay, std::string_view who)>;
+  static inline WatchHook watchHook;
 
   // `text` with its spaces turned into line breaks wherever a line would pass `width`
   // characters; a longer word stands on a line of its own, unbroken.
@@ -76,6 +93,8 @@ class LeaderboardPanel : public engine::Component {
   engine::Handle<engine::Text> detail;
   engine::Handle<engine::Text> players;
   engine::Handle<engine::Text> ownHint;
+  // Under the own line: why a Watch did not start, or that it is fetching.
+  engine::Handle<engine::Text> watchNote;
 
   void Started() override;
   void Destroyed() override;
@@ -83,6 +102,7 @@ class LeaderboardPanel : public engine::Component {
   // Bound to the menu's Leaderboard button and the screen's close button.
   void Open();
   void Close();
+  void Watch();
 
   bool isOpen() const { return open_; }
   // Requests out and not yet answered.
@@ -97,6 +117,8 @@ class LeaderboardPanel : public engine::Component {
   void ShowRow(Row& row, const BoardLine* line);
   void ShowOwn(const BoardLine* line);
   void SetLayer(engine::SceneObject* panel, const char* layer);
+  void OnReplay(const BoardAnswer& answer, const std::string& who);
+  void CannotWatch(const std::string& why);
 
   // The answers of this opening: the list, and the player's line once known.
   std::vector<BoardLine> top_;
@@ -104,4 +126,5 @@ class LeaderboardPanel : public engine::Component {
   bool open_ = false;
   int topRequest_ = 0;
   int ownRequest_ = 0;
+  int replayRequest_ = 0;
 };

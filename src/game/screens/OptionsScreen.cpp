@@ -129,7 +129,7 @@ void OptionsScreen::Close() {
   editingName_ = false;
   if (engine::SceneObject* r = root.get()) r->SetActive(false);
   Preferences::Current().SaveIfChanged();
-  onClosed.Invoke();
+  onClosed.Raise();
 }
 
 // ---------------------------------------------------------------- keys

@@ -22,9 +22,10 @@ namespace platform {
 class PlayerIdentity;
 }
 
-// The options screen, in the menu and over the pause menu: the volumes and a mute, the audio
-// offset (a slider in 1 ms steps and a calibration on a click track), the visual offset, the
-// gesture keys, the display, the pause on focus loss and the name on the shared board. It edits
+// The options screen, in the menu and over the pause menu, in sections: SOUND (the volumes and a
+// mute, the audio offset: a slider in 1 ms steps and a calibration on a click track), DISPLAY
+// (the visual offset, fullscreen, the frame-rate cap), PLAY (the pause on focus loss, the
+// gesture keys) and ACCOUNT (the name on the shared board). It edits
 // Preferences::Current() at once (the sound, the window and the pause follow its version) and
 // saves the file when it closes.
 //
@@ -39,6 +40,8 @@ class PlayerIdentity;
 // can hear keys. It runs on real time: over the pause the game's time scale is 0.
 class OptionsScreen : public engine::Component {
  public:
+  // In the order shown (and walked by Up and Down), section by section: SOUND, DISPLAY, PLAY,
+  // ACCOUNT, then BACK.
   enum Row : int {
     kMusic,
     kEffects,
@@ -46,19 +49,29 @@ class OptionsScreen : public engine::Component {
     kAudioOffset,
     kCalibrate,
     kVisualOffset,
+    kFullscreen,
+    kFrameRateCap,
+    kPauseOnFocusLoss,
     kKeySwipeUp,
     kKeySwipeDown,
     kKeySwipeLeft,
     kKeySwipeRight,
     kKeyTap,
     kResetKeys,
-    kFullscreen,
-    kFrameRateCap,
-    kPauseOnFocusLoss,
     kPlayerName,
     kBack,
     kRowCount
   };
+  // The sections, each a heading over the rows from its first row to the next section's.
+  struct Section {
+    const char* title;
+    int firstRow;
+  };
+  static constexpr Section kSections[] = {{"SOUND", kMusic},
+                                          {"DISPLAY", kVisualOffset},
+                                          {"PLAY", kPauseOnFocusLoss},
+                                          {"ACCOUNT", kPlayerName}};
+  static constexpr int kSectionCount = 4;
   static constexpr int kVolumeStep = 5;
   static constexpr int kOffsetStep = 1;
   static constexpr size_t kMinNameLength = 3;
@@ -125,7 +138,6 @@ class OptionsScreen : public engine::Component {
   int selected() const { return selected_; }
   // The gesture whose key is being captured, or -1.
   int capturing() const { return capturing_; }
-  bool editingName() const { return editingName_; }
   const std::string& messageText() const;
 
   // What the value column shows for a row ("80 %", "+12 ms", "ON", "W").

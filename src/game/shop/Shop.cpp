@@ -212,7 +212,7 @@ void Shop::SetDialogue(const char* title, const std::string& text, const char* y
 void Shop::ConfirmSale() {
   if (askingForCoins_) {
     CancelSale();
-    onWantsCoins.Invoke();
+    onWantsCoins.Raise();
     return;
   }
   Buy(Live(BufferedItemToBuy));

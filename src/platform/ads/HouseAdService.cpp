@@ -202,7 +202,7 @@ void HouseAdService::BuildOverlay() {
 
   engine::SceneObject* close =
       PushButton(w, "HouseAdClose", root, {470.0f, 880.0f}, {110.0f, 110.0f}, "ui_close");
-  close->GetComponent<engine::Button>()->onClick.AddListener(anchor_, &Anchor::Close);
+  close->GetComponent<engine::Button>()->onClick.Subscribe(anchor_, &Anchor::Close);
 
   // The rewarded video's question, over everything (its dimmer shields the close control too).
   engine::SceneObject* confirm = w.CreateObject("HouseAdConfirm", root);
@@ -217,12 +217,12 @@ void HouseAdService::BuildOverlay() {
   Label(question, kConfirmText, 40, Color::White());
   engine::SceneObject* giveUp =
       PushButton(w, "HouseAdGiveUp", panel, {-220.0f, -130.0f}, {380.0f, 150.0f}, "ui_button_pink");
-  giveUp->GetComponent<engine::Button>()->onClick.AddListener(anchor_, &Anchor::GiveUp);
+  giveUp->GetComponent<engine::Button>()->onClick.Subscribe(anchor_, &Anchor::GiveUp);
   Stretch(w.CreateObject("Text", giveUp));
   Label(giveUp->child(0), "GIVE UP", 44, Color::White());
   engine::SceneObject* keep = PushButton(w, "HouseAdKeepWatching", panel, {220.0f, -130.0f},
                                          {380.0f, 150.0f}, "ui_button_green");
-  keep->GetComponent<engine::Button>()->onClick.AddListener(anchor_, &Anchor::KeepWatching);
+  keep->GetComponent<engine::Button>()->onClick.Subscribe(anchor_, &Anchor::KeepWatching);
   Stretch(w.CreateObject("Text", keep));
   Label(keep->child(0), "KEEP WATCHING", 40, Color::White());
   confirm->SetActive(false);
@@ -320,6 +320,15 @@ void HouseAdService::Pump(double realDelta) {
   // Results wait here only between a show's end and the next pump: nearly every frame has none.
   if (!pending_.empty()) DeliverDue();
   if (!onScreen_) return;
+  // Escape (a phone's back button) is the close control; on the rewarded video's question it
+  // keeps watching, so a back press alone never throws a reward away.
+  if (world_ && world_->input().GetKeyDown(engine::Key::Escape)) {
+    if (confirmOpen_)
+      OnKeepWatching();
+    else
+      OnClose();
+    if (!onScreen_) return;
+  }
   if (!confirmOpen_) {
     videoTime_ += realDelta;
     if (mode_ == Mode::Skip && videoTime_ + 1e-9 >= options_.selfSkipSeconds)

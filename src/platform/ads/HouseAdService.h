@@ -22,7 +22,8 @@ class Text;
 namespace platform::ads {
 
 // Our own advertising service: it serves "house videos", a short trailer of the game drawn with
-// the engine's UI on a canvas above every scene, with a close control.
+// the engine's UI on a canvas above every scene, with a close control (Escape, or a phone's back
+// button, is that control; on the rewarded video's "give up the reward?" it keeps watching).
 //
 // Placements: "video" (plain) and "rewardedVideo" (rewarded); any other id has no content.
 // A placement is ready `readySeconds` of real time after Initialize, and again that long after

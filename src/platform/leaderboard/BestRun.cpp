@@ -43,7 +43,6 @@ std::string BestRun::Base64(std::string_view bytes) {
 }
 
 std::string BestRun::ReadBase64(const std::filesystem::path& file) {
-  constexpr off_t kMaxBytes = 2 << 20;  // the service's bound on a replay
   std::string bytes;
   if (file.empty() || safe_file::ReadWhole(file, bytes, kMaxBytes) != 0) return {};
   return Base64(bytes);

@@ -10,6 +10,9 @@ namespace platform {
 // writes it at each new best score, and the shared board's client sends it with the score.
 class BestRun {
  public:
+  // The largest replay file sent or watched: the service's bound on a replay.
+  static constexpr long kMaxBytes = 2 << 20;
+
   // "<folder>/best-<board>.replay", the board id with every byte but letters, digits, '.', '-'
   // and '_' written as %XX ("best-beatsweep.highscores.replay").
   static std::filesystem::path File(const std::filesystem::path& dataFolder,

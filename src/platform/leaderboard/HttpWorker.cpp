@@ -12,13 +12,14 @@ namespace {
 
 struct Sink {
   std::string* body;
+  size_t maxBytes = HttpWorker::kMaxBodyBytes;
   bool overflow = false;
 };
 
 size_t Write(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   const size_t n = size * count;
-  if (sink->body->size() + n > HttpWorker::kMaxBodyBytes) {
+  if (sink->body->size() + n > sink->maxBytes) {
     sink->overflow = true;
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
   }
@@ -107,7 +108,7 @@ HttpWorker::Result HttpWorker::Perform(void* handle, const Request& request) {
   CURL* curl = static_cast<CURL*>(handle);
   Result result;
   result.id = request.id;
-  Sink sink{&result.body};
+  Sink sink{&result.body, request.maxBodyBytes};
   char error[CURL_ERROR_SIZE] = {};
   curl_easy_reset(curl);
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
@@ -136,9 +137,9 @@ HttpWorker::Result HttpWorker::Perform(void* handle, const Request& request) {
   const CURLcode code = curl_easy_perform(curl);
   curl_slist_free_all(headers);
   if (code != CURLE_OK) {
-    result.error = sink.overflow
-                       ? "the answer was larger than " + std::to_string(kMaxBodyBytes) + " bytes"
-                       : (error[0] ? error : curl_easy_strerror(code));
+    result.error = sink.overflow ? "the answer was larger than " +
+                                       std::to_string(request.maxBodyBytes) + " bytes"
+                                 : (error[0] ? error : curl_easy_strerror(code));
     result.status = 0;
     return result;
   }

@@ -16,8 +16,8 @@ namespace platform {
 // requests and, once a frame, takes the finished ones; nothing else is shared.
 //
 // Every request is bounded: `totalSeconds` in all (connecting included), kMaxBodyBytes of
-// answer. Destroying the worker aborts a request in flight at once (no waiting out a
-// timeout at quit) and drops the ones not started.
+// answer (or the request's own bound). Destroying the worker aborts a request in flight at once (no
+// waiting out a timeout at quit) and drops the ones not started.
 class HttpWorker {
  public:
   static constexpr size_t kMaxBodyBytes = 64 * 1024;
@@ -26,8 +26,9 @@ class HttpWorker {
     uint64_t id = 0;
     bool post = false;
     std::string url;
-    std::string body;           // for a POST, JSON
-    std::string authorization;  // the whole header value, or ""
+    std::string body;                     // for a POST, JSON
+    std::string authorization;            // the whole header value, or ""
+    size_t maxBodyBytes = kMaxBodyBytes;  // a longer answer fails
   };
   struct Result {
     uint64_t id = 0;

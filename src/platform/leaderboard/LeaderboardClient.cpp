@@ -1,7 +1,10 @@
 #include "platform/leaderboard/LeaderboardClient.h"
 
 #include <algorithm>
+#include <cerrno>
 
+#include "platform/SafeFile.h"
+#include "platform/leaderboard/BestRun.h"
 #include "platform/leaderboard/BoardRules.h"
 
 namespace platform {
@@ -89,13 +92,46 @@ void LeaderboardClient::DeliverAnswers() {
 
 int LeaderboardClient::RequestTop(std::string_view, int, BoardCallback callback) {
   const int id = BeginRequest(std::move(callback));
-  AnswerLater(id, {false, "this leaderboard cannot list scores", 0, {}});
+  AnswerLater(id, {false, "this leaderboard cannot list scores", 0, {}, {}, false});
   return id;
+}
+
+int LeaderboardClient::RequestReplay(std::string_view leaderboardId, std::string_view,
+                                     BoardCallback callback) {
+  const int id = BeginRequest(std::move(callback));
+  AnswerLater(id, OwnReplay(leaderboardId, ""));
+  return id;
+}
+
+LeaderboardClient::BoardAnswer LeaderboardClient::OwnReplay(std::string_view board,
+                                                            const std::string& why) const {
+  BoardAnswer answer;
+  const std::string lead = why.empty() ? std::string() : why + "; ";
+  if (bestRunFolder_.empty()) {
+    answer.problem = lead + "no runs are kept on this device";
+    return answer;
+  }
+  const std::filesystem::path file = BestRun::File(bestRunFolder_, board);
+  const int err = safe_file::ReadWhole(file, answer.replay, BestRun::kMaxBytes);
+  if (err == ENOENT) {
+    answer.problem = lead + "no run of yours is kept here yet: play one";
+    return answer;
+  }
+  if (err != 0) {
+    answer.problem = lead + "your best run " + safe_file::Quoted(file) +
+                     " cannot be used: " + safe_file::ReadProblem(err, BestRun::kMaxBytes);
+    answer.replay.clear();
+    return answer;
+  }
+  answer.ok = true;
+  answer.ownReplay = true;
+  answer.problem = why;
+  return answer;
 }
 
 int LeaderboardClient::RequestAroundMe(std::string_view, int, BoardCallback callback) {
   const int id = BeginRequest(std::move(callback));
-  AnswerLater(id, {false, "this leaderboard cannot list scores", 0, {}});
+  AnswerLater(id, {false, "this leaderboard cannot list scores", 0, {}, {}, false});
   return id;
 }
 

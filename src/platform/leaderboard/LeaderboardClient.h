@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ class LeaderboardClient {
     int rank = 0;  // from 1
     std::string name;
     int score = 0;
-    bool self = false;  // the player of this copy of the game
+    bool self = false;   // the player of this copy of the game
+    std::string player;  // the player's public id on the shared board ("" on a local one)
     bool operator==(const BoardLine&) const = default;
   };
   // The answer to a board request. When `ok` is false, `problem` says why in words a screen
@@ -38,6 +40,10 @@ class LeaderboardClient {
     std::string problem;
     int size = 0;  // players on the board
     std::vector<BoardLine> lines;
+    // RequestReplay's answer: the replay file's bytes, and whether they are this copy's own
+    // best run (kept beside the progress) rather than the board's.
+    std::string replay;
+    bool ownReplay = false;
     // The self line among `lines`, or nullptr.
     const BoardLine* Self() const {
       for (const BoardLine& l : lines)
@@ -69,6 +75,12 @@ class LeaderboardClient {
   // score this client already took for the board was sent (or failed to be). When the player
   // has no score there yet, ok is true and lines is empty.
   virtual int RequestAroundMe(std::string_view leaderboardId, int around, BoardCallback callback);
+  // The replay of `player`'s best line on the board (a player id from a BoardLine; "" when
+  // the board could not be listed), in `replay`. Where the board keeps no replays or cannot be
+  // reached, the replay of this copy's own best run on the board, kept beside the progress
+  // (ownReplay, with `problem` saying why the board's was not had); not ok when there is none.
+  virtual int RequestReplay(std::string_view leaderboardId, std::string_view player,
+                            BoardCallback callback);
   void CancelRequest(int requestId);
 
   // Returns an id for RemoveInitialisedListener; ids are unique in the process, so an id kept
@@ -94,6 +106,11 @@ class LeaderboardClient {
   void AnswerLater(int requestId, BoardAnswer answer);
   void DeliverAnswers();
   bool answersWaiting() const { return !later_.empty(); }
+  // Where this copy keeps its best runs (the data folder); empty: nowhere.
+  std::filesystem::path bestRunFolder_;
+  // The own best run's replay on `board`, as RequestReplay answers it; `why` the reason the
+  // board's own was not had, "" when the board keeps none.
+  BoardAnswer OwnReplay(std::string_view board, const std::string& why) const;
 
  private:
   struct Entry {

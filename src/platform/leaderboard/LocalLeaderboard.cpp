@@ -140,6 +140,8 @@ LocalLeaderboard::LocalLeaderboard(std::filesystem::path file, std::string playe
   }
   player_ = CleanName(player);
   if (!path_.empty()) Load();
+  // The best runs' replays sit beside the board, in the data folder.
+  if (!path_.empty()) bestRunFolder_ = path_.parent_path();
 }
 
 LocalLeaderboard::~LocalLeaderboard() = default;
@@ -258,7 +260,7 @@ void LocalLeaderboard::SubmitScore(int score, std::string_view leaderboardId) {
 int LocalLeaderboard::RequestTop(std::string_view leaderboardId, int count,
                                  BoardCallback callback) {
   const int id = BeginRequest(std::move(callback));
-  BoardAnswer answer{true, {}, 0, {}};
+  BoardAnswer answer{true, {}, 0, {}, {}, false};
   const auto& entries = Entries(leaderboardId);
   // The board's size is its players, not its runs: one player's six runs are "1 PLAYER".
   std::vector<std::string_view> players;
@@ -267,7 +269,8 @@ int LocalLeaderboard::RequestTop(std::string_view leaderboardId, int count,
       players.push_back(e.player);
   answer.size = static_cast<int>(players.size());
   for (size_t i = 0; i < entries.size() && static_cast<int>(i) < count; ++i)
-    answer.lines.push_back({static_cast<int>(i) + 1, entries[i].player, entries[i].score, true});
+    answer.lines.push_back(
+        {static_cast<int>(i) + 1, entries[i].player, entries[i].score, true, {}});
   AnswerLater(id, std::move(answer));
   return id;
 }
@@ -275,10 +278,10 @@ int LocalLeaderboard::RequestTop(std::string_view leaderboardId, int count,
 int LocalLeaderboard::RequestAroundMe(std::string_view leaderboardId, int /*around*/,
                                       BoardCallback callback) {
   const int id = BeginRequest(std::move(callback));
-  BoardAnswer answer{true, {}, 0, {}};
+  BoardAnswer answer{true, {}, 0, {}, {}, false};
   const auto& entries = Entries(leaderboardId);
   answer.size = entries.empty() ? 0 : 1;  // one player on a local board
-  if (!entries.empty()) answer.lines.push_back({1, entries[0].player, entries[0].score, true});
+  if (!entries.empty()) answer.lines.push_back({1, entries[0].player, entries[0].score, true, {}});
   AnswerLater(id, std::move(answer));
   return id;
 }

@@ -95,6 +95,7 @@ OnlineLeaderboard::OnlineLeaderboard(std::string url, const std::filesystem::pat
   while (url_.ends_with('/')) url_.pop_back();
   results_.reserve(8);
   inFlight_.reserve(8);
+  bestRunFolder_ = dataFolder;
   if (!queue_.empty())
     kLog.Info(std::to_string(queue_.size()) + " score(s) from earlier runs wait to be sent to " +
               url_);
@@ -130,7 +131,8 @@ int OnlineLeaderboard::RequestTop(std::string_view leaderboardId, int count,
                                   BoardCallback callback) {
   const int id = BeginRequest(std::move(callback));
   if (const std::string problem = IdProblem(leaderboardId); !problem.empty())
-    AnswerLater(id, {false, "the leaderboard id is not usable (" + problem + ")", 0, {}});
+    AnswerLater(id,
+                {false, "the leaderboard id is not usable (" + problem + ")", 0, {}, {}, false});
   else
     deferred_.push_back({id, Kind::Top, std::string(leaderboardId), std::clamp(count, 1, 100)});
   return id;
@@ -140,19 +142,62 @@ int OnlineLeaderboard::RequestAroundMe(std::string_view leaderboardId, int aroun
                                        BoardCallback callback) {
   const int id = BeginRequest(std::move(callback));
   if (const std::string problem = IdProblem(leaderboardId); !problem.empty())
-    AnswerLater(id, {false, "the leaderboard id is not usable (" + problem + ")", 0, {}});
+    AnswerLater(id,
+                {false, "the leaderboard id is not usable (" + problem + ")", 0, {}, {}, false});
   else
     deferred_.push_back({id, Kind::Around, std::string(leaderboardId), std::clamp(around, 0, 10)});
   return id;
+}
+
+int OnlineLeaderboard::RequestReplay(std::string_view leaderboardId, std::string_view player,
+                                     BoardCallback callback) {
+  const int id = BeginRequest(std::move(callback));
+  if (const std::string problem = IdProblem(leaderboardId); !problem.empty()) {
+    BoardAnswer answer;
+    answer.problem = "the leaderboard id is not usable (" + problem + ")";
+    AnswerLater(id, std::move(answer));
+  } else if (player.empty()) {
+    AnswerLater(id, OwnReplay(leaderboardId, "the leaderboard could not be listed"));
+  } else {
+    inFlight_.push_back(
+        {Send(false, BoardPath(leaderboardId) + "/players/" + Escape(player) + "/replay", {},
+              static_cast<size_t>(BestRun::kMaxBytes)),
+         Kind::Replay, id, std::string(leaderboardId)});
+  }
+  return id;
+}
+
+void OnlineLeaderboard::OnReplay(const InFlight& flight, const HttpWorker::Result& result) {
+  if (result.status == 200) {
+    BoardAnswer answer;
+    answer.ok = true;
+    answer.replay = result.body;
+    Answer(flight.requestId, answer);
+    return;
+  }
+  if (result.status == 0 || result.status >= 500) {
+    Answer(
+        flight.requestId,
+        OwnReplay(flight.submissionId,
+                  result.status == 0 ? "the leaderboard cannot be reached (" + result.error + ")"
+                                     : "the leaderboard answered " + std::to_string(result.status) +
+                                           ": " + ReasonOf(result)));
+    return;
+  }
+  BoardAnswer answer;
+  answer.problem =
+      "the leaderboard answered " + std::to_string(result.status) + ": " + ReasonOf(result);
+  Answer(flight.requestId, answer);
 }
 
 std::string OnlineLeaderboard::BoardPath(std::string_view board) const {
   return url_ + "/v1/boards/" + Escape(board);
 }
 
-uint64_t OnlineLeaderboard::Send(bool post, const std::string& url, std::string body) {
+uint64_t OnlineLeaderboard::Send(bool post, const std::string& url, std::string body,
+                                 size_t maxAnswer) {
   const uint64_t id = nextHttpId_++;
-  worker_->Post({id, post, url, std::move(body), "Bearer " + identity_.token()});
+  worker_->Post({id, post, url, std::move(body), "Bearer " + identity_.token(), maxAnswer});
   return id;
 }
 
@@ -182,6 +227,8 @@ void OnlineLeaderboard::Pump(double realDelta) {
       OnCreated(result);
     else if (flight.kind == Kind::Submit)
       OnSubmitted(flight, result);
+    else if (flight.kind == Kind::Replay)
+      OnReplay(flight, result);
     else
       OnRead(flight, result);
   }
@@ -355,8 +402,10 @@ void OnlineLeaderboard::OnRead(const InFlight& flight, const HttpWorker::Result&
   for (const json& e : entries) {
     std::string name = e["name"].get<std::string>();
     if (!board_rules::NameProblem(name).empty()) name = "?";  // shown as given only if valid
-    answer.lines.push_back({e["rank"].get<int>(), std::move(name), e["score"].get<int>(),
-                            !playerId_.empty() && e["player"].get<std::string>() == playerId_});
+    std::string player = e["player"].get<std::string>();
+    const bool self = !playerId_.empty() && player == playerId_;
+    answer.lines.push_back(
+        {e["rank"].get<int>(), std::move(name), e["score"].get<int>(), self, std::move(player)});
   }
   answer.ok = true;
   Answer(flight.requestId, answer);

@@ -71,6 +71,10 @@ class OnlineLeaderboard : public LeaderboardClient, public engine::FramePump {
   bool initialised() const override { return initialised_; }
   int RequestTop(std::string_view leaderboardId, int count, BoardCallback callback) override;
   int RequestAroundMe(std::string_view leaderboardId, int around, BoardCallback callback) override;
+  // GET .../players/<player>/replay, sent at once; the own best run instead when the service
+  // cannot be reached or fails (no answer, 5xx), and when `player` is "".
+  int RequestReplay(std::string_view leaderboardId, std::string_view player,
+                    BoardCallback callback) override;
 
   void Pump(double realDelta) override;
 
@@ -79,19 +83,17 @@ class OnlineLeaderboard : public LeaderboardClient, public engine::FramePump {
   const std::string& url() const { return url_; }
   // True while the service fails and scores wait for it.
   bool offline() const { return failures_ > 0; }
-  // Seconds until the next attempt while offline.
-  double retryIn() const { return nextAttempt_ - clock_; }
 
   // Why `url` cannot be a service address, or "": http:// or https://, a host, no spaces.
   static std::string UrlProblem(std::string_view url);
 
  private:
-  enum class Kind { Submit, Top, Around, Create };
+  enum class Kind { Submit, Top, Around, Create, Replay };
   struct InFlight {
     uint64_t httpId = 0;
     Kind kind = Kind::Submit;
     int requestId = 0;         // reads: the caller's request
-    std::string submissionId;  // submissions: the queue entry
+    std::string submissionId;  // submissions: the queue entry; replays: the board
   };
   struct Deferred {
     int requestId = 0;
@@ -107,8 +109,10 @@ class OnlineLeaderboard : public LeaderboardClient, public engine::FramePump {
   bool Waiting(std::string_view board) const;
   void OnSubmitted(const InFlight& flight, const HttpWorker::Result& result);
   void OnRead(const InFlight& flight, const HttpWorker::Result& result);
+  void OnReplay(const InFlight& flight, const HttpWorker::Result& result);
   void Failed(const std::string& why, long retryAfter);
-  uint64_t Send(bool post, const std::string& path, std::string body);
+  uint64_t Send(bool post, const std::string& path, std::string body,
+                size_t maxAnswer = HttpWorker::kMaxBodyBytes);
   std::string BoardPath(std::string_view board) const;
 
   std::string url_;

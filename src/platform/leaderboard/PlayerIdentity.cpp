@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -11,6 +12,7 @@
 #include "platform/LogText.h"
 #include "platform/SafeFile.h"
 #include "platform/leaderboard/BoardRules.h"
+#include "platform/leaderboard/ProofOfWork.h"
 
 namespace platform {
 namespace {
@@ -155,6 +157,18 @@ bool PlayerIdentity::SetName(std::string_view name) {
   name_ = std::string(name);
   Save();
   return true;
+}
+
+std::string PlayerIdentity::PublicIdOf(std::string_view token) {
+  const std::array<uint8_t, 32> digest =
+      proof_of_work::Sha256("beatsweep-player\n" + std::string(token));
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  for (size_t i = 0; i < 8; ++i) {
+    id += kHex[digest[i] >> 4];
+    id += kHex[digest[i] & 15];
+  }
+  return id;
 }
 
 }  // namespace platform

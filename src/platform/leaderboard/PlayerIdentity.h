@@ -39,6 +39,11 @@ class PlayerIdentity {
   explicit PlayerIdentity(std::filesystem::path file = {});
 
   const std::string& token() const { return token_; }
+  // The player's public id on the shared boards, what their lines and replays are known by:
+  // the first 8 bytes of SHA-256("beatsweep-player\n" + token) in hex, as the service derives
+  // it from the token (16 lowercase hex digits).
+  std::string publicId() const { return PublicIdOf(token_); }
+  static std::string PublicIdOf(std::string_view token);
   const std::string& name() const { return name_; }
   // Sets and saves the display name. False, with one error line naming the rule, when the name
   // breaks it (letters, digits and spaces, 3 to 16 characters); the name is then unchanged.

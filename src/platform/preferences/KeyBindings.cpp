@@ -31,6 +31,8 @@ constexpr Row kKeys[] = {
     {"Left", Key::Left, true, kNo, G(KeyBindings::Gesture::SwipeLeft)},
     {"Right", Key::Right, true, kNo, G(KeyBindings::Gesture::SwipeRight)},
     {"Escape", Key::Escape, true, kNo, kNo},
+    // A phone's back button (and a keyboard's browser-back key): the game takes it as Escape.
+    {"AC Back", Key::Escape, true, kNo, kNo},
     {"P", Key::P, true, kNo, kNo},
     {"Return", Key::Enter, true, kNo, kNo},
     {"Keypad Enter", Key::Enter, true, kNo, kNo},

@@ -18,7 +18,8 @@ namespace platform {
 //
 // One key per gesture, and one gesture per key. The arrow keys are a second set that always
 // works (Up swipes up, Left swipes left, ...) and so can be nobody's binding; the keys that run
-// the screens (Escape, P, Return, Keypad Enter, F11, Backspace, Tab) cannot be bound either.
+// the screens (Escape and the back button, P, Return, Keypad Enter, F11, Backspace, Tab) cannot
+// be bound either.
 // Every key named here comes from one table, Keys(): the defaults, the second set, the
 // reserved keys and what a press gives the game as itself.
 class KeyBindings {
@@ -36,8 +37,8 @@ class KeyBindings {
     int8_t defaultOf = kNoGesture;           // the gesture bound to it out of the box
     int8_t secondOf = kNoGesture;            // the gesture it always sends (the arrows)
   };
-  // The table, one row a key: W S A D K (the default gestures), the arrows, Escape, P, Return,
-  // Keypad Enter, F11, Backspace, Tab and Space.
+  // The table, one row a key: W S A D K (the default gestures), the arrows, Escape, the back
+  // button ("AC Back", sent as Escape), P, Return, Keypad Enter, F11, Backspace, Tab and Space.
   static std::span<const KeyRow> Keys();
   // The row of the key named `name` (compared as SameKey does), or nullptr.
   static const KeyRow* Find(std::string_view name);

@@ -182,11 +182,19 @@ bool RenderStemClips(const SoundBank& bank, int piece, const std::string& soundF
                      ": no stems rendered; install the package timgm6mb-soundfont or name "
                      "a General MIDI .sf2 file"))
     return false;
-  for (size_t s = 0; s < p.stems.size(); ++s)
-    if (!channels.HasProgram(p.stems[s].drums, p.stems[s].program))
+  std::vector<SoundFontSubset::Preset> presets;
+  for (size_t s = 0; s < p.stems.size(); ++s) {
+    const bool has = channels.HasProgram(p.stems[s].drums, p.stems[s].program);
+    if (!has)
       kLog.Warning("SoundFont \"" + font + "\" has no program " +
                    std::to_string(p.stems[s].program) + " for stem \"" + p.stems[s].name +
                    "\": it plays program 0, as in the game.");
+    std::vector<uint16_t> notes;
+    for (const SoundBank::Note& note : p.stems[s].notes)
+      notes.push_back(SoundFontSubset::Note(note.key, std::max<int>(1, note.velocity)));
+    presets.push_back({p.stems[s].drums ? 128 : 0, has ? p.stems[s].program : 0, std::move(notes)});
+  }
+  if (!channels.UsePresets(std::move(presets))) return false;
 
   Sequencer sequencer;
   sequencer.SetBank(&bank);

@@ -141,10 +141,18 @@ void StemMixer::Mix(int64_t first, int64_t frames, int64_t mix0, float* out,
         level.Jump(gain);
         busLevelSet_[b] = true;
       }
-      for (int64_t k = 0; k < frames; ++k) {
-        const float g = level.Next();
-        left[k] *= g;
-        right[k] *= g;
+      if (level.settled()) {
+        const float g = level.value();
+        if (g != 1.0f) {
+          for (int64_t k = 0; k < frames; ++k) left[k] *= g;
+          for (int64_t k = 0; k < frames; ++k) right[k] *= g;
+        }
+      } else {
+        for (int64_t k = 0; k < frames; ++k) {
+          const float g = level.Next();
+          left[k] *= g;
+          right[k] *= g;
+        }
       }
     }
     for (int64_t k = 0; k < frames; ++k) {
@@ -186,19 +194,31 @@ void StemMixer::MixStem(int instance, int64_t first, int64_t frames, int64_t mix
     std::fill(right, right + frames, 0.0f);
     channels.AddOwned(instance, mix0, frames, left, right);
   }
-  for (int64_t k = 0; k < frames; ++k) {
-    if (inst.levelAt >= 0 && first + k >= inst.levelAt) {
-      inst.level.SetTarget(inst.levelTo, kRampFrames);
-      inst.levelAt = -1;
+  const auto startsIn = [&](int64_t at) { return at >= 0 && at < first + frames; };
+  if (inst.level.settled() && inst.fade.settled() && !startsIn(inst.levelAt) &&
+      !startsIn(inst.fadeAt)) {
+    // Nothing moves in this chunk (the usual case): one gain, the same product per frame as
+    // below, in a loop the compiler vectorises; a gain of exactly 1 changes nothing.
+    const float g = inst.trim * inst.level.value() * inst.fade.value();
+    if (sounding && g != 1.0f) {
+      for (int64_t k = 0; k < frames; ++k) left[k] *= g;
+      for (int64_t k = 0; k < frames; ++k) right[k] *= g;
     }
-    if (inst.fadeAt >= 0 && first + k >= inst.fadeAt) {
-      inst.fade.SetTarget(inst.fadeTo, kRampFrames);
-      inst.fadeAt = -1;
-    }
-    const float g = inst.trim * inst.level.Next() * inst.fade.Next();
-    if (sounding) {
-      left[k] *= g;
-      right[k] *= g;
+  } else {
+    for (int64_t k = 0; k < frames; ++k) {
+      if (inst.levelAt >= 0 && first + k >= inst.levelAt) {
+        inst.level.SetTarget(inst.levelTo, kRampFrames);
+        inst.levelAt = -1;
+      }
+      if (inst.fadeAt >= 0 && first + k >= inst.fadeAt) {
+        inst.fade.SetTarget(inst.fadeTo, kRampFrames);
+        inst.fadeAt = -1;
+      }
+      const float g = inst.trim * inst.level.Next() * inst.fade.Next();
+      if (sounding) {
+        left[k] *= g;
+        right[k] *= g;
+      }
     }
   }
   if (inst.silenceAfterFade && inst.fadeAt < 0 && inst.fade.settled() &&

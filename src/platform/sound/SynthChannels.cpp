@@ -7,7 +7,9 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -124,6 +126,46 @@ std::string SoundFontProblem(const std::string& path) {
   return "";
 }
 
+// A cut of the SoundFont (SoundFontSubset) handed to the synthesizer's loader from memory, as
+// a file of that name while it loads (main thread).
+struct CutFile {
+  const std::vector<char>* bytes;
+  std::string name;
+};
+const CutFile* g_cut = nullptr;
+struct CutCursor {
+  const std::vector<char>* bytes;
+  fluid_long_long_t at = 0;
+};
+
+void* CutOpen(const char* filename) {
+  if (!g_cut || !filename || g_cut->name != filename) return nullptr;
+  return new CutCursor{g_cut->bytes};
+}
+int CutRead(void* buf, fluid_long_long_t count, void* handle) {
+  auto* c = static_cast<CutCursor*>(handle);
+  const auto size = static_cast<fluid_long_long_t>(c->bytes->size());
+  if (count < 0 || count > size - c->at) return FLUID_FAILED;
+  std::memcpy(buf, c->bytes->data() + c->at, static_cast<size_t>(count));
+  c->at += count;
+  return FLUID_OK;
+}
+int CutSeek(void* handle, fluid_long_long_t offset, int origin) {
+  auto* c = static_cast<CutCursor*>(handle);
+  const auto size = static_cast<fluid_long_long_t>(c->bytes->size());
+  const fluid_long_long_t from = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? c->at : size;
+  if (offset < -from || offset > size - from) return FLUID_FAILED;
+  c->at = from + offset;
+  return FLUID_OK;
+}
+int CutClose(void* handle) {
+  delete static_cast<CutCursor*>(handle);
+  return FLUID_OK;
+}
+fluid_long_long_t CutTell(void* handle) {
+  return static_cast<CutCursor*>(handle)->at;
+}
+
 }  // namespace
 
 SynthChannels::SynthChannels()
@@ -140,20 +182,30 @@ SynthChannels::SynthChannels()
 }
 
 SynthChannels::~SynthChannels() {
-  if (synth_) delete_fluid_synth(synth_);
-  if (settings_) delete_fluid_settings(settings_);
+  Unload();
 }
 
-bool SynthChannels::Load(const std::string& soundFont, const std::string& fix) {
+void SynthChannels::Unload() {
   if (synth_) delete_fluid_synth(synth_);
   if (settings_) delete_fluid_settings(settings_);
   synth_ = nullptr;
   settings_ = nullptr;
   soundFontId_ = -1;
+  directory_ = SoundFontSubset{};
+  presets_.clear();
+}
+
+bool SynthChannels::Load(const std::string& soundFont, const std::string& fix) {
+  Unload();
+  soundFont_ = soundFont;
+  fix_ = fix;
   if (const std::string problem = SoundFontProblem(soundFont); !problem.empty()) {
     kLog.Error("SoundFont " + LogQuoted(soundFont, 240) + " " + problem + fix);
     return false;
   }
+  // A font the cutter cannot follow is the synthesizer's to read, whole and now.
+  std::string why;
+  const bool cut = directory_.Open(soundFont, why);
 
   std::string messages;
   RouteFluidLog(&messages);
@@ -172,23 +224,79 @@ bool SynthChannels::Load(const std::string& soundFont, const std::string& fix) {
   fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
   synth_ = new_fluid_synth(settings_);
   OneOpenMpThread();  // before the load below starts the team
-  if (synth_) soundFontId_ = fluid_synth_sfload(synth_, soundFont.c_str(), 1);
+  if (synth_) {
+    // Reads cuts from memory; any other name falls through to the synthesizer's own loader.
+    fluid_sfloader_t* loader = new_fluid_defsfloader(settings_);
+    fluid_sfloader_set_callbacks(loader, CutOpen, CutRead, CutSeek, CutTell, CutClose);
+    fluid_synth_add_sfloader(synth_, loader);
+    if (!cut) soundFontId_ = fluid_synth_sfload(synth_, soundFont.c_str(), 1);
+  }
   RouteFluidLog(nullptr);
 
-  if (!synth_ || soundFontId_ == FLUID_FAILED) {
+  if (!synth_ || (!cut && soundFontId_ == FLUID_FAILED)) {
     kLog.Error("SoundFont " + LogQuoted(soundFont, 240) + " could not be loaded" +
                (messages.empty() ? "" : " (" + LogText(messages, 300) + ")") + fix);
-    if (synth_) delete_fluid_synth(synth_);
-    delete_fluid_settings(settings_);
-    synth_ = nullptr;
-    settings_ = nullptr;
-    soundFontId_ = -1;
+    Unload();
     return false;
   }
   return true;
 }
 
+bool SynthChannels::UsePresets(std::vector<SoundFontSubset::Preset> presets) {
+  if (!synth_) return false;
+  if (!directory_.open()) return true;  // loaded whole
+  // One entry per preset the font has, with the union of its notes (none: any note).
+  std::erase_if(presets, [this](const SoundFontSubset::Preset& p) {
+    return !directory_.Has(p.bank, p.program);
+  });
+  std::sort(presets.begin(), presets.end());
+  std::vector<SoundFontSubset::Preset> merged;
+  for (SoundFontSubset::Preset& p : presets) {
+    if (merged.empty() || merged.back().bank != p.bank || merged.back().program != p.program) {
+      merged.push_back(std::move(p));
+    } else if (merged.back().notes.empty() || p.notes.empty()) {
+      merged.back().notes.clear();
+    } else {
+      merged.back().notes.insert(merged.back().notes.end(), p.notes.begin(), p.notes.end());
+    }
+    std::vector<uint16_t>& notes = merged.back().notes;
+    std::sort(notes.begin(), notes.end());
+    notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
+  }
+  presets = std::move(merged);
+  if (soundFontId_ >= 0 && presets == presets_) return true;
+
+  SilenceAll();
+  if (soundFontId_ >= 0) fluid_synth_sfunload(synth_, soundFontId_, 1);
+  soundFontId_ = -1;
+  std::string why;
+  std::string messages;
+  RouteFluidLog(&messages);
+  {
+    std::vector<char> bytes = presets.empty() ? std::vector<char>{} : directory_.Cut(presets, why);
+    if (!bytes.empty()) {
+      // Its own name for each cut: the synthesizer keeps loaded samples by file name.
+      const CutFile cut{&bytes, soundFont_ + "#cut" + std::to_string(++cuts_)};
+      g_cut = &cut;
+      soundFontId_ = fluid_synth_sfload(synth_, cut.name.c_str(), 1);
+      g_cut = nullptr;
+    } else {
+      soundFontId_ = fluid_synth_sfload(synth_, soundFont_.c_str(), 1);  // whole
+    }
+  }
+  RouteFluidLog(nullptr);
+  if (soundFontId_ == FLUID_FAILED) {
+    kLog.Error("SoundFont " + LogQuoted(soundFont_, 240) + " could not be loaded" +
+               (messages.empty() ? "" : " (" + LogText(messages, 300) + ")") + fix_);
+    Unload();
+    return false;
+  }
+  presets_ = std::move(presets);
+  return true;
+}
+
 bool SynthChannels::HasProgram(bool drums, int program) const {
+  if (directory_.open()) return directory_.Has(drums ? 128 : 0, program);
   fluid_sfont_t* font = synth_ ? fluid_synth_get_sfont_by_id(synth_, soundFontId_) : nullptr;
   return !font || fluid_sfont_get_preset(font, drums ? 128 : 0, program) != nullptr;
 }

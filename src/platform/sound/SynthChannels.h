@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/sound/OwnedSound.h"
+#include "platform/sound/SoundFontSubset.h"
 
 struct _fluid_synth_t;
 struct _fluid_hashtable_t;
@@ -50,10 +51,17 @@ class SynthChannels final : public OwnedSound {
   SynthChannels(const SynthChannels&) = delete;
   SynthChannels& operator=(const SynthChannels&) = delete;
 
-  // Makes the synthesizer and loads `soundFont`. On failure logs one line that ends in `fix`
-  // and returns false; the channels then stay silent.
+  // Makes the synthesizer and reads `soundFont`'s presets. On failure logs one line that ends
+  // in `fix` and returns false; the channels then stay silent. The font's samples are loaded by
+  // UsePresets, except from a file SoundFontSubset cannot cut, which is loaded whole here.
   bool Load(const std::string& soundFont, const std::string& fix);
   bool loaded() const { return synth_ != nullptr; }
+  // Loads only these presets of the font (bank 128: drum kits), with the zones their notes
+  // play and those zones' instruments and samples (SoundFontSubset), in place of those loaded
+  // before; none, or a font that cannot be cut: the whole font. The same set again loads
+  // nothing. Silences every channel when it loads. On failure logs one line ending in Load's
+  // `fix` and returns false, and the channels stay silent. Main thread, nothing rendering.
+  bool UsePresets(std::vector<SoundFontSubset::Preset> presets);
   // Whether the SoundFont has the program (bank 128 for drum kits). True when none is loaded.
   bool HasProgram(bool drums, int program) const;
 
@@ -100,9 +108,16 @@ class SynthChannels final : public OwnedSound {
   void AssignGroup(int group, int owner, int delay, bool drums, int program);
   void FreeGroup(int group);
 
+  void Unload();
+
   _fluid_hashtable_t* settings_ = nullptr;
   _fluid_synth_t* synth_ = nullptr;
   int soundFontId_ = -1;
+  std::string soundFont_;
+  std::string fix_;
+  SoundFontSubset directory_;                     // open while the font is loaded in cuts
+  std::vector<SoundFontSubset::Preset> presets_;  // of the cut loaded
+  int cuts_ = 0;                                  // cuts loaded so far: each its own name
   int64_t synthPos_ = 0;
 
   std::array<Group, kGroups> groups_{};

@@ -50,6 +50,9 @@ void SynthRenderer::SetBank(const SoundBank* bank) {
     kLog.Warning("Sound bank has " + std::to_string(bank_->buses().size()) +
                  " buses; the mixer has " + std::to_string(kMaxBuses) +
                  ": the extra ones play through the last, without their effects.");
+  // The synthesizer holds only the presets the bank plays, and of them only what its notes
+  // play (SoundFontSubset).
+  std::vector<SoundFontSubset::Preset> presets;
   for (const SoundBank::Piece& piece : bank_->pieces()) {
     std::vector<int>& programs = programs_.emplace_back();
     for (const SoundBank::Stem& stem : piece.stems) {
@@ -62,8 +65,13 @@ void SynthRenderer::SetBank(const SoundBank* bank) {
         program = 0;
       }
       programs.push_back(program);
+      std::vector<uint16_t> notes;
+      for (const SoundBank::Note& note : stem.notes)
+        notes.push_back(SoundFontSubset::Note(note.key, std::max<int>(1, note.velocity)));
+      presets.push_back({stem.drums ? 128 : 0, program, std::move(notes)});
     }
   }
+  if (channels_.loaded()) channels_.UsePresets(std::move(presets));  // logs a failure
 }
 
 void SynthRenderer::OnCue(const SequencerCue& cue) {

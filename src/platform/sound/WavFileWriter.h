@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/sound/FrameSink.h"
 
@@ -12,7 +13,8 @@ namespace platform::sound {
 // Writes the mix of a run to a WAV file: 48 kHz, stereo, 32-bit float, so that a level above
 // full scale would show in the file rather than be clipped by it. Frame n of the file is the
 // sound of clock sample `startSample` + n: whatever comes before that (the renderer's latency
-// at the start of a run) is left out.
+// at the start of a run) is left out. Frames are gathered into 128 KB writes (a headless run
+// hands over 800 frames a game frame: 10,800 writes of 6 KB for three minutes).
 class WavFileWriter final : public FrameSink {
  public:
   WavFileWriter() = default;
@@ -27,7 +29,7 @@ class WavFileWriter final : public FrameSink {
   void Close();
   bool isOpen() const { return file_ != nullptr; }
   const std::string& path() const { return path_; }
-  int64_t framesWritten() const { return written_; }
+  int64_t framesWritten() const { return written_; }  // taken, written by Close at the latest
 
   void Write(int64_t soundSample, const float* frames, int64_t count) override;
 
@@ -36,7 +38,11 @@ class WavFileWriter final : public FrameSink {
   static bool AnyFailed() { return anyFailed_; }
 
  private:
+  static constexpr int64_t kBufferFrames = 16384;
+  void Flush();
+
   sf_private_tag* file_ = nullptr;
+  std::vector<float> buffer_;  // frames not yet handed to the file, interleaved
   std::string path_;
   int64_t startSample_ = 0;
   int64_t written_ = 0;

@@ -216,6 +216,9 @@ TEST_F(DesktopInputTest, KeysArePressesOnceAndF11AsksForFullscreen) {
   for (Key k : {Key::W, Key::A, Key::S, Key::D, Key::K, Key::P, Key::Escape, Key::Space, Key::Enter,
                 Key::F11})
     EXPECT_TRUE(world().input().GetKeyDown(k)) << static_cast<int>(k);
+  Send({KeyDown(SDLK_AC_BACK)});  // a phone's back button is Escape
+  Step();
+  EXPECT_TRUE(world().input().GetKeyDown(Key::Escape));
   Send({KeyDown(SDLK_w, /*repeat=*/true), KeyDown(SDLK_RETURN)});
   Step();
   EXPECT_FALSE(world().input().GetKeyDown(Key::W));  // held down, not pressed again
@@ -279,7 +282,7 @@ TEST_F(DesktopInputTest, AClickOnAButtonClicksItAndIsNoGameTouch) {
   obj->AddComponent<engine::Image>();
   auto* button = obj->AddComponent<engine::Button>();
   int clicks = 0;
-  button->onClick.AddListener([&] { ++clicks; });
+  button->onClick.Subscribe([&] { ++clicks; });
   Send({Mouse(SDL_MOUSEMOTION, 270, 480)});
   EXPECT_TRUE(button->highlighted);
   Send({Mouse(SDL_MOUSEBUTTONDOWN, 270, 480)});

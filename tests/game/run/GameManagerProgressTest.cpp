@@ -107,4 +107,25 @@ TEST_F(GameManagerProgressTest, SkinFallsBackOnThePlayerSkinResourceOnce) {
   EXPECT_EQ(loads, 1);
 }
 
+// The life bar, the sofa and the player read the controller's between-pieces flag and lane
+// speed from the run state; a controller that is gone must not leave them its last values,
+// nor may a second controller (which removes itself) clear the live one's.
+TEST_F(GameManagerProgressTest, TheRunStateForgetsTheControllersValuesOnlyWhenTheLiveOneGoes) {
+  GameManager* gm = MakeController();
+  gm->betweenMusics = true;
+  gm->obstaclesSpeed = 2.5f;
+  EXPECT_TRUE(RunState::GetBetweenMusics());
+  EXPECT_EQ(RunState::GetObstaclesSpeed(), 2.5f);
+
+  MakeController();  // a newcomer: its object goes at the end of the frame
+  Step();
+  EXPECT_TRUE(RunState::GetBetweenMusics());
+  EXPECT_EQ(RunState::GetObstaclesSpeed(), 2.5f);
+
+  world().Destroy(&gm->object());
+  Step();
+  EXPECT_FALSE(RunState::GetBetweenMusics());
+  EXPECT_EQ(RunState::GetObstaclesSpeed(), 0.0f);
+}
+
 }  // namespace

@@ -167,6 +167,58 @@ TEST_F(ContinueScreenTest, NoThanksEndsTheRunAtOnce) {
   EXPECT_EQ(gameOvers.size(), 1u) << "the stopped countdown does not end the run again";
 }
 
+// Escape (which a phone's back button sends) on each step of the offer: on the panel it is "no
+// thanks"; while a chosen video is fetched it gives up the wait and the offer comes back with
+// its countdown going on; on the video it is the close control, and on the rewarded video's
+// question it keeps watching, so the reward is still earned.
+TEST_F(ContinueScreenTest, EscapeOnThePanelIsNoThanks) {
+  StartRun();
+  Lose();
+  Run(ContinueScreen::kOfferDelay + 2.0);
+  ASSERT_TRUE(PanelShown());
+  Key(engine::Key::Escape);
+  ASSERT_EQ(gameOvers.size(), 1u);
+  EXPECT_FALSE(PanelShown());
+  EXPECT_TRUE(over()->gameOverShown());
+  EXPECT_TRUE(ContinueScreen::canContinue);
+}
+
+TEST_F(ContinueScreenTest, EscapeWhileTheVideoIsFetchedBringsTheOfferBack) {
+  UseAds(AdMode::Never);
+  StartRun();
+  Lose();
+  Run(ContinueScreen::kOfferDelay + 2.0);
+  Press("VideoButton");
+  Run(2.0);
+  ASSERT_TRUE(Shown("VideoWaiting"));
+  Key(engine::Key::Escape);
+  EXPECT_TRUE(PanelShown());
+  EXPECT_FALSE(Shown("VideoWaiting"));
+  EXPECT_EQ(TextOf("CounterText"), "8");
+  EXPECT_TRUE(Interactable("VideoButton")) << "given up by the player, not found unavailable";
+  EXPECT_TRUE(gameOvers.empty());
+  Run(ContinueScreen::kVideoPatience);
+  EXPECT_EQ(gameOvers.size(), 1u) << "the countdown went on from 8 to its end";
+}
+
+TEST_F(ContinueScreenTest, EscapeOnTheVideoAsksAndEscapeAgainKeepsWatching) {
+  UseAds(AdMode::Ok);
+  StartRun();
+  Lose();
+  Run(ContinueScreen::kOfferDelay + 2.0);
+  Press("VideoButton");
+  ASSERT_TRUE(Shown("HouseAd"));
+  Run(2.0);
+  Key(engine::Key::Escape);
+  ASSERT_TRUE(Shown("HouseAdConfirm")) << "a rewarded video asks before giving up";
+  Key(engine::Key::Escape);
+  EXPECT_FALSE(Shown("HouseAdConfirm"));
+  EXPECT_TRUE(Shown("HouseAd"));
+  EXPECT_FALSE(PanelShown());
+  EXPECT_GT(RunUntil([&] { return CountIns() > 0; }, 12.0), 0.0) << "the video earned its continue";
+  EXPECT_TRUE(gameOvers.empty());
+}
+
 TEST_F(ContinueScreenTest, ASecondLossAfterAContinueEndsTheRunWithoutAnOffer) {
   settings().SetInt(CurrencyTracker::kKey, 30);
   StartRun();

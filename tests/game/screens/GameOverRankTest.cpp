@@ -76,31 +76,33 @@ TEST_P(GameOverRankAnswerTest, WritesTheAnswerOnThePanel) {
 using Line = platform::LeaderboardClient::BoardLine;
 INSTANTIATE_TEST_SUITE_P(
     Answers, GameOverRankAnswerTest,
-    ::testing::Values(
-        AnswerCase{"Ranked", 0, 900, ScriptedLeaderboard::Lines(340, {{12, "Ada", 900, true}}),
-                   "RANK #12 OF 340"},
-        // The board's count lagging behind the rank never reads "#341 OF 340".
-        AnswerCase{"CountBehindRank", 0, 900,
-                   ScriptedLeaderboard::Lines(340, {{341, "Ada", 900, true}}), "RANK #341 OF 341"},
-        AnswerCase{"NoScoreOnTheBoard", 0, 900, ScriptedLeaderboard::Lines(0, {}),
-                   GameOverRank::kNotRanked},
-        // A line that is somebody else's is not the player's rank.
-        AnswerCase{"OnlyOthersLines", 0, 900,
-                   ScriptedLeaderboard::Lines(5, {{1, "Bob", 2000, false}}),
-                   GameOverRank::kNotRanked},
-        AnswerCase{"OfflineWithANewBest", 0, 900,
-                   ScriptedLeaderboard::Failed("the leaderboard cannot be reached"),
-                   GameOverRank::kOfflineQueued},
-        // Nothing of this run waits to be sent, so the line does not promise it.
-        AnswerCase{"OfflineBelowTheBest", 5000, 900,
-                   ScriptedLeaderboard::Failed("the leaderboard cannot be reached"),
-                   GameOverRank::kOffline},
-        // A run of 0 points is not the player's rank, even with a best on the board.
-        AnswerCase{"NothingScoredWithABestOnTheBoard", 500, 0,
-                   ScriptedLeaderboard::Lines(1, {{1, "Ada", 500, true}}), GameOverRank::kNoPoints},
-        AnswerCase{"OfflineWithNothingScored", 0, 0,
-                   ScriptedLeaderboard::Failed("the leaderboard cannot be reached"),
-                   GameOverRank::kOffline}),
+    ::testing::Values(AnswerCase{"Ranked", 0, 900,
+                                 ScriptedLeaderboard::Lines(340, {{12, "Ada", 900, true, {}}}),
+                                 "RANK #12 OF 340"},
+                      // The board's count lagging behind the rank never reads "#341 OF 340".
+                      AnswerCase{"CountBehindRank", 0, 900,
+                                 ScriptedLeaderboard::Lines(340, {{341, "Ada", 900, true, {}}}),
+                                 "RANK #341 OF 341"},
+                      AnswerCase{"NoScoreOnTheBoard", 0, 900, ScriptedLeaderboard::Lines(0, {}),
+                                 GameOverRank::kNotRanked},
+                      // A line that is somebody else's is not the player's rank.
+                      AnswerCase{"OnlyOthersLines", 0, 900,
+                                 ScriptedLeaderboard::Lines(5, {{1, "Bob", 2000, false, {}}}),
+                                 GameOverRank::kNotRanked},
+                      AnswerCase{"OfflineWithANewBest", 0, 900,
+                                 ScriptedLeaderboard::Failed("the leaderboard cannot be reached"),
+                                 GameOverRank::kOfflineQueued},
+                      // Nothing of this run waits to be sent, so the line does not promise it.
+                      AnswerCase{"OfflineBelowTheBest", 5000, 900,
+                                 ScriptedLeaderboard::Failed("the leaderboard cannot be reached"),
+                                 GameOverRank::kOffline},
+                      // A run of 0 points is not the player's rank, even with a best on the board.
+                      AnswerCase{"NothingScoredWithABestOnTheBoard", 500, 0,
+                                 ScriptedLeaderboard::Lines(1, {{1, "Ada", 500, true, {}}}),
+                                 GameOverRank::kNoPoints},
+                      AnswerCase{"OfflineWithNothingScored", 0, 0,
+                                 ScriptedLeaderboard::Failed("the leaderboard cannot be reached"),
+                                 GameOverRank::kOffline}),
     CaseName{});
 
 TEST_F(GameOverRankTest, AnAnswerAfterARestartIsNeverDeliveredAndTheNextRunAsksAfresh) {
@@ -113,8 +115,8 @@ TEST_F(GameOverRankTest, AnAnswerAfterARestartIsNeverDeliveredAndTheNextRunAsksA
     Run(GameOver::kButtonDelay);
     Press(leave);
     Run(1.0);  // the old scene is gone
-    ASSERT_TRUE(
-        board.AnswerNext(Kind::AroundMe, ScriptedLeaderboard::Lines(2, {{1, "Ada", 700, true}})));
+    ASSERT_TRUE(board.AnswerNext(Kind::AroundMe,
+                                 ScriptedLeaderboard::Lines(2, {{1, "Ada", 700, true, {}}})));
     EXPECT_EQ(board.delivered, 0) << "the screen that asked cancelled when it went";
     if (world().sceneName() == scenes::kMainMenuScene) continue;
 
@@ -122,8 +124,8 @@ TEST_F(GameOverRankTest, AnAnswerAfterARestartIsNeverDeliveredAndTheNextRunAsksA
     EXPECT_EQ(TextOf(GameOverRank::kRankText), "");
     EndRunWith(800);
     ASSERT_EQ(board.Count(Kind::AroundMe), 2u);
-    ASSERT_TRUE(
-        board.AnswerNext(Kind::AroundMe, ScriptedLeaderboard::Lines(2, {{1, "Ada", 800, true}})));
+    ASSERT_TRUE(board.AnswerNext(Kind::AroundMe,
+                                 ScriptedLeaderboard::Lines(2, {{1, "Ada", 800, true, {}}})));
     EXPECT_EQ(board.delivered, 1);
     EXPECT_EQ(TextOf(GameOverRank::kRankText), "RANK #1 OF 2");
     Run(GameOver::kButtonDelay);

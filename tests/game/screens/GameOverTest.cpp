@@ -100,6 +100,7 @@ struct LeaveCase {
   const char* name;
   const char* button;
   const char* scene;
+  bool byEscape = false;  // Escape (a phone's back button) in place of a press on `button`
 };
 class GameOverLeaveTest : public GameOverTest, public ::testing::WithParamInterface<LeaveCase> {};
 
@@ -109,8 +110,14 @@ TEST_P(GameOverLeaveTest, ButtonsIgnorePressesForOnePointFiveSecondsThenLeave) {
   const double shownAt = EndRun();
   const uint64_t loads = world().sceneLoadCount();
 
+  auto leave = [&] {
+    if (c.byEscape)
+      Key(engine::Key::Escape);
+    else
+      Press(c.button);
+  };
   Run(1.0);
-  Press(c.button);
+  leave();
   EXPECT_EQ(world().sceneLoadCount(), loads) << "too early: nothing happens";
   EXPECT_TRUE(over()->gameOverShown());
   EXPECT_EQ(Posts("Stop_Songs"), 0u);
@@ -118,7 +125,7 @@ TEST_P(GameOverLeaveTest, ButtonsIgnorePressesForOnePointFiveSecondsThenLeave) {
   EXPECT_NEAR(RunUntil([&] { return Interactable(c.button); }, 1.0) - shownAt,
               GameOver::kButtonDelay, kExact);
   ContinueScreen::canContinue = false;  // as after a continue earlier in the run
-  Press(c.button);
+  leave();
   EXPECT_EQ(world().sceneLoadCount(), loads + 1);
   EXPECT_EQ(world().sceneName(), c.scene);
   EXPECT_EQ(Posts("Stop_Songs"), 1u);
@@ -134,7 +141,8 @@ TEST_P(GameOverLeaveTest, ButtonsIgnorePressesForOnePointFiveSecondsThenLeave) {
 INSTANTIATE_TEST_SUITE_P(
     Leave, GameOverLeaveTest,
     ::testing::Values(LeaveCase{"Restart", GameOver::kRestart, scenes::kGameScene},
-                      LeaveCase{"MainMenu", GameOver::kMainMenu, scenes::kMainMenuScene}),
+                      LeaveCase{"MainMenu", GameOver::kMainMenu, scenes::kMainMenuScene},
+                      LeaveCase{"Escape", GameOver::kMainMenu, scenes::kMainMenuScene, true}),
     CaseName{});
 
 // ---------------------------------------------------------------- pause
@@ -169,6 +177,30 @@ TEST_F(GameOverTest, PauseThenResumeHoldsTheObstaclesUntilTheCountInEnds) {
   EXPECT_TRUE(PauseButtonShown());
   EXPECT_TRUE(ObstaclesMoveIn(2));
   EXPECT_LT(Lifebar_Script::HP, life);
+}
+
+// A grade word that was popping when the run paused holds where it was, through the pause and
+// the count-in, and plays on with the game's time once the run moves again.
+TEST_F(GameOverTest, AGradeWordHoldsThroughThePauseAndTheCountInThenPlaysOn) {
+  StartRun();
+  auto* word = world().Find("GradeArea")->GetComponent<engine::Animator>();
+  word->SetTrigger("Excellent");  // as a clean's grade sets it
+  Run(0.2);
+  ASSERT_TRUE(word->IsInState("Excellent"));
+  Key(engine::Key::P);
+  ASSERT_TRUE(PauseMenuShown());
+  const float at = word->normalizedTime();
+  ASSERT_LT(at, 1.0f);
+  Run(3.0);
+  EXPECT_EQ(word->normalizedTime(), at) << "paused";
+  Key(engine::Key::Escape);
+  Run(1.0);
+  EXPECT_EQ(word->normalizedTime(), at) << "counting in";
+  EXPECT_TRUE(word->IsInState("Excellent"));
+  CountInEnds();
+  Run(0.1);
+  EXPECT_GT(word->normalizedTime(), at) << "moving again";
+  EXPECT_TRUE(word->IsInState("Excellent")) << "the rest of the pop is still to play";
 }
 
 class GameOverPauseKeyTest : public GameOverTest,

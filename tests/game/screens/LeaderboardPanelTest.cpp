@@ -1,6 +1,7 @@
 // The menu's Leaderboard screen through its real scene and buttons, with a scripted
 // leaderboard: what it asks when opened, the lines and the player's own, its states, and that
 // closing (or opening again) drops answers meant for the screen as it was.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ std::vector<Line> Top(int n, int self, bool marked = true) {
   std::vector<Line> lines;
   for (int i = 1; i <= n; ++i)
     lines.push_back(
-        {i, i == self ? "Ada" : "P" + std::to_string(i), 1050 - 50 * i, marked && i == self});
+        {i, i == self ? "Ada" : "P" + std::to_string(i), 1050 - 50 * i, marked && i == self, {}});
   return lines;
 }
 
@@ -156,11 +157,11 @@ const std::vector<std::string> kTenWithAdaThird = {
 INSTANTIATE_TEST_SUITE_P(
     States, LeaderboardPanelStateTest,
     ::testing::Values(StateCase{"PlayerInTheTopTen", ScriptedLeaderboard::Lines(340, Top(10, 3)),
-                                ScriptedLeaderboard::Lines(340, {{3, "Ada", 900, true}}), "",
+                                ScriptedLeaderboard::Lines(340, {{3, "Ada", 900, true, {}}}), "",
                                 "340 PLAYERS", kTenWithAdaThird, "#3 Ada 900 *", false},
                       StateCase{"PlayerBelowTheTopTen",
                                 ScriptedLeaderboard::Lines(340, Top(10, 0)),
-                                ScriptedLeaderboard::Lines(340, {{57, "Ada", 120, true}}),
+                                ScriptedLeaderboard::Lines(340, {{57, "Ada", 120, true, {}}}),
                                 "",
                                 "340 PLAYERS",
                                 {"#1 P1 1000", "#2 P2 950", "#3 P3 900", "#4 P4 850", "#5 P5 800",
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 true},
                       StateCase{"OnePlayer",
                                 ScriptedLeaderboard::Lines(1, Top(1, 1)),
-                                ScriptedLeaderboard::Lines(1, {{1, "Ada", 1000, true}}),
+                                ScriptedLeaderboard::Lines(1, {{1, "Ada", 1000, true, {}}}),
                                 "",
                                 "1 PLAYER",
                                 {"#1 Ada 1000 *"},
@@ -209,7 +210,7 @@ TEST_F(LeaderboardPanelTest, TheListLineEqualToTheOwnLineIsLitWhicheverComesFirs
     Press("LeaderboardButton");
     std::vector<Line> top = Top(10, 3, /*marked=*/false);
     top[4].name = "Ada";  // a namesake further down is somebody else
-    const BoardAnswer own = ScriptedLeaderboard::Lines(340, {{3, "Ada", 900, true}});
+    const BoardAnswer own = ScriptedLeaderboard::Lines(340, {{3, "Ada", 900, true, {}}});
     if (ownFirst) board.AnswerNext(Kind::AroundMe, own);
     board.AnswerNext(Kind::Top, ScriptedLeaderboard::Lines(340, top));
     if (!ownFirst) board.AnswerNext(Kind::AroundMe, own);
@@ -260,7 +261,7 @@ TEST_F(LeaderboardPanelTest, ClosingDropsWhatIsStillOutAndOpeningAgainAsksAfresh
   Press("LeaderboardButton");
   ASSERT_EQ(board.asked.size(), 4u);
   board.AnswerNext(Kind::Top, ScriptedLeaderboard::Lines(340, Top(10, 3)));
-  board.AnswerNext(Kind::AroundMe, ScriptedLeaderboard::Lines(340, {{3, "Ada", 900, true}}));
+  board.AnswerNext(Kind::AroundMe, ScriptedLeaderboard::Lines(340, {{3, "Ada", 900, true, {}}}));
   EXPECT_EQ(Rows(), kTenWithAdaThird);
   Press("LeaderboardCloseButton");
 
@@ -289,6 +290,75 @@ TEST_F(LeaderboardPanelTest, LeavingTheMenuWhileLoadingCancels) {
   board.AnswerNext(Kind::Top, ScriptedLeaderboard::Lines(1, Top(1, 1)));
   board.AnswerNext(Kind::AroundMe, ScriptedLeaderboard::Lines(1, Top(1, 1)));
   EXPECT_EQ(board.delivered, 0);
+}
+
+// WATCH asks for the replay of the top line's player and hands its bytes to the front end's
+// hook with whose run it is; whatever stops the watch is one line in the note, never a change
+// of screen.
+TEST_F(LeaderboardPanelTest, WatchFetchesTheTopLinesReplayAndSaysWhyWhenItCannotPlayIt) {
+  std::vector<std::pair<std::string, std::string>> offered;
+  std::string refusal;
+  LeaderboardPanel::watchHook = [&](std::string_view bytes, std::string_view who) {
+    offered.emplace_back(bytes, who);
+    return refusal;
+  };
+  Press("LeaderboardButton");
+  std::vector<Line> lines = Top(3, 2);
+  lines[0].player = "0123456789abcdef";
+  ASSERT_TRUE(board.AnswerNext(Kind::Top, ScriptedLeaderboard::Lines(3, lines)));
+
+  struct Case {
+    const char* name;
+    BoardAnswer answer;
+    const char* refusal;
+    const char* note;  // "" when the watch began
+    const char* who;   // what the hook was told, "" when it was not called
+  };
+  BoardAnswer theirs = ScriptedLeaderboard::Lines(0, {});
+  theirs.replay = std::string("BSRP\0\x01", 6);
+  BoardAnswer own = theirs;
+  own.ownReplay = true;
+  own.problem = "the leaderboard answered 503: busy";
+  const Case cases[] = {
+      {"the board's copy", theirs, "", "", "P1's run"},
+      {"the own best run in its place", own, "", "", "your best run"},
+      {"the hook refuses it", theirs, "damaged: it ends early",
+       "Cannot watch: damaged: it ends early", "P1's run"},
+      {"none to be had", ScriptedLeaderboard::Failed("no run of yours is kept here yet"), "",
+       "Cannot watch: no run of yours is kept here yet", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    offered.clear();
+    refusal = c.refusal;
+    Press("LeaderboardWatchButton");
+    EXPECT_EQ(TextOf("LeaderboardWatchNote"), LeaderboardPanel::kFetchingRun);
+    Press("LeaderboardWatchButton");  // one fetch at a time
+    ASSERT_EQ(board.Count(Kind::Replay), 1u);
+    EXPECT_EQ(board.asked.back().player, "0123456789abcdef");
+    ASSERT_TRUE(board.AnswerNext(Kind::Replay, c.answer));
+    std::string note = TextOf("LeaderboardWatchNote");
+    std::replace(note.begin(), note.end(), '\n', ' ');
+    EXPECT_EQ(note, c.note);
+    if (*c.who) {
+      ASSERT_EQ(offered.size(), 1u);
+      EXPECT_EQ(offered[0].first, c.answer.replay);
+      EXPECT_EQ(offered[0].second, c.who);
+    } else {
+      EXPECT_TRUE(offered.empty());
+    }
+    EXPECT_EQ(Layer("Leaderboard"), MenuScript::kOnDisplayLayer) << "the screen stays";
+    board.asked.erase(board.asked.end() - 1);
+  }
+  // Closing drops a fetch still out: its answer plays nothing.
+  Press("LeaderboardWatchButton");
+  Press("LeaderboardCloseButton");
+  offered.clear();
+  const int delivered = board.delivered;
+  board.AnswerNext(Kind::Replay, theirs);
+  EXPECT_EQ(board.delivered, delivered);
+  EXPECT_TRUE(offered.empty());
+  LeaderboardPanel::watchHook = nullptr;
 }
 
 }  // namespace

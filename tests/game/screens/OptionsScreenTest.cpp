@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "game/screens/MenuSceneFixture.h"
 #include "platform/preferences/Preferences.h"
 
@@ -43,6 +45,47 @@ class OptionsScreenTest : public MenuSceneFixture {
 
   OptionsScreen* screen = nullptr;
 };
+
+// The rows stand in their sections: top down, each heading (SOUND, DISPLAY, PLAY, ACCOUNT)
+// over the rows shown from its first row to the next section's, nothing crossing what lies
+// above it, and BACK last, under no heading.
+void ExpectSectionsHeadTheirRows(engine::World& world, const OptionsScreen& screen) {
+  const engine::Vec2 canvas{1080.0f, 1920.0f};
+  const char* names[] = {"Sound", "Display", "Play", "Account"};
+  ASSERT_EQ(std::size(names), static_cast<size_t>(OptionsScreen::kSectionCount));
+  auto rect = [&](const engine::SceneObject* o) {
+    return o->GetComponent<engine::RectTransform>()->CanvasRect(canvas);
+  };
+  float above = canvas.y;  // the bottom edge of what lies above
+  auto below = [&](const engine::SceneObject* o) {
+    const engine::Rect r = rect(o);
+    EXPECT_LE(r.y + r.height, above + 0.01f) << o->name() << " crosses what lies above it";
+    above = r.y;
+  };
+  for (int s = 0; s < OptionsScreen::kSectionCount; ++s) {
+    const engine::SceneObject* heading =
+        world.FindIncludingInactive(std::string("Options") + names[s] + "Section");
+    ASSERT_TRUE(heading && heading->activeInHierarchy()) << names[s];
+    below(heading);
+    const int end = s + 1 < OptionsScreen::kSectionCount ? OptionsScreen::kSections[s + 1].firstRow
+                                                         : static_cast<int>(OptionsScreen::kBack);
+    int shown = 0;
+    for (int row = OptionsScreen::kSections[s].firstRow; row < end; ++row) {
+      const engine::SceneObject* obj = screen.rows[static_cast<size_t>(row)].object.get();
+      ASSERT_NE(obj, nullptr);
+      if (!obj->activeInHierarchy()) continue;
+      below(obj);
+      ++shown;
+    }
+    EXPECT_GT(shown, 0) << names[s] << " heads no row";
+  }
+  below(screen.rows[OptionsScreen::kBack].object.get());
+  EXPECT_GE(above, 0.0f) << "BACK runs off the canvas";
+}
+
+TEST_F(OptionsScreenTest, TheRowsStandInTheirSections) {
+  ExpectSectionsHeadTheirRows(world(), *screen);
+}
 
 TEST_F(OptionsScreenTest, OpensInFrontOfTheMenuAndEscapeBringsTheMenuBack) {
   ASSERT_NE(screen, nullptr);
@@ -174,6 +217,7 @@ TEST_F(OptionsForFingersTest, RowsForAFingerWithoutTheKeysRows) {
   }
   EXPECT_EQ(shown, 10);
   EXPECT_EQ(screen->messageText(), "");
+  ExpectSectionsHeadTheirRows(world(), *screen);
 
   Tap("OptionsFullscreenRow");
   EXPECT_TRUE(Preferences::Current().values().fullscreen);

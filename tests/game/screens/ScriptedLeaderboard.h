@@ -13,12 +13,13 @@
 // counts the callbacks that did run.
 class ScriptedLeaderboard : public platform::LeaderboardClient {
  public:
-  enum class Kind { Top, AroundMe };
+  enum class Kind { Top, AroundMe, Replay };
   struct Asked {
     int id = 0;
     Kind kind = Kind::Top;
     std::string board;
-    int count = 0;  // lines for RequestTop, lines around for RequestAroundMe
+    int count = 0;       // lines for RequestTop, lines around for RequestAroundMe
+    std::string player;  // RequestReplay's
     size_t submittedBefore = 0;
     bool answered = false;
   };
@@ -33,6 +34,12 @@ class ScriptedLeaderboard : public platform::LeaderboardClient {
   }
   int RequestAroundMe(std::string_view board, int around, BoardCallback callback) override {
     return Ask(Kind::AroundMe, board, around, std::move(callback));
+  }
+  int RequestReplay(std::string_view board, std::string_view player,
+                    BoardCallback callback) override {
+    const int id = Ask(Kind::Replay, board, 0, std::move(callback));
+    asked.back().player = player;
+    return id;
   }
 
   // Answers the oldest unanswered request of `kind`; false when there is none.
@@ -53,9 +60,11 @@ class ScriptedLeaderboard : public platform::LeaderboardClient {
 
   // Answers as the screens see them.
   static BoardAnswer Lines(int size, std::vector<BoardLine> lines) {
-    return {true, {}, size, std::move(lines)};
+    return {true, {}, size, std::move(lines), {}, false};
   }
-  static BoardAnswer Failed(std::string problem) { return {false, std::move(problem), 0, {}}; }
+  static BoardAnswer Failed(std::string problem) {
+    return {false, std::move(problem), 0, {}, {}, false};
+  }
 
   std::vector<Asked> asked;
   std::vector<std::pair<int, std::string>> submitted;
@@ -67,7 +76,7 @@ class ScriptedLeaderboard : public platform::LeaderboardClient {
       ++delivered;
       callback(a);
     });
-    asked.push_back({id, kind, std::string(board), count, submitted.size(), false});
+    asked.push_back({id, kind, std::string(board), count, {}, submitted.size(), false});
     return id;
   }
 };

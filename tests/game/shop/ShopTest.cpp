@@ -185,10 +185,15 @@ TEST_F(ShopTest, AStoredSelectionThatIsNotBoughtActivatesNothingAndIsKept) {
   EXPECT_EQ(Shop::GetSelectedItem(), ItemFlags::Item3);
 }
 
-TEST_F(ShopTest, TheSceneListIsAsTallAsItsEntriesAndFitsWithoutScrolling) {
+// The three skins grow to fill the list's window (360 each, its 1080): nothing left empty under
+// them, no bar and nothing to scroll.
+TEST_F(ShopTest, TheSceneListsThreeSkinsFillTheWindowWithoutScrolling) {
   OpenShopWith(0);
-  EXPECT_FLOAT_EQ(Obj("Content")->GetComponent<engine::RectTransform>()->sizeDelta.y, 900.0f);
+  EXPECT_FLOAT_EQ(Obj("Content")->GetComponent<engine::RectTransform>()->sizeDelta.y, 1080.0f);
   EXPECT_FALSE(Active("ScrollBar"));
+  const float windowTop = CentreOf("ShopList").y + 540.0f;
+  EXPECT_NEAR(CentreOf("Skin default").y, windowTop - 180.0f, 0.5f);
+  EXPECT_NEAR(CentreOf("Skin space").y, windowTop - 900.0f, 0.5f) << "the last ends at the bottom";
 }
 
 TEST_F(ShopTest, WhatTheShopWroteSurvivesARestartAndADamagedFileFallsBackToTheFirstSkin) {

@@ -371,6 +371,32 @@ TEST_F(HouseAdServiceTest, ClosingThePlainVideoSkipsIt) {
   EXPECT_EQ(Total(), 1);
 }
 
+// Escape (a phone's back button) is the close control: the plain video is skipped; on the
+// rewarded one it asks, and Escape again keeps watching, so the reward is still earned.
+TEST_F(HouseAdServiceTest, EscapeClosesThePlainVideoAndOnTheRewardedOneAsksThenKeepsWatching) {
+  Start();
+  ShowWhenReady(kVideo);
+  StepSeconds(2.0);
+  world().input().KeyPressed(engine::Key::Escape);
+  Step();
+  EXPECT_FALSE(OnScreen("HouseAd"));
+  Step();
+  EXPECT_EQ(Count(ShowResult::Skipped), 1);
+
+  ShowWhenReady(kRewarded);
+  StepSeconds(2.0);
+  world().input().KeyPressed(engine::Key::Escape);
+  Step();
+  ASSERT_TRUE(OnScreen("HouseAdConfirm"));
+  world().input().KeyPressed(engine::Key::Escape);
+  Step();
+  EXPECT_FALSE(OnScreen("HouseAdConfirm"));
+  EXPECT_TRUE(OnScreen("HouseAd"));
+  StepSeconds(12.0);
+  EXPECT_EQ(Count(ShowResult::Finished), 1);
+  EXPECT_EQ(Total(), 2);
+}
+
 TEST_F(HouseAdServiceTest, ClosingTheRewardedVideoAsksFirstAndTheVideoWaits) {
   Start();
   ShowWhenReady(kRewarded);

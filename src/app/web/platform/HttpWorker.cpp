@@ -111,8 +111,9 @@ HttpWorker::Result HttpWorker::Perform(void* handle, const Request& request) {
   result.status = static_cast<long>(fetch->status);
   if (result.status != 0) {
     const size_t n = static_cast<size_t>(fetch->numBytes);
-    result.body.assign(fetch->data ? fetch->data : "", std::min(n, kMaxBodyBytes));
-    if (n > kMaxBodyBytes) result.error = "the answer is longer than 64 KiB";
+    result.body.assign(fetch->data ? fetch->data : "", std::min(n, request.maxBodyBytes));
+    if (n > request.maxBodyBytes)
+      result.error = "the answer is longer than " + std::to_string(request.maxBodyBytes) + " bytes";
     result.retryAfter = RetryAfterOf(fetch);
   } else {
     result.error = fetch->statusText[0] ? std::string(fetch->statusText)

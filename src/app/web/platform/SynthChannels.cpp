@@ -24,6 +24,11 @@ bool SynthChannels::Load(const std::string& soundFont, const std::string& fix) {
   return false;
 }
 
+bool SynthChannels::UsePresets(std::vector<SoundFontSubset::Preset> presets) {
+  (void)presets;
+  return false;  // none is loaded
+}
+
 bool SynthChannels::HasProgram(bool drums, int program) const {
   (void)drums;
   (void)program;
