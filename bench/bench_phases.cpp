@@ -60,24 +60,6 @@ void OnCountdownExit() {
   frozen = Frozen::No;
 }
 
-const char* PhaseName(Phase p) {
-  switch (p) {
-    case Phase::TUTORIAL:
-      return "TUTORIAL";
-    case Phase::NOOB:
-      return "NOOB";
-    case Phase::EASY:
-      return "EASY";
-    case Phase::INTERMEDIATE:
-      return "INTERMEDIATE";
-    case Phase::HARD:
-      return "HARD";
-    case Phase::ETERNALLOOP:
-      return "ETERNALLOOP";
-  }
-  return "?";
-}
-
 // The part of the run the frame just stepped belongs to. A frame that loaded a scene is a part
 // of its own: building a scene is a one-off cost, not the scene's cost per frame.
 const char* PartOf(const engine::World& world, uint64_t& loads) {
@@ -105,7 +87,7 @@ const char* PartOf(const engine::World& world, uint64_t& loads) {
   // Before the first piece (the intro) and between pieces (the stage clear) nothing spawns.
   if (gm->clearingStage() || world.time().timeSinceSceneLoad < GameManager::kIntroDelay)
     return "between-pieces";
-  return PhaseName(gm->currentPhase);
+  return ToString(gm->currentPhase);
 }
 
 struct Part {

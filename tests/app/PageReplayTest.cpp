@@ -15,13 +15,16 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiInputRouter.h"
+#include "game/screens/OptionsScreen.h"
 #include "support/TempFolder.h"
 
 namespace {
 
 struct Played {
   bool quit = false;
-  engine::Vec2 exitButton;  // its centre in pixels, where it is on screen at the end
+  bool optionsOpen = false;
+  engine::Vec2 belowOptions;  // 6 canvas pixels under the Options button as laid out, in pixels
+  engine::Vec2 exitButton;    // its centre in pixels, where it is on screen at the end
   bool exitButtonShown = false;
 };
 
@@ -38,6 +41,18 @@ Played Play(const Replay& replay) {
   while (player.BeforeFrame(delta)) world.Frame(delta);
   Played p;
   p.quit = world.quitRequested();
+  if (const engine::SceneObject* canvas = world.FindIncludingInactive("OptionsCanvas"))
+    if (const auto* screen = canvas->GetComponent<OptionsScreen>())
+      p.optionsOpen = screen->isOpen();
+  if (const engine::SceneObject* button = world.FindIncludingInactive("OptionsButton")) {
+    const auto* rect = button->GetComponent<engine::RectTransform>();
+    const engine::Canvas* canvas = engine::Canvas::Of(*button);
+    const engine::Vec2 screen = engine::Camera::screenSize();
+    if (rect && canvas) {
+      const engine::Rect r = rect->CanvasRect(canvas->CanvasSize(screen));
+      p.belowOptions = canvas->CanvasToScreen({r.center().x, r.y - 6.0f}, screen);
+    }
+  }
   if (const engine::SceneObject* exit = world.FindIncludingInactive("ExitButton")) {
     p.exitButtonShown = exit->activeInHierarchy();
     const auto* rect = exit->GetComponent<engine::RectTransform>();
@@ -82,6 +97,20 @@ TEST(PageReplay, ATapWhereTheWindowsQuitButtonIsPressesNothingInAPagesReplay) {
   // The same tap: the window's replay quits, the page's plays on.
   EXPECT_TRUE(Play(OnTheMenu("window", &still.exitButton)).quit);
   EXPECT_FALSE(Play(OnTheMenu("page", &still.exitButton)).quit);
+}
+
+// A phone's page lays its buttons out for fingers: a tap just under the window's Options button
+// presses the page's, which is taller. The replay says which layout its screen had, so the re-play
+// presses what the player pressed.
+TEST(PageReplay, AReplayFromAScreenWithFingersOnlyIsPlayedInTheFingersLayout) {
+  const Played still = Play(OnTheMenu("page", nullptr));
+  ASSERT_FALSE(still.optionsOpen);
+  Replay window = OnTheMenu("page", &still.belowOptions);
+  Replay fingers = window;
+  fingers.forFingers = true;
+  EXPECT_FALSE(Play(window).optionsOpen) << "the tap is outside the window's button";
+  EXPECT_TRUE(Play(fingers).optionsOpen) << "the tap is inside the finger-sized button";
+  ReplayCheck::ResetProcess();
 }
 
 TEST(PageReplay, ARecordingStopsAtItsBoundAndKeepsWhatItHas) {

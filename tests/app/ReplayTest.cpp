@@ -110,10 +110,12 @@ Replay Sample() {
 
 // Format 2, as this build writes it: format 1 with the player's id after the player's name.
 // tests/app/golden/replay-v2.replay was made from the format-1 file by hand (its body inflated,
-// "\x10" "0123456789abcdef" put in after the name, deflated again at level 6).
+// "\x10" "0123456789abcdef" put in after the name and "\x01" after the development flag,
+// deflated again at level 6).
 Replay SampleV2() {
   Replay r = Sample();
   r.playerId = "0123456789abcdef";
+  r.forFingers = true;
   return r;
 }
 

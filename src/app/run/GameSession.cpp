@@ -99,6 +99,7 @@ void GameSession::StartFromReplay(const AppOptions& options, const Replay& repla
   replaying_ = true;
   world_->random().Seed(replay.seed);
   world_->developmentMode = replay.developmentMode;
+  OptionsScreen::forFingers = replay.forFingers;  // before the scenes lay out their buttons
   engine::Camera::SetScreenSize(replay.screenWidth, replay.screenHeight);
   auto memory = std::make_unique<platform::MemorySettingsStore>();
   for (const auto& [key, value] : replay.progress) memory->SetInt(key, value);

@@ -191,6 +191,7 @@ void WriteStart(const Replay& r, Writer& w) {
   w.Str(r.skin);
   w.U8(r.pauseOnFocusLoss ? 1 : 0);
   w.U8(r.developmentMode ? 1 : 0);
+  w.U8(r.forFingers ? 1 : 0);
   w.Str(r.adMode);
   w.F64(r.adReadySeconds);
   w.F32(r.screenWidth);
@@ -225,6 +226,7 @@ void ReadBody(Reader& in, Replay& r, uint8_t version) {
   r.skin = in.Str("the skin");
   r.pauseOnFocusLoss = in.Bool("the focus-loss pause");
   r.developmentMode = in.Bool("the development flag");
+  if (version >= 2) r.forFingers = in.Bool("the finger layout's flag");  // format 1 has none
   r.adMode = in.Str("the ad mode");
   r.adReadySeconds = in.F64();
   r.screenWidth = in.F32();

@@ -92,6 +92,9 @@ struct Replay {
   std::string skin;   // the selected skin's name at the start
   bool pauseOnFocusLoss = true;
   bool developmentMode = false;  // the menu's intro is skipped
+  // The screen had fingers only (a phone's page): its buttons and options rows are laid out
+  // larger there, so a touch lands on what it landed on only in that layout.
+  bool forFingers = false;
   std::string adMode = "ok";
   double adReadySeconds = 1.5;
   float screenWidth = 1080, screenHeight = 1920;

@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/ui/UiInputRouter.h"
 #include "game/run/GameManager.h"
+#include "game/screens/OptionsScreen.h"
 #include "game/shop/Shop.h"
 #include "game/state/ItemFlagsHelper.h"
 #include "platform/GameConfig.h"
@@ -39,6 +40,7 @@ ReplayRecorder::ReplayRecorder(GameSession& session, engine::UiInputRouter& rout
     replay_.playerId = online->identity().publicId();
   replay_.seed = start.seed;
   replay_.developmentMode = start.developmentMode;
+  replay_.forFingers = OptionsScreen::forFingers;
   const platform::GameConfig& config = platform::GameConfig::Current();
   replay_.board = config.leaderboardId;
   replay_.adMode = config.adMode;
