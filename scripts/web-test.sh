@@ -34,13 +34,14 @@ cmake --build build/web/tools -j "$jobs" --target beatsweep_levels beatsweep_ste
 
 node_dir="$root/build/web/node"
 mkdir -p "$node_dir"
-cp tests/web/package.json "$node_dir/package.json"
+cp tests/web/package.json tests/web/package-lock.json "$node_dir/"
+# npm ci installs exactly what the lock file names and checks each package's sha512 against it.
 if [ ! -d "$node_dir/node_modules/playwright-core" ] ||
-  ! cmp -s tests/web/package.json "$node_dir/.installed-package.json"; then
+  ! cmp -s tests/web/package-lock.json "$node_dir/.installed-package-lock.json"; then
   echo "web-test: installing playwright-core"
-  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$node_dir" --no-audit --no-fund \
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$node_dir" --no-audit --no-fund \
     --loglevel=error >/dev/null
-  cp tests/web/package.json "$node_dir/.installed-package.json"
+  cp tests/web/package-lock.json "$node_dir/.installed-package-lock.json"
 fi
 
 export NODE_PATH="$node_dir/node_modules"
