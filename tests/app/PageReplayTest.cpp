@@ -55,12 +55,7 @@ Played Play(const Replay& replay) {
   }
   if (const engine::SceneObject* exit = world.FindIncludingInactive("ExitButton")) {
     p.exitButtonShown = exit->activeInHierarchy();
-    const auto* rect = exit->GetComponent<engine::RectTransform>();
-    const engine::Canvas* canvas = engine::Canvas::Of(*exit);
-    const engine::Vec2 screen = engine::Camera::screenSize();
-    if (rect && canvas)
-      p.exitButton =
-          canvas->CanvasToScreen(rect->CanvasRect(canvas->CanvasSize(screen)).center(), screen);
+    p.exitButton = engine::Canvas::ScreenCentreOf(*exit).value_or(engine::Vec2{});
   }
   return p;
 }

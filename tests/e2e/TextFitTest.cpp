@@ -130,12 +130,9 @@ class TextFitTest : public ::testing::TestWithParam<Shape> {
   void Tap(const char* name) {
     engine::SceneObject* obj = world().Find(name);
     ASSERT_TRUE(obj && obj->activeInHierarchy()) << name << " is not on screen";
-    const auto* rect = obj->GetComponent<engine::RectTransform>();
-    const engine::Canvas* canvas = engine::Canvas::Of(*obj);
-    ASSERT_TRUE(rect && canvas) << name;
-    const engine::Vec2 screen = engine::Camera::screenSize();
-    const engine::Vec2 at =
-        canvas->CanvasToScreen(rect->CanvasRect(canvas->CanvasSize(screen)).center(), screen);
+    const std::optional<engine::Vec2> centre = engine::Canvas::ScreenCentreOf(*obj);
+    ASSERT_TRUE(centre) << name;
+    const engine::Vec2 at = *centre;
     app->router().PointerDown(0, at);
     Frames(2);
     app->router().PointerUp(0, at);

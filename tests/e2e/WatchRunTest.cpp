@@ -86,12 +86,9 @@ class WatchRunTest : public RunFolderFixture {
   void Tap(const char* name) {
     engine::SceneObject* obj = world().Find(name);
     ASSERT_TRUE(obj && obj->activeInHierarchy()) << name << " is not on screen";
-    const auto* rect = obj->GetComponent<engine::RectTransform>();
-    const engine::Canvas* canvas = engine::Canvas::Of(*obj);
-    ASSERT_TRUE(rect && canvas) << name;
-    const engine::Vec2 screen = engine::Camera::screenSize();
-    const engine::Vec2 at =
-        canvas->CanvasToScreen(rect->CanvasRect(canvas->CanvasSize(screen)).center(), screen);
+    const std::optional<engine::Vec2> centre = engine::Canvas::ScreenCentreOf(*obj);
+    ASSERT_TRUE(centre) << name;
+    const engine::Vec2 at = *centre;
     runner->router()->PointerDown(3, at);
     Frames(2);
     runner->router()->PointerUp(3, at);

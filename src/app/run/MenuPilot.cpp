@@ -30,12 +30,8 @@ bool OnDisplay(const engine::World& world, const char* canvasObject) {
 
 // The centre of an object's rectangle in screen pixels, if it is on screen to be pressed.
 std::optional<engine::Vec2> CentreOf(const engine::SceneObject& obj) {
-  const auto* rect = obj.GetComponent<engine::RectTransform>();
-  const engine::Canvas* canvas = engine::Canvas::Of(obj);
-  if (!rect || !canvas || !obj.activeInHierarchy()) return std::nullopt;
-  const engine::Vec2 screen = engine::Camera::screenSize();
-  const engine::Rect r = rect->CanvasRect(canvas->CanvasSize(screen));
-  return canvas->CanvasToScreen(r.center(), screen);
+  if (!obj.activeInHierarchy()) return std::nullopt;
+  return engine::Canvas::ScreenCentreOf(obj);
 }
 }  // namespace
 

@@ -40,12 +40,9 @@ bool ScreenPilot::PressButton(engine::World& world, const char* name, const Pres
   engine::SceneObject* obj = world.Find(name);
   if (!obj) return false;
   auto* button = obj->GetComponent<engine::Button>();
-  auto* rect = obj->GetComponent<engine::RectTransform>();
-  engine::Canvas* canvas = engine::Canvas::Of(*obj);
-  if (!button || !rect || !canvas || !button->IsInteractable()) return false;
-  const engine::Vec2 screen = engine::Camera::screenSize();
-  const engine::Rect r = rect->CanvasRect(canvas->CanvasSize(screen));
-  return press(canvas->CanvasToScreen(r.center(), screen));
+  if (!button || !button->IsInteractable()) return false;
+  const std::optional<engine::Vec2> at = engine::Canvas::ScreenCentreOf(*obj);
+  return at && press(*at);
 }
 
 inline engine::SceneObject* ScreenPilot::FindActive(engine::World& world, NamedObject& n) {

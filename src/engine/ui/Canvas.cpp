@@ -1,6 +1,8 @@
 #include "engine/ui/Canvas.h"
 
+#include "engine/Camera.h"
 #include "engine/SceneObject.h"
+#include "engine/ui/RectTransform.h"
 
 namespace engine {
 
@@ -38,6 +40,14 @@ Canvas* Canvas::Of(const SceneObject& obj) {
   for (const SceneObject* o = &obj; o; o = o->parent())
     if (Canvas* c = o->GetComponent<Canvas>()) return c;
   return nullptr;
+}
+
+std::optional<Vec2> Canvas::ScreenCentreOf(const SceneObject& obj) {
+  const auto* rect = obj.GetComponent<RectTransform>();
+  const Canvas* canvas = Of(obj);
+  if (!rect || !canvas) return std::nullopt;
+  const Vec2 screen = Camera::screenSize();
+  return canvas->CanvasToScreen(rect->CanvasRect(canvas->CanvasSize(screen)).center(), screen);
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/Handle.h"
@@ -40,6 +41,9 @@ class Canvas : public Component {
 
   // The canvas an object's UI belongs to: on the object itself or its nearest ancestor.
   static Canvas* Of(const SceneObject& obj);
+  // The centre of an object's rectangle in pixels on the screen as it is now (where a press
+  // lands on it); nothing when it has no rectangle or no canvas above it.
+  static std::optional<Vec2> ScreenCentreOf(const SceneObject& obj);
 
   // Every active canvas, in the order they became active: what the hit test searches.
   static const std::vector<Handle<Canvas>>& Active() { return active_; }

@@ -70,10 +70,7 @@ class MenuSceneFixture : public EngineFixture {
     engine::SceneObject* obj = world().Find(name);
     EXPECT_NE(obj, nullptr) << name << " is not on screen";
     if (!obj) return {};
-    const auto* rect = obj->GetComponent<engine::RectTransform>();
-    const engine::Canvas* canvas = engine::Canvas::Of(*obj);
-    const engine::Vec2 screen = engine::Camera::screenSize();
-    return canvas->CanvasToScreen(rect->CanvasRect(canvas->CanvasSize(screen)).center(), screen);
+    return engine::Canvas::ScreenCentreOf(*obj).value_or(engine::Vec2{});
   }
   // A finger down and up on the control, then a frame.
   void Tap(const std::string& name) { TapAt(CentreOf(name)); }
